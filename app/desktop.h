@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// A file dialog as the program asks for it. Filters are in Qt's form, "图像文件 (*.bmp *.jpg)".
+struct FileDialogRequest {
+    enum class Mode { Open, Save };
+    Mode mode = Mode::Open;
+    QWidget* owner = nullptr;
+    QString title;        // empty: the dialog's own default title
+    QStringList filters;  // empty: every file
+    int filterIndex = 0;  // 0-based entry selected at start
+    QString initialDir;
+    QString initialName;
+    QString defaultSuffix; // added to a typed name without one
+    bool multiSelect = false;
+    bool fileMustExist = true;   // open mode
+    bool overwritePrompt = true; // save mode
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList files;   // full paths
+    int filterIndex = 0; // 0-based entry selected when the user confirmed
+};
+
+// Everything a person answers, or the desktop does, outside the program. Windows never call
+// QMessageBox, QFileDialog or QDesktopServices themselves, so tests can script the answers.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Modal box with an OK button; style 0 plain, 16 with the error icon; default title.
+    virtual void MessageBox(QWidget* parent, const QString& text, int style) = 0;
+    // Modal open or save dialog.
+    virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
+    // Modal folder browser; the chosen folder's full path, or empty when cancelled.
+    virtual QString BrowseForFolder(QWidget* parent, const QString& title) = 0;
+    // Opens an address in the default web browser.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+    // Opens a file with the program associated with its type.
+    virtual bool OpenFile(const QString& path) = 0;
+};
+
+// "desc|*.a;*.b|desc2|*.c" (the design's filter form) as Qt filters: "desc (*.a *.b)", ...
+QStringList FiltersFromPipeText(const QString& pipeText);

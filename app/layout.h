@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+// Windows are built in code from their layout tables: each control gets its design name as
+// objectName (so tests find it with findChild) and its geometry relative to its parent.
+template <class Control, class... Args>
+Control* PlaceControl(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
+    auto* control = new Control(std::forward<Args>(args)..., parent);
+    control->setObjectName(QString::fromUtf8(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+// Gives a top-level window its design title, position (50, 50) and size.
+void SetUpWindow(QWidget* window, const QString& title, int width, int height);

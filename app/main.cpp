@@ -1,0 +1,21 @@
+#include "app/program.h"
+#include "app/program_globals.h"
+#include "app/qt_desktop.h"
+#include "app/settings.h"
+#include "main_window/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    // The browser control shares its GL context with the widgets; this must precede the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
+
+    ProgramGlobals globals;
+    QtDesktop desktop;
+    const Settings settings = Settings::FromEnvironment();
+    return RunProgram({globals, desktop, settings}, [](AppContext context) {
+        return std::make_unique<MainWindow>(context);
+    });
+}

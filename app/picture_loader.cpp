@@ -1,0 +1,89 @@
+#include "app/picture_loader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+// Enough for a 100-megapixel picture at 8 bytes a pixel (16-bit formats), with room to spare.
+constexpr int kAllocationLimitMb = kMaxPictureMegapixels * 8 + 64;
+
+bool SwapsSides(QImageIOHandler::Transformations t) {
+    return t.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The largest size libjpeg can decode to directly (full size divided by 1, 2, 4 or 8),
+// that is still at least `wanted` in both sides.
+QSize ReducedDecodeSize(QSize full, QSize wanted) {
+    QSize best = full;
+    for (int d : {2, 4, 8}) {
+        const QSize candidate((full.width() + d - 1) / d, (full.height() + d - 1) / d);
+        if (candidate.width() >= wanted.width() && candidate.height() >= wanted.height())
+            best = candidate;
+    }
+    return best;
+}
+
+} // namespace
+
+PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
+                                   const PictureLoadOptions& options) {
+    PictureLoadResult result;
+    if (bytes.isEmpty()) {
+        result.error = QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(name);
+        return result;
+    }
+    QByteArray data = bytes; // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (!reader.canRead()) {
+        result.error = QStringLiteral("无法读取图片“%1”：不支持的图片格式。").arg(name);
+        return result;
+    }
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > qint64(kMaxPictureMegapixels) * 1000 * 1000) {
+            result.error = QStringLiteral("无法读取图片“%1”：它声明的尺寸为 %2 x %3 像素，"
+                                          "超过了 %4 百万像素的上限。")
+                               .arg(name)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(kMaxPictureMegapixels);
+            return result;
+        }
+        if (options.atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+            reader.format() == "jpeg") {
+            QSize wanted = options.atLeast;
+            if (SwapsSides(reader.transformation()))
+                wanted.transpose();
+            const QSize reduced = ReducedDecodeSize(size, wanted);
+            if (reduced != size)
+                reader.setScaledSize(reduced);
+        }
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        result.error = QStringLiteral("无法读取图片“%1”：文件已损坏，无法解码（%2）。")
+                           .arg(name, reader.errorString());
+        return result;
+    }
+    result.image = std::move(image);
+    return result;
+}
+
+PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions& options) {
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PictureLoadResult result;
+        result.error = QStringLiteral("无法读取图片“%1”：文件无法打开。").arg(name);
+        return result;
+    }
+    return LoadPictureBytes(file.readAll(), name, options);
+}

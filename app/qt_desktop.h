@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/desktop.h"
+
+// The real desktop: Qt's message boxes, dialogs and desktop services.
+class QtDesktop : public Desktop {
+public:
+    void MessageBox(QWidget* parent, const QString& text, int style) override;
+    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    QString BrowseForFolder(QWidget* parent, const QString& title) override;
+    bool OpenUrl(const QUrl& url) override;
+    bool OpenFile(const QString& path) override;
+};

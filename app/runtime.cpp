@@ -1,0 +1,77 @@
+#include "app/runtime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString GetRunDirectory() {
+    QString dir = QCoreApplication::applicationDirPath();
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+// Makes dir (mode 0700) if needed and checks that it is a real folder of ours that nobody
+// else can write into, so fixed names inside it cannot be hijacked.
+static bool EnsurePrivateFolder(const QString& dir) {
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
+}
+
+QString GetScratchFolder() {
+    QString dir = qEnvironmentVariable("ZORVELTA_SCRATCH_DIR");
+    if (dir.isEmpty()) {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty())
+            base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QDir().mkpath(base);
+        dir = base + QStringLiteral("/zorvelta-scratch");
+    }
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    if (EnsurePrivateFolder(dir))
+        return dir;
+    // The usual place is unusable or not ours: fall back to a fresh private folder.
+    static QString fallback;
+    if (fallback.isEmpty()) {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/zorvelta-XXXXXX"));
+        if (::mkdtemp(pattern.data()))
+            fallback = QFile::decodeName(pattern);
+    }
+    return fallback;
+}

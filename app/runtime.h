@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Runtime services that every handler uses.
+
+// Lets the event loop dispatch pending events once (their handlers run inside the call).
+void ProcessEvents();
+
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+// Creates or replaces the file with exactly these bytes, whole or not at all (written to a
+// temporary name in the same folder, then renamed). False when it could not be written.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// The program's folder, without a trailing separator.
+QString GetRunDirectory();
+
+// A private per-user scratch folder (mode 0700, under the user's runtime or cache folder),
+// created on first use; without a trailing separator. ZORVELTA_SCRATCH_DIR overrides it.
+QString GetScratchFolder();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Addresses the program talks to. Each has a default and can be overridden by an
+// environment variable (listed in the README), so tests and users can point it elsewhere.
+struct Settings {
+    QString qqShowHost;       // ZORVELTA_QQSHOW_HOST: scheme and host of the QQ Show pictures
+    QString ipLocationHost;   // ZORVELTA_IP_HOST: scheme and host of the IP location page
+    QString forumUrl;         // ZORVELTA_FORUM_URL: support forum home page
+    QString latestVersionUrl; // ZORVELTA_LATEST_URL: forum topic on the latest version
+    QString chatContactUrl;   // ZORVELTA_CONTACT_URL: chat-contact page for problem reports
+    QString voiceRoomUrl;     // ZORVELTA_VOICE_URL: the support voice-chat room
+
+    static Settings Defaults();
+    // Defaults, with every variable that is set and not empty taking the place of its default.
+    static Settings FromEnvironment();
+};

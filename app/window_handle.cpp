@@ -1,0 +1,34 @@
+#include "app/window_handle.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+struct HandleTable {
+    QHash<int32_t, QPointer<QWidget>> windows;
+    int32_t next = 0x10000;
+};
+HandleTable& Table() {
+    static HandleTable table;
+    return table;
+}
+} // namespace
+
+int32_t GetWindowHandle(QWidget* window) {
+    if (!window)
+        return 0;
+    const QVariant stored = window->property("zorveltaHandle");
+    if (stored.isValid())
+        return stored.toInt();
+    HandleTable& table = Table();
+    const int32_t handle = table.next;
+    table.next += 4;
+    table.windows.insert(handle, window);
+    window->setProperty("zorveltaHandle", handle);
+    QObject::connect(window, &QObject::destroyed, [handle] { Table().windows.remove(handle); });
+    return handle;
+}
+
+QWidget* WindowFromHandle(int32_t handle) { return Table().windows.value(handle); }

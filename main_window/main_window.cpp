@@ -1,0 +1,148 @@
+#include "main_window/main_window.h"
+
+#include "app/desktop.h"
+#include "app/layout.h"
+#include "app/settings.h"
+#include "ip_lookup/ip_lookup_window.h"
+#include "platform/browser_box.h"
+#include "platform/hyperlink_box.h"
+#include "resizer/resize_window.h"
+#include "watermark/watermark_window.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+MainWindow::MainWindow(AppContext context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+    SetUpWindow(this, QStringLiteral("ZorveltaV1.0.0"), 464, 379);
+    setWindowIcon(QIcon(QStringLiteral(":/resources/zorvelta.ico")));
+    BuildControls();
+    SkinMainWindow();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls() {
+    const QFont songTi(QStringLiteral("宋体"));
+
+    pictureBox_ = PlaceControl<QFrame>(this, "图片框1", {-8, 0, 472, 352});
+    pictureBox_->setFrameShape(QFrame::NoFrame);
+    pictureBox_->setAutoFillBackground(true);
+    QPalette black = pictureBox_->palette();
+    black.setColor(QPalette::Window, QColor(0, 0, 0));
+    black.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    pictureBox_->setPalette(black);
+
+    auto* voice = PlaceControl<QPushButton>(this, "按钮9", {384, 0, 88, 24},
+                                            QStringLiteral("进入语音"));
+    connect(voice, &QPushButton::clicked, this, &MainWindow::OpenVoiceRoom);
+
+    clock_ = new QTimer(this);
+    clock_->setObjectName(QStringLiteral("时钟1"));
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    clock_->start();
+
+    QWidget* box = pictureBox_;
+    auto button = [box](const char* name, QRect geometry, const QString& caption) {
+        return PlaceControl<QPushButton>(box, name, geometry, caption);
+    };
+    connect(button("按钮6", {136, 0, 88, 24}, QStringLiteral("查看最新版本")), &QPushButton::clicked,
+            this, &MainWindow::OpenLatestVersion);
+    connect(button("按钮7", {224, 0, 80, 24}, QStringLiteral("查看作者")), &QPushButton::clicked,
+            this, &MainWindow::OpenAuthorContact);
+    connect(button("按钮8", {304, 0, 88, 24}, QStringLiteral("查看论坛")), &QPushButton::clicked,
+            this, &MainWindow::OpenForum);
+    button("按钮1", {24, 32, 88, 24}, QStringLiteral("Zorvelta"));
+    connect(button("按钮2", {128, 32, 80, 24}, QStringLiteral("IP地址查询")), &QPushButton::clicked,
+            this, &MainWindow::OpenIpLookup);
+    connect(button("按钮4", {224, 32, 80, 24}, QStringLiteral("真人秀加水印")),
+            &QPushButton::clicked, this, &MainWindow::OpenWatermark);
+    connect(button("按钮5", {320, 32, 112, 24}, QStringLiteral("真人秀大小处理")),
+            &QPushButton::clicked, this, &MainWindow::OpenResize);
+
+    auto* group = PlaceControl<QGroupBox>(box, "分组框1", {16, 64, 432, 256}, QStringLiteral("应用"));
+
+    auto* credit = PlaceControl<QLabel>(box, "透明标签2", {8, 0, 120, 32},
+                                        QStringLiteral("Zorvelta 工具箱"));
+    credit->setAttribute(Qt::WA_TranslucentBackground);
+
+    clockLabel_ = PlaceControl<QLabel>(box, "透明标签1", {8, 320, 184, 24}, QStringLiteral("时间"));
+    clockLabel_->setFont(songTi);
+    clockLabel_->setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* report = PlaceControl<HyperlinkBox>(box, "超级链接框2", {336, 320, 136, 24},
+                                              QStringLiteral("如有漏洞,点击这里"), context_.desktop);
+    report->setTarget(QUrl(context_.settings.chatContactUrl));
+
+    PlaceControl<QLabel>(group, "标签1", {16, 32, 127, 24}, QStringLiteral("请输入要偷取的QQ号码:"));
+
+    qqEdit_ = PlaceControl<QLineEdit>(group, "编辑框1", {8, 64, 144, 24});
+    qqEdit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), qqEdit_));
+    connect(qqEdit_, &QLineEdit::returnPressed, this, &MainWindow::LookupQqShow);
+
+    auto* lookup = PlaceControl<QPushButton>(group, "按钮3", {8, 104, 143, 32},
+                                             QStringLiteral("偷取QQ秀"));
+    connect(lookup, &QPushButton::clicked, this, &MainWindow::LookupQqShow);
+
+    auto* credit2 = PlaceControl<QLabel>(group, "透明标签3", {8, 160, 160, 40},
+                                         QStringLiteral("Zorvelta 出品\n仅供学习交流"));
+    credit2->setFont(songTi);
+    credit2->setAttribute(Qt::WA_TranslucentBackground);
+
+    browser_ = PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280}, context_.desktop);
+
+    auto* hint = PlaceControl<QLabel>(group, "标签2", {376, 8, 40, 64},
+                                      QStringLiteral("图片右击可保存,及其他功能！"));
+    hint->setWordWrap(true);
+}
+
+void MainWindow::LookupQqShow() {
+    const QString number = qqEdit_->text();
+    if (number.isEmpty()) {
+        context_.desktop.MessageBox(this, QStringLiteral("你不输入QQ,查个毛？"), 16);
+        return;
+    }
+    // The number goes into the address exactly as typed.
+    browser_->setUrl(QUrl(context_.settings.qqShowHost + QLatin1Char('/') + number +
+                          QStringLiteral("/10/0")));
+}
+
+void MainWindow::UpdateClock() {
+    clockLabel_->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void MainWindow::OpenIpLookup() {
+    IpLookupWindow window(context_);
+    window.exec();
+}
+
+void MainWindow::OpenWatermark() {
+    WatermarkWindow window(context_);
+    window.exec();
+}
+
+void MainWindow::OpenResize() {
+    ResizeWindow window(context_);
+    window.exec();
+}
+
+void MainWindow::OpenForum() { context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl)); }
+
+void MainWindow::OpenLatestVersion() {
+    context_.desktop.OpenUrl(QUrl(context_.settings.latestVersionUrl));
+}
+
+void MainWindow::OpenAuthorContact() {
+    context_.desktop.OpenUrl(QUrl(context_.settings.chatContactUrl));
+}
+
+void MainWindow::OpenVoiceRoom() { context_.desktop.OpenUrl(QUrl(context_.settings.voiceRoomUrl)); }

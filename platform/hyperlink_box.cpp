@@ -1,0 +1,36 @@
+#include "platform/hyperlink_box.h"
+
+#include "app/desktop.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+HyperlinkBox::HyperlinkBox(const QString& caption, Desktop& desktop, QWidget* parent)
+    : QLabel(caption, parent), desktop_(desktop) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setStyleSheet(QStringLiteral("color: #1a5fd0; background: transparent;"));
+}
+
+void HyperlinkBox::Activate() {
+    if (target_.isValid())
+        desktop_.OpenUrl(target_);
+}
+
+void HyperlinkBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Activate();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void HyperlinkBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        Activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}

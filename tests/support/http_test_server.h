@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 (a free port) for tests. It runs on the test's own
+// event loop and records every request line. The handler answers by writing to the socket
+// (or misbehaves on purpose: never answers, closes early, trickles).
+class HttpTestServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target; // exactly as it reached the server
+        QByteArray headers;
+    };
+    using Handler = std::function<void(const Request&, QTcpSocket*)>;
+
+    HttpTestServer();
+    ~HttpTestServer() override;
+
+    quint16 port() const;
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    // Shorthand: every request gets this status and body.
+    void answerAll(int status, const QByteArray& body,
+                   const QByteArray& contentType = "text/html");
+
+    static QByteArray Response(int status, const QByteArray& body,
+                               const QByteArray& contentType = "text/html",
+                               const QByteArray& extraHeaders = {});
+
+    QList<Request> requests;
+
+private:
+    void OnReadyRead(QTcpSocket* socket);
+
+    QTcpServer* server_;
+    Handler handler_;
+};

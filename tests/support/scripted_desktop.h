@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/desktop.h"
+
+#include <QList>
+#include <functional>
+
+// A desktop whose person is a script: every call is recorded, and answers come from queues
+// filled by the test (an empty queue means the person cancels).
+class ScriptedDesktop : public Desktop {
+public:
+    struct Message {
+        QWidget* parent;
+        QString text;
+        int style;
+    };
+
+    void MessageBox(QWidget* parent, const QString& text, int style) override;
+    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    QString BrowseForFolder(QWidget* parent, const QString& title) override;
+    bool OpenUrl(const QUrl& url) override;
+    bool OpenFile(const QString& path) override;
+
+    // Queues a confirmed dialog choosing these files (filter entry index).
+    void AnswerFileDialog(const QStringList& files, int filterIndex = 0);
+    void CancelFileDialog();
+    void AnswerFolder(const QString& folder);
+
+    QList<Message> messages;
+    QList<FileDialogRequest> fileDialogs;
+    QStringList folderTitles;
+    QList<QUrl> openedUrls;
+    QStringList openedFiles;
+
+    // Runs while a message box is "open" (the box's own modal loop is not simulated).
+    std::function<void(const Message&)> onMessage;
+
+private:
+    QList<FileDialogResult> fileAnswers_;
+    QStringList folderAnswers_;
+};
