@@ -11,9 +11,9 @@ struct FileDialogRequest {
     enum class Mode { Open, Save };
     Mode mode = Mode::Open;
     QWidget* owner = nullptr;
-    QString title;        // empty: the dialog's own default title
-    QStringList filters;  // empty: every file
-    int filterIndex = 0;  // 0-based entry selected at start
+    QString title;       // empty: the dialog's own default title
+    QStringList filters; // empty: every file
+    int filterIndex = 0; // 0-based entry selected at start
     QString initialDir;
     QString initialName;
     QString defaultSuffix; // added to a typed name without one

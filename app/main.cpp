@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
     ProgramGlobals globals;
     QtDesktop desktop;
     const Settings settings = Settings::FromEnvironment();
-    return RunProgram({globals, desktop, settings}, [](AppContext context) {
-        return std::make_unique<MainWindow>(context);
-    });
+    return RunProgram({globals, desktop, settings},
+                      [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

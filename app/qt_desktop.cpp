@@ -47,7 +47,9 @@ QString QtDesktop::BrowseForFolder(QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
-bool QtDesktop::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtDesktop::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 bool QtDesktop::OpenFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

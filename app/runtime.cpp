@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -69,7 +71,8 @@ QString GetScratchFolder() {
     // The usual place is unusable or not ours: fall back to a fresh private folder.
     static QString fallback;
     if (fallback.isEmpty()) {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/zorvelta-XXXXXX"));
+        QByteArray pattern =
+            QFile::encodeName(QDir::tempPath() + QStringLiteral("/zorvelta-XXXXXX"));
         if (::mkdtemp(pattern.data()))
             fallback = QFile::decodeName(pattern);
     }

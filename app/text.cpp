@@ -44,7 +44,9 @@ double ToNumber(const QByteArray& text) {
     return std::isfinite(value) ? value : 0;
 }
 
-double ToNumber(const QString& text) { return ToNumber(ToGbk(text)); }
+double ToNumber(const QString& text) {
+    return ToNumber(ToGbk(text));
+}
 
 int32_t TruncateToInt32(double value) {
     if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
@@ -92,7 +94,9 @@ QByteArray MidText(const QByteArray& text, int start, int length) {
     return text.mid(start - 1, length);
 }
 
-QByteArray ToText(int64_t number) { return QByteArray::number(static_cast<qlonglong>(number)); }
+QByteArray ToText(int64_t number) {
+    return QByteArray::number(static_cast<qlonglong>(number));
+}
 
 QString FromGbk(const QByteArray& bytes) {
     QStringDecoder decoder("GBK");

@@ -31,4 +31,6 @@ int32_t GetWindowHandle(QWidget* window) {
     return handle;
 }
 
-QWidget* WindowFromHandle(int32_t handle) { return Table().windows.value(handle); }
+QWidget* WindowFromHandle(int32_t handle) {
+    return Table().windows.value(handle);
+}

@@ -19,8 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
-MainWindow::MainWindow(AppContext context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+MainWindow::MainWindow(AppContext context, QWidget* parent) : QWidget(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("ZorveltaV1.0.0"), 464, 379);
     setWindowIcon(QIcon(QStringLiteral(":/resources/zorvelta.ico")));
     BuildControls();
@@ -40,8 +39,8 @@ void MainWindow::BuildControls() {
     black.setColor(QPalette::WindowText, QColor(255, 255, 255));
     pictureBox_->setPalette(black);
 
-    auto* voice = PlaceControl<QPushButton>(this, "按钮9", {384, 0, 88, 24},
-                                            QStringLiteral("进入语音"));
+    auto* voice =
+        PlaceControl<QPushButton>(this, "按钮9", {384, 0, 88, 24}, QStringLiteral("进入语音"));
     connect(voice, &QPushButton::clicked, this, &MainWindow::OpenVoiceRoom);
 
     clock_ = new QTimer(this);
@@ -54,8 +53,8 @@ void MainWindow::BuildControls() {
     auto button = [box](const char* name, QRect geometry, const QString& caption) {
         return PlaceControl<QPushButton>(box, name, geometry, caption);
     };
-    connect(button("按钮6", {136, 0, 88, 24}, QStringLiteral("查看最新版本")), &QPushButton::clicked,
-            this, &MainWindow::OpenLatestVersion);
+    connect(button("按钮6", {136, 0, 88, 24}, QStringLiteral("查看最新版本")),
+            &QPushButton::clicked, this, &MainWindow::OpenLatestVersion);
     connect(button("按钮7", {224, 0, 80, 24}, QStringLiteral("查看作者")), &QPushButton::clicked,
             this, &MainWindow::OpenAuthorContact);
     connect(button("按钮8", {304, 0, 88, 24}, QStringLiteral("查看论坛")), &QPushButton::clicked,
@@ -68,29 +67,32 @@ void MainWindow::BuildControls() {
     connect(button("按钮5", {320, 32, 112, 24}, QStringLiteral("真人秀大小处理")),
             &QPushButton::clicked, this, &MainWindow::OpenResize);
 
-    auto* group = PlaceControl<QGroupBox>(box, "分组框1", {16, 64, 432, 256}, QStringLiteral("应用"));
+    auto* group =
+        PlaceControl<QGroupBox>(box, "分组框1", {16, 64, 432, 256}, QStringLiteral("应用"));
 
-    auto* credit = PlaceControl<QLabel>(box, "透明标签2", {8, 0, 120, 32},
-                                        QStringLiteral("Zorvelta 工具箱"));
+    auto* credit =
+        PlaceControl<QLabel>(box, "透明标签2", {8, 0, 120, 32}, QStringLiteral("Zorvelta 工具箱"));
     credit->setAttribute(Qt::WA_TranslucentBackground);
 
     clockLabel_ = PlaceControl<QLabel>(box, "透明标签1", {8, 320, 184, 24}, QStringLiteral("时间"));
     clockLabel_->setFont(songTi);
     clockLabel_->setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* report = PlaceControl<HyperlinkBox>(box, "超级链接框2", {336, 320, 136, 24},
-                                              QStringLiteral("如有漏洞,点击这里"), context_.desktop);
+    auto* report =
+        PlaceControl<HyperlinkBox>(box, "超级链接框2", {336, 320, 136, 24},
+                                   QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
-    PlaceControl<QLabel>(group, "标签1", {16, 32, 127, 24}, QStringLiteral("请输入要偷取的QQ号码:"));
+    PlaceControl<QLabel>(group, "标签1", {16, 32, 127, 24},
+                         QStringLiteral("请输入要偷取的QQ号码:"));
 
     qqEdit_ = PlaceControl<QLineEdit>(group, "编辑框1", {8, 64, 144, 24});
     qqEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), qqEdit_));
     connect(qqEdit_, &QLineEdit::returnPressed, this, &MainWindow::LookupQqShow);
 
-    auto* lookup = PlaceControl<QPushButton>(group, "按钮3", {8, 104, 143, 32},
-                                             QStringLiteral("偷取QQ秀"));
+    auto* lookup =
+        PlaceControl<QPushButton>(group, "按钮3", {8, 104, 143, 32}, QStringLiteral("偷取QQ秀"));
     connect(lookup, &QPushButton::clicked, this, &MainWindow::LookupQqShow);
 
     auto* credit2 = PlaceControl<QLabel>(group, "透明标签3", {8, 160, 160, 40},
@@ -98,7 +100,8 @@ void MainWindow::BuildControls() {
     credit2->setFont(songTi);
     credit2->setAttribute(Qt::WA_TranslucentBackground);
 
-    browser_ = PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280}, context_.desktop);
+    browser_ =
+        PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280}, context_.desktop);
 
     auto* hint = PlaceControl<QLabel>(group, "标签2", {376, 8, 40, 64},
                                       QStringLiteral("图片右击可保存,及其他功能！"));
@@ -112,12 +115,13 @@ void MainWindow::LookupQqShow() {
         return;
     }
     // The number goes into the address exactly as typed.
-    browser_->setUrl(QUrl(context_.settings.qqShowHost + QLatin1Char('/') + number +
-                          QStringLiteral("/10/0")));
+    browser_->setUrl(
+        QUrl(context_.settings.qqShowHost + QLatin1Char('/') + number + QStringLiteral("/10/0")));
 }
 
 void MainWindow::UpdateClock() {
-    clockLabel_->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    clockLabel_->setText(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void MainWindow::OpenIpLookup() {
@@ -135,7 +139,9 @@ void MainWindow::OpenResize() {
     window.exec();
 }
 
-void MainWindow::OpenForum() { context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl)); }
+void MainWindow::OpenForum() {
+    context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl));
+}
 
 void MainWindow::OpenLatestVersion() {
     context_.desktop.OpenUrl(QUrl(context_.settings.latestVersionUrl));
@@ -145,4 +151,6 @@ void MainWindow::OpenAuthorContact() {
     context_.desktop.OpenUrl(QUrl(context_.settings.chatContactUrl));
 }
 
-void MainWindow::OpenVoiceRoom() { context_.desktop.OpenUrl(QUrl(context_.settings.voiceRoomUrl)); }
+void MainWindow::OpenVoiceRoom() {
+    context_.desktop.OpenUrl(QUrl(context_.settings.voiceRoomUrl));
+}

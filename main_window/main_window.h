@@ -34,9 +34,9 @@ private:
     void BuildControls();
 
     AppContext context_;
-    QFrame* pictureBox_ = nullptr; // 图片框1
-    QLineEdit* qqEdit_ = nullptr;  // 编辑框1
-    QLabel* clockLabel_ = nullptr; // 透明标签1
+    QFrame* pictureBox_ = nullptr;  // 图片框1
+    QLineEdit* qqEdit_ = nullptr;   // 编辑框1
+    QLabel* clockLabel_ = nullptr;  // 透明标签1
     BrowserBox* browser_ = nullptr; // 超文本浏览框1
-    QTimer* clock_ = nullptr;      // 时钟1
+    QTimer* clock_ = nullptr;       // 时钟1
 };

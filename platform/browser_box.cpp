@@ -49,19 +49,20 @@ void BrowserBox::StartEngine() {
                 download->setDownloadDirectory(target.absolutePath());
                 download->setDownloadFileName(target.fileName());
                 const QString path = target.absoluteFilePath();
-                connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-                        [this, download, path] {
-                            if (!download->isFinished())
-                                return;
-                            const bool ok = download->state() ==
-                                            QWebEngineDownloadRequest::DownloadCompleted;
-                            if (!ok)
-                                desktop_.MessageBox(
-                                    window(),
-                                    QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)),
-                                    16);
-                            Q_EMIT downloadFinished(path, ok);
-                        });
+                connect(
+                    download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                    [this, download, path] {
+                        if (!download->isFinished())
+                            return;
+                        const bool ok =
+                            download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                        if (!ok)
+                            desktop_.MessageBox(
+                                window(),
+                                QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)),
+                                16);
+                        Q_EMIT downloadFinished(path, ok);
+                    });
                 download->accept();
             });
 }

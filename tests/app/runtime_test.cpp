@@ -25,7 +25,7 @@ TEST(Files, ScratchFolderIsPrivate) {
     EXPECT_FALSE(scratch.endsWith('/'));
     const QFileInfo info(scratch);
     EXPECT_TRUE(info.isDir());
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                    QFile::WriteOther),
+    EXPECT_EQ(info.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
 }

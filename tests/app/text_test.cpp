@@ -8,9 +8,9 @@ TEST(ToNumber, ReadsTheLeadingNumberAndGivesZeroOtherwise) {
         const char* text;
         double expected;
     } cases[] = {
-        {"670", 670},   {"670.9", 670.9}, {"-5", -5},     {"  42", 42}, {"12abc", 12},
-        {"abc", 0},     {"", 0},          {".5", 0.5},    {"1e3", 1000}, {"1e", 1},
-        {"+7", 7},      {"-", 0},         {"255 ", 255},  {"0x10", 0},  {"3.", 3},
+        {"670", 670}, {"670.9", 670.9}, {"-5", -5},    {"  42", 42},  {"12abc", 12},
+        {"abc", 0},   {"", 0},          {".5", 0.5},   {"1e3", 1000}, {"1e", 1},
+        {"+7", 7},    {"-", 0},         {"255 ", 255}, {"0x10", 0},   {"3.", 3},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ToNumber(QByteArray(c.text)), c.expected) << c.text;
@@ -19,9 +19,9 @@ TEST(ToNumber, ReadsTheLeadingNumberAndGivesZeroOtherwise) {
 TEST(TruncateToInt32, TruncatesTowardZeroAndKeepsLow32Bits) {
     EXPECT_EQ(TruncateToInt32(670.9), 670);
     EXPECT_EQ(TruncateToInt32(-5.9), -5);
-    EXPECT_EQ(TruncateToInt32(4294967296.0 + 7), 7);        // low 32 bits of 2^32 + 7
+    EXPECT_EQ(TruncateToInt32(4294967296.0 + 7), 7);           // low 32 bits of 2^32 + 7
     EXPECT_EQ(TruncateToInt32(2147483648.0), -2147483647 - 1); // wraps like the low bits do
-    EXPECT_EQ(TruncateToInt32(1e30), 0);                    // outside 64 bits
+    EXPECT_EQ(TruncateToInt32(1e30), 0);                       // outside 64 bits
     EXPECT_EQ(TruncateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 

@@ -17,7 +17,9 @@ HttpTestServer::HttpTestServer() : server_(new QTcpServer(this)) {
 
 HttpTestServer::~HttpTestServer() = default;
 
-quint16 HttpTestServer::port() const { return server_->serverPort(); }
+quint16 HttpTestServer::port() const {
+    return server_->serverPort();
+}
 
 QString HttpTestServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
@@ -30,8 +32,7 @@ void HttpTestServer::answerAll(int status, const QByteArray& body, const QByteAr
 }
 
 QByteArray HttpTestServer::Response(int status, const QByteArray& body,
-                                    const QByteArray& contentType,
-                                    const QByteArray& extraHeaders) {
+                                    const QByteArray& contentType, const QByteArray& extraHeaders) {
     QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + (status < 400 ? " OK" : " Error") +
                    "\r\nContent-Type: " + contentType +
                    "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +

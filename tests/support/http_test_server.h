@@ -29,8 +29,7 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:PORT"
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Shorthand: every request gets this status and body.
-    void answerAll(int status, const QByteArray& body,
-                   const QByteArray& contentType = "text/html");
+    void answerAll(int status, const QByteArray& body, const QByteArray& contentType = "text/html");
 
     static QByteArray Response(int status, const QByteArray& body,
                                const QByteArray& contentType = "text/html",

@@ -30,6 +30,10 @@ void ScriptedDesktop::AnswerFileDialog(const QStringList& files, int filterIndex
     fileAnswers_.append(FileDialogResult{true, files, filterIndex});
 }
 
-void ScriptedDesktop::CancelFileDialog() { fileAnswers_.append(FileDialogResult{}); }
+void ScriptedDesktop::CancelFileDialog() {
+    fileAnswers_.append(FileDialogResult{});
+}
 
-void ScriptedDesktop::AnswerFolder(const QString& folder) { folderAnswers_.append(folder); }
+void ScriptedDesktop::AnswerFolder(const QString& folder) {
+    folderAnswers_.append(folder);
+}
