@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
+    // The windows are laid out for a 9-point CJK face.
+    QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
 
     ProgramGlobals globals;
     QtDesktop desktop;
