@@ -1,0 +1,107 @@
+#include "platform/drawing_canvas.h"
+
+#include <QBuffer>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+void DrawingSurface::setWidth(int width) {
+    width = std::max(width, 0);
+    if (width == size_.width())
+        return;
+    size_.setWidth(width);
+    pixels_ = QImage();
+}
+
+void DrawingSurface::setHeight(int height) {
+    height = std::max(height, 0);
+    if (height == size_.height())
+        return;
+    size_.setHeight(height);
+    pixels_ = QImage();
+}
+
+void DrawingSurface::GrowTo(QSize extent) {
+    extent = extent.expandedTo(size_);
+    if (!pixels_.isNull() && pixels_.width() >= extent.width() &&
+        pixels_.height() >= extent.height())
+        return;
+    if (!pixels_.isNull())
+        extent = extent.expandedTo(pixels_.size());
+    if (extent.isEmpty()) {
+        pixels_ = QImage();
+        return;
+    }
+    QImage grown(extent, QImage::Format_RGB32);
+    if (grown.isNull()) // out of memory: keep what there is
+        return;
+    grown.fill(Qt::white);
+    if (!pixels_.isNull()) {
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, pixels_);
+    }
+    pixels_ = std::move(grown);
+}
+
+void DrawingSurface::DrawPicture(const QImage& picture, int left, int top, int width, int height) {
+    if (picture.isNull() || width <= 0 || height <= 0)
+        return;
+    const QRect target(left, top, width, height);
+    GrowTo(QSize(std::max(target.right() + 1, 0), std::max(target.bottom() + 1, 0)));
+    if (pixels_.isNull())
+        return;
+    // QImage's smooth scaling averages every source pixel when shrinking, where a painter's
+    // stretched draw would only sample some of them.
+    const QImage stretched =
+        picture.size() == target.size()
+            ? picture
+            : picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&pixels_);
+    painter.drawImage(target.topLeft(), stretched);
+}
+
+QImage DrawingSurface::Region(int width, int height) const {
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage region(width, height, QImage::Format_RGB32);
+    if (region.isNull())
+        return {};
+    region.fill(Qt::white);
+    if (!pixels_.isNull()) {
+        QPainter painter(&region);
+        painter.drawImage(0, 0, pixels_, 0, 0, width, height);
+    }
+    return region;
+}
+
+QByteArray DrawingSurface::GetCanvasPicture(int width, int height) const {
+    const QImage region = Region(width, height);
+    if (region.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!region.save(&buffer, "BMP"))
+        return {};
+    return bytes;
+}
+
+DrawingCanvas::DrawingCanvas(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_StaticContents);
+    hide();
+}
+
+void DrawingCanvas::setSurface(const DrawingSurface& surface) {
+    surface_ = surface;
+    resize(surface_.size());
+    update();
+}
+
+void DrawingCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    const QImage shown = surface_.Region(width(), height());
+    if (!shown.isNull())
+        painter.drawImage(event->rect(), shown, event->rect());
+}
