@@ -1,7 +1,313 @@
 #include "watermark/watermark_window.h"
 
+#include "app/desktop.h"
 #include "app/layout.h"
+#include "app/picture_loader.h"
+#include "app/program_globals.h"
+#include "app/runtime.h"
+#include "app/settings.h"
+#include "platform/animation_canvas.h"
+#include "platform/animation_object_template.h"
+#include "platform/hyperlink_box.h"
+#include "watermark/export_target.h"
+#include "watermark/scale_arithmetic.h"
 
-WatermarkWindow::WatermarkWindow(AppContext context, QWidget* parent) : QDialog(parent), context_(context) {
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace {
+
+const char* const kPictureFilter = "图像文件|*.bmp;*.jpg;*.gif;*.png";
+const char* const kSaveFilter = "BMP文件|*.bmp|JPG文件|*.jpg";
+const char* const kDefaultWatermark = ":/resources/watermark_default.png";
+
+// The drag origin while it has not been taken yet.
+constexpr int32_t kOriginNotTaken = -100;
+
+// 32-bit sums and differences that wrap instead of overflowing.
+int32_t Add32(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+int32_t Sub32(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+
+} // namespace
+
+WatermarkWindow::WatermarkWindow(AppContext context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("真人秀加水印"), 772, 637);
+    BuildControls();
+}
+
+void WatermarkWindow::BuildControls() {
+    auto button = [this](const char* name, QRect geometry, const char* caption) {
+        return PlaceControl<QPushButton>(this, name, geometry, QString::fromUtf8(caption));
+    };
+    connect(button("按钮1", {16, 392, 104, 40}, "访问论坛"), &QPushButton::clicked, this,
+            &WatermarkWindow::OpenForum);
+
+    for (auto [name, geometry, text] :
+         {std::tuple{"透明标签1", QRect(16, 360, 120, 32), "Zorvelta 工具箱"},
+          std::tuple{"透明标签2", QRect(16, 328, 120, 32), "水印合成"}}) {
+        auto* label = PlaceControl<QLabel>(this, name, geometry, QString::fromUtf8(text));
+        label->setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    auto* report =
+        PlaceControl<HyperlinkBox>(this, "超级链接框2", {624, 584, 136, 24},
+                                   QStringLiteral("如有漏洞,点击这里"), context_.desktop);
+    report->setTarget(QUrl(context_.settings.chatContactUrl));
+
+    // Its handler is a separate piece of work; the button stays unconnected until then.
+    button("多文件选择", {8, 296, 128, 24}, "多文件选择");
+
+    PlaceControl<QLabel>(this, "标签2", {0, 0, 88, 16}, QStringLiteral("图像比例"));
+    scaleSlider_ = PlaceControl<QSlider>(this, "滑块条2", {6, 24, 144, 16}, Qt::Horizontal);
+    scaleSlider_->setRange(1, 1000);
+    scaleSlider_->setValue(1000);
+    scaleSlider_->setPageStep(100);
+    connect(scaleSlider_, &QSlider::valueChanged, this, &WatermarkWindow::ApplyScale);
+
+    connect(button("载入背景图", {8, 56, 128, 24}, "载入背景图"), &QPushButton::clicked, this,
+            &WatermarkWindow::ChooseBackground);
+
+    PlaceControl<QLabel>(this, "标签1", {8, 102, 64, 12}, QStringLiteral("水印透明度"));
+    transparencySlider_ = PlaceControl<QSlider>(this, "滑块条1", {0, 124, 144, 16}, Qt::Horizontal);
+    transparencySlider_->setRange(0, 100);
+    transparencySlider_->setValue(50);
+    connect(transparencySlider_, &QSlider::valueChanged, this, &WatermarkWindow::ApplyTransparency);
+
+    verticalBar_ = PlaceControl<QScrollBar>(this, "纵向滚动条1", {720, 0, 16, 568}, Qt::Vertical);
+    horizontalBar_ =
+        PlaceControl<QScrollBar>(this, "横向滚动条1", {152, 568, 568, 16}, Qt::Horizontal);
+    for (QScrollBar* bar : {verticalBar_, horizontalBar_}) {
+        bar->setMinimum(0);
+        bar->setPageStep(568); // one viewport
+        bar->setSingleStep(20);
+        bar->setEnabled(false);
+    }
+    connect(verticalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::ScrollVertically);
+    connect(horizontalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::ScrollHorizontally);
+
+    viewport_ = PlaceControl<QFrame>(this, "图片框2", {152, 0, 568, 568});
+    viewport_->setFrameShape(QFrame::NoFrame);
+    viewport_->setAutoFillBackground(true);
+    QPalette grey = viewport_->palette();
+    grey.setColor(QPalette::Window, QColor(128, 128, 128));
+    viewport_->setPalette(grey);
+
+    canvas_ = PlaceControl<AnimationCanvas>(viewport_, "显示动画框", {0, 0, 384, 264});
+    connect(canvas_, &AnimationCanvas::ObjectPressed, this, &WatermarkWindow::BeginDrag);
+    connect(canvas_, &AnimationCanvas::PointerMoved, this, &WatermarkWindow::TrackDrag);
+    connect(canvas_, &AnimationCanvas::ObjectReleased, this, &WatermarkWindow::EndDrag);
+    connect(canvas_, &AnimationCanvas::ObjectDeactivated, this, &WatermarkWindow::EndDrag);
+
+    connect(button("保存图片", {8, 232, 128, 24}, "保存图片"), &QPushButton::clicked, this,
+            &WatermarkWindow::ExportComposition);
+
+    template_ = PlaceControl<AnimationObjectTemplate>(this, "动画物体1", {552, 104, 104, 96});
+    watermarkPicture_ = LoadPictureFile(QString::fromUtf8(kDefaultWatermark)).image;
+    template_->setPicture(watermarkPicture_);
+
+    connect(button("载入水印", {8, 168, 128, 24}, "载入水印"), &QPushButton::clicked, this,
+            &WatermarkWindow::ChooseWatermark);
+}
+
+// Positions written from code raise no change notification: the caller runs the handler.
+void WatermarkWindow::SetScalePosition(int position) {
+    const QSignalBlocker blocker(scaleSlider_);
+    scaleSlider_->setValue(position);
+}
+
+void WatermarkWindow::ChooseBackground() {
+    dialog_.type = CommonFileDialog::Type::Open;
+    dialog_.filter = QString::fromUtf8(kPictureFilter);
+    if (!dialog_.Show(context_.desktop, this))
+        return;
+    LoadBackground(dialog_.fileName);
+}
+
+void WatermarkWindow::LoadBackground(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.ok()) {
+        context_.desktop.MessageBox(this, loaded.error, 16);
+        return;
+    }
+    ProgramGlobals& g = context_.globals;
+    g.gWatermarkY = 0;
+    g.gWatermarkX = 0;
+    {
+        const QSignalBlocker blocker(scaleSlider_);
+        scaleSlider_->setMaximum(1000);
+        scaleSlider_->setMinimum(1);
+        scaleSlider_->setValue(1000);
+    }
+    template_->setPicture(std::move(loaded.image));
+    template_->setScale(1000); // a new background starts at full size, as the slider says
+    template_->setLayer(1);
+    // The earlier background would stay around a smaller new one and in every export.
+    canvas_->DestroyCanvasObject(g.gBackgroundObject);
+    g.gBackgroundObject = canvas_->CreateCanvasObject(*template_, 0, 0, true);
+    FitCanvas();
+}
+
+void WatermarkWindow::FitCanvas() {
+    const int background = context_.globals.gBackgroundObject;
+    canvas_->resize(canvas_->GetObjectWidth(background), canvas_->GetObjectHeight(background));
+    FitScrollBar(Qt::Vertical, verticalBar_);
+    FitScrollBar(Qt::Horizontal, horizontalBar_);
+    canvas_->SetObjectLayer(background, 1);
+}
+
+void WatermarkWindow::FitScrollBar(Qt::Orientation dimension, QScrollBar* bar) {
+    const bool height = dimension == Qt::Vertical;
+    const int canvasExtent = height ? canvas_->height() : canvas_->width();
+    const int viewExtent = height ? viewport_->height() : viewport_->width();
+    if (canvasExtent > viewExtent) {
+        bar->setEnabled(true);
+        // A smaller range clamps the position; that must not scroll the canvas.
+        const QSignalBlocker blocker(bar);
+        bar->setMaximum(canvasExtent - viewExtent);
+    } else {
+        bar->setEnabled(false);
+    }
+}
+
+void WatermarkWindow::ScrollVertically(int position) {
+    canvas_->move(canvas_->x(), -position);
+}
+
+void WatermarkWindow::ScrollHorizontally(int position) {
+    canvas_->move(-position, canvas_->y());
+}
+
+void WatermarkWindow::OpenForum() {
+    context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl));
+}
+
+void WatermarkWindow::ChooseWatermark() {
+    dialog_.type = CommonFileDialog::Type::Open;
+    dialog_.filter = QString::fromUtf8(kPictureFilter);
+    if (!dialog_.Show(context_.desktop, this))
+        return;
+    LoadWatermark(dialog_.fileName);
+}
+
+void WatermarkWindow::LoadWatermark(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.ok()) {
+        context_.desktop.MessageBox(this, loaded.error, 16);
+        return;
+    }
+    template_->setPicture(std::move(loaded.image));
+    watermarkPicture_ = template_->picture();
+    template_->setLayer(2);
+    PlaceWatermark(context_.globals.gWatermarkX, context_.globals.gWatermarkY);
+}
+
+void WatermarkWindow::PlaceWatermark(int x, int y) {
+    ProgramGlobals& g = context_.globals;
+    canvas_->DestroyCanvasObject(g.gWatermarkObject);
+    // The template may hold a background loaded since; the watermark keeps its own picture.
+    template_->setPicture(watermarkPicture_);
+    g.gWatermarkObject = canvas_->CreateCanvasObject(*template_, x, y, true);
+    canvas_->SetObjectTransparency(g.gWatermarkObject, transparencySlider_->value());
+    canvas_->SetObjectLayer(g.gWatermarkObject, 2);
+}
+
+void WatermarkWindow::ApplyScale() {
+    ProgramGlobals& g = context_.globals;
+    const int s = scaleSlider_->value();
+    canvas_->ScaleObject(g.gBackgroundObject, s, s);
+    template_->setScale(s);
+    g.gWatermarkX = g.gMovedX;
+    g.gWatermarkY = g.gMovedY;
+    PlaceWatermark(ShownPosition(g.gWatermarkX, s), ShownPosition(g.gWatermarkY, s));
+    FitCanvas();
+}
+
+void WatermarkWindow::ApplyTransparency() {
+    canvas_->SetObjectTransparency(context_.globals.gWatermarkObject, transparencySlider_->value());
+}
+
+void WatermarkWindow::BeginDrag(int object) {
+    ProgramGlobals& g = context_.globals;
+    if (object != g.gWatermarkObject)
+        return;
+    g.gDragOriginX = kOriginNotTaken;
+    g.gDragOriginY = kOriginNotTaken;
+    g.gWatermarkX = canvas_->GetObjectLeft(g.gWatermarkObject);
+    g.gWatermarkY = canvas_->GetObjectTop(g.gWatermarkObject);
+    g.gDragging = 1;
+}
+
+void WatermarkWindow::TrackDrag(int x, int y, int) {
+    ProgramGlobals& g = context_.globals;
+    if (g.gDragging != 1)
+        return;
+    if (g.gDragOriginX == kOriginNotTaken || g.gDragOriginY == kOriginNotTaken) {
+        g.gDragOriginX = x;
+        g.gDragOriginY = y;
+        return;
+    }
+    const int32_t dx = Sub32(x, g.gDragOriginX);
+    const int32_t dy = Sub32(y, g.gDragOriginY);
+    // The watermark goes where the pointer took it on screen; the position is kept on the
+    // full-size picture, which is how a scale change and the export read it.
+    const int32_t shownX = Add32(g.gWatermarkX, dx);
+    const int32_t shownY = Add32(g.gWatermarkY, dy);
+    const int scale = scaleSlider_->value();
+    g.gMovedX = FullSizePosition(shownX, scale);
+    g.gMovedY = FullSizePosition(shownY, scale);
+    PlaceWatermark(shownX, shownY);
+    // Keeps the window painting while the pointer moves; further moves and the release are
+    // handled in here.
+    ProcessEvents();
+    const int s = scaleSlider_->value();
+    canvas_->ScaleObject(g.gWatermarkObject, s, s);
+    ProcessEvents();
+}
+
+void WatermarkWindow::EndDrag(int object, int) {
+    ProgramGlobals& g = context_.globals;
+    if (object == g.gWatermarkObject)
+        g.gDragging = 0;
+}
+
+void WatermarkWindow::ExportComposition() {
+    ProgramGlobals& g = context_.globals;
+    if (!canvas_->HasObject(g.gBackgroundObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("没有可保存的图片：请先载入背景图。"), 16);
+        return;
+    }
+    dialog_.type = CommonFileDialog::Type::Save;
+    dialog_.filter = QString::fromUtf8(kSaveFilter);
+    if (!dialog_.Show(context_.desktop, this))
+        return;
+
+    // The composition is saved at full size whatever scale the view shows.
+    const int s = scaleSlider_->value();
+    SetScalePosition(1000);
+    ApplyScale();
+    const ExportTarget target = ChooseExportTarget(dialog_.fileName, dialog_.filterIndex);
+    const QByteArray bytes =
+        EncodePicture(canvas_->SnapshotImage(QRect(QPoint(0, 0), canvas_->size())), target.format);
+    const bool written = !bytes.isEmpty() && WriteFile(target.path, bytes);
+    SetScalePosition(s);
+    ApplyScale();
+
+    if (written)
+        context_.desktop.MessageBox(
+            this, QStringLiteral("文件 ") + target.path + QStringLiteral("  保持成功"), 0);
+    else if (bytes.isEmpty())
+        context_.desktop.MessageBox(
+            this, QStringLiteral("无法保存文件“%1”：图片无法编码为该格式。").arg(target.path), 16);
+    else
+        context_.desktop.MessageBox(
+            this, QStringLiteral("无法保存文件“%1”：文件无法写入。").arg(target.path), 16);
 }

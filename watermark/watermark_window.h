@@ -1,14 +1,72 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "watermark/common_file_dialog.h"
 
 #include <QDialog>
+#include <QImage>
 
+class AnimationCanvas;
+class AnimationObjectTemplate;
+class QFrame;
+class QScrollBar;
+class QSlider;
+
+// The composer: a background picture on an animation canvas inside a fixed viewport, a
+// translucent watermark over it that the user drags into place, a scale for the view, and
+// the composition saved at full size. The watermark's state lives in the program globals,
+// so it outlives the window.
 class WatermarkWindow : public QDialog {
     Q_OBJECT
 public:
     explicit WatermarkWindow(AppContext context, QWidget* parent = nullptr);
 
+    // The window's common dialog (it is never shown as a control of its own).
+    const CommonFileDialog& commonDialog() const { return dialog_; }
+
+public slots:
+    // 载入背景图: asks for a picture and loads it as the background.
+    void ChooseBackground();
+    // Loads the picture at path as the background (removing the earlier one) at full size.
+    void LoadBackground(const QString& path);
+    // Sizes the canvas to the background object and fits both scroll bars to it.
+    void FitCanvas();
+    // Enables and ranges one bar for the canvas's height (Qt::Vertical) or width.
+    void FitScrollBar(Qt::Orientation dimension, QScrollBar* bar);
+    void ScrollVertically(int position);
+    void ScrollHorizontally(int position);
+    // 按钮1: the support forum.
+    void OpenForum();
+
+    // 载入水印: asks for a picture and lays it over the background as the watermark.
+    void ChooseWatermark();
+    void LoadWatermark(const QString& path);
+    // Replaces the watermark object by a new one at (x, y), in canvas pixels.
+    void PlaceWatermark(int x, int y);
+    // 滑块条2 moved: re-scales the background and re-places the watermark.
+    void ApplyScale();
+    // 滑块条1 moved.
+    void ApplyTransparency();
+    // The drag: pressed, pointer moved, released or deactivated.
+    void BeginDrag(int object);
+    void TrackDrag(int x, int y, int unused);
+    void EndDrag(int object, int unused);
+
+    // 保存图片: saves the composition at full size as BMP or JPEG.
+    void ExportComposition();
+
 private:
+    void BuildControls();
+    void SetScalePosition(int position);
+
     AppContext context_;
+    CommonFileDialog dialog_;
+    QImage watermarkPicture_; // the watermark's own picture, whatever the template holds
+    AnimationCanvas* canvas_ = nullptr;
+    AnimationObjectTemplate* template_ = nullptr;
+    QFrame* viewport_ = nullptr;
+    QSlider* scaleSlider_ = nullptr;
+    QSlider* transparencySlider_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+    QScrollBar* horizontalBar_ = nullptr;
 };

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class AnimationObjectTemplate;
+
+// A canvas of picture objects addressed by integer handles. Objects are made from a template,
+// drawn in layers (higher above lower, later above earlier within a layer), each with its own
+// position, scale and transparency. The canvas reports presses, releases and pointer moves
+// about its objects; positions are canvas pixels, the widget's own coordinates.
+//
+// Painting touches only the exposed rectangle: an unscaled picture is drawn straight from its
+// decoded image, a reduced one from a copy scaled once per size and kept with the object.
+class AnimationCanvas : public QWidget {
+    Q_OBJECT
+public:
+    // What shows where no object covers the canvas, on screen and in snapshots.
+    static inline const QColor kBackground{255, 255, 255};
+
+    explicit AnimationCanvas(QWidget* parent = nullptr);
+
+    // A new object showing the template's picture at (x, y) with the template's scale and
+    // layer. Handles are never 0 and never reused within the process, so a handle kept from
+    // an earlier canvas cannot name an object of this one.
+    int CreateCanvasObject(const AnimationObjectTemplate& source, int x, int y,
+                           bool visible = true);
+    // Unknown handles, 0 included, are ignored.
+    void DestroyCanvasObject(int handle);
+    // 0 opaque to 100 fully transparent; values outside are clamped.
+    void SetObjectTransparency(int handle, int transparency);
+    void SetObjectLayer(int handle, int layer);
+    // Scales in thousandths of the picture's size (1000: its own size), 1 to 10000.
+    void ScaleObject(int handle, int horizontal, int vertical);
+
+    // Position and current size in canvas pixels; 0 for an unknown handle.
+    int GetObjectLeft(int handle) const;
+    int GetObjectTop(int handle) const;
+    int GetObjectWidth(int handle) const;
+    int GetObjectHeight(int handle) const;
+    bool HasObject(int handle) const;
+    int GetObjectTransparency(int handle) const;
+    int GetObjectLayer(int handle) const;
+    // The topmost object covering the point, or 0.
+    int ObjectAt(QPoint point) const;
+
+    // The complete bytes of a BMP file of that rectangle of the canvas, as the objects stand
+    // now (no repaint needed), parts outside the visible area included. Empty for an empty
+    // rectangle.
+    QByteArray SnapshotCanvas(int left, int top, int width, int height) const;
+    // The same picture before encoding: opaque, Format_RGB32; null for an empty rectangle.
+    QImage SnapshotImage(const QRect& area) const;
+
+signals:
+    void ObjectPressed(int handle);
+    void ObjectReleased(int handle, int unused);
+    // A press ended without a release on an object: released elsewhere, or the canvas lost
+    // the mouse (focus or window deactivated, hidden) while the button was down. The handle
+    // is the object under the last pointer position, or the pressed one when none is there.
+    void ObjectDeactivated(int handle, int unused);
+    void PointerMoved(int x, int y, int unused);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Object {
+        QImage picture; // ARGB32_Premultiplied, shared with the template
+        QPoint position;
+        int scaleX = 1000;
+        int scaleY = 1000;
+        int layer = 0;
+        int transparency = 0;
+        bool visible = true;
+        // The picture reduced to `scaledSize`, made on first use.
+        mutable QImage scaled;
+        mutable QSize scaledSize;
+
+        QSize size() const;
+        QRect rect() const { return {position, size()}; }
+    };
+
+    const Object* Find(int handle) const;
+    Object* Find(int handle);
+    std::vector<const Object*> InDrawingOrder() const;
+    void Compose(QPainter& painter, const QRect& area) const;
+    const QImage& Reduced(const Object& object) const;
+    void ShareReducedCopy(Object& object) const;
+    void EndPressWithoutRelease();
+
+    std::map<int, Object> objects_;
+    int pressed_ = 0;
+    bool pressActive_ = false;
+    QPoint lastPointer_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// Positions of the watermark are kept as positions on the full-size picture (scale 1000) and
+// shown at scale/1000 of their value. Scales are in thousandths, 1 to 1000.
+
+// A full-size position as shown at `scale`: the product formed in double precision, the
+// quotient's whole-number part (toward zero), stored as a 32-bit integer.
+int32_t ShownPosition(int32_t fullSize, int scale);
+
+// The full-size position that is shown exactly at `shown` at `scale` (the inverse of
+// ShownPosition, rounded away from zero so that ShownPosition gives `shown` back).
+int32_t FullSizePosition(int32_t shown, int scale);
