@@ -1,0 +1,136 @@
+#include "platform/openfilename.h"
+
+#include "app/desktop.h"
+#include "app/text.h"
+#include "app/window_handle.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A text of the record: its bytes up to the first zero byte.
+QByteArray TextOf(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+
+// The double-zero-terminated filter list as Qt name filters, "desc (*.a *.b)". The list ends
+// at an empty description; a description without its pattern is dropped.
+QStringList QtFilters(const QByteArray& filter) {
+    QStringList filters;
+    qsizetype pos = 0;
+    auto next = [&](QByteArray& piece) {
+        const qsizetype zero = filter.indexOf('\0', pos);
+        if (zero < 0)
+            return false;
+        piece = filter.mid(pos, zero - pos);
+        pos = zero + 1;
+        return true;
+    };
+    QByteArray description;
+    QByteArray pattern;
+    while (next(description) && !description.isEmpty() && next(pattern)) {
+        QString patterns = FromGbk(pattern);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(FromGbk(description), patterns.simplified());
+    }
+    return filters;
+}
+
+// Why the system dialog would not accept this choice and stay open; empty when it would.
+QString RefusalOf(const QStringList& files, bool fileMustExist, bool pathMustExist) {
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (pathMustExist && !QFileInfo(info.absolutePath()).isDir())
+            return QStringLiteral("%1\n路径不存在。\n请检查路径是否正确。").arg(file);
+        if (fileMustExist && (!info.exists() || info.isDir()))
+            return QStringLiteral("%1\n文件不存在。\n请检查文件名是否正确。").arg(file);
+    }
+    return {};
+}
+
+// The chosen files in the buffer's form: one full path and a zero byte, or the folder, a zero
+// byte, each name followed by a zero byte, and a final zero byte. Empty when several files lie
+// in different folders, which that form cannot express.
+QByteArray AnswerBytes(const QStringList& files, bool multiSelect) {
+    if (!multiSelect || files.size() == 1)
+        return ToGbk(files.first()) + '\0';
+    const QString folder = QFileInfo(files.first()).absolutePath();
+    QByteArray answer = ToGbk(folder) + '\0';
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (info.absolutePath() != folder)
+            return {};
+        answer += ToGbk(info.fileName()) + '\0';
+    }
+    return answer + '\0';
+}
+
+int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mode mode) {
+    const qsizetype capacity = std::min<qsizetype>(record.nMaxFile, record.lpstrFile.size());
+    if (record.lStructSize != kOpenFileNameSize || capacity <= 0 ||
+        ((record.Flags & OFN_ENABLEHOOK) && !record.lpfnHook))
+        return 0;
+
+    const uint32_t flags = record.Flags;
+    const bool open = mode == FileDialogRequest::Mode::Open;
+    // The desktop cannot ask whether to create a missing file, so under a create prompt the
+    // person's confirming the dialog stands for their yes.
+    const bool fileMustExist = open && (flags & OFN_FILEMUSTEXIST) && !(flags & OFN_CREATEPROMPT);
+    const bool pathMustExist = flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+
+    FileDialogRequest request;
+    request.mode = mode;
+    request.owner = WindowFromHandle(record.hwndOwner);
+    request.title = FromGbk(TextOf(record.lpstrTitle));
+    request.filters = QtFilters(record.lpstrFilter);
+    const qsizetype filterIndex = qsizetype(record.nFilterIndex) - 1;
+    request.filterIndex =
+        filterIndex >= 0 && filterIndex < request.filters.size() ? filterIndex : 0;
+    request.initialDir = FromGbk(TextOf(record.lpstrInitialDir));
+    request.initialName = FromGbk(TextOf(record.lpstrFile.left(capacity)));
+    request.defaultSuffix = FromGbk(TextOf(record.lpstrDefExt));
+    request.multiSelect = flags & OFN_ALLOWMULTISELECT;
+    request.fileMustExist = fileMustExist;
+    request.overwritePrompt = flags & OFN_OVERWRITEPROMPT;
+
+    for (;;) {
+        const FileDialogResult result = desktop.ShowFileDialog(request);
+        if (!result.accepted || result.files.isEmpty())
+            return 0;
+        const QString refusal = RefusalOf(result.files, fileMustExist, pathMustExist);
+        if (!refusal.isEmpty()) {
+            desktop.MessageBox(request.owner, refusal, 16);
+            continue;
+        }
+        const QByteArray answer = AnswerBytes(result.files, request.multiSelect);
+        if (answer.isEmpty() || answer.size() > capacity)
+            return 0;
+        char* buffer = record.lpstrFile.data();
+        std::memcpy(buffer, answer.constData(), answer.size());
+        std::fill(buffer + answer.size(), buffer + capacity, '\0');
+        if (result.filterIndex >= 0 && result.filterIndex < request.filters.size())
+            record.nFilterIndex = uint32_t(result.filterIndex) + 1;
+        return 1;
+    }
+}
+
+} // namespace
+
+int32_t GetOpenFileNameA(OPENFILENAMEA& record, Desktop& desktop) {
+    return RunDialog(record, desktop, FileDialogRequest::Mode::Open);
+}
+
+int32_t GetSaveFileNameA(OPENFILENAMEA& record, Desktop& desktop) {
+    return RunDialog(record, desktop, FileDialogRequest::Mode::Save);
+}
+
+int32_t GetModuleHandleA(const QByteArray& moduleName) {
+    if (moduleName.isEmpty())
+        return kProgramModuleHandle;
+    const QByteArray own = ToGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    return moduleName.compare(own, Qt::CaseInsensitive) == 0 ? kProgramModuleHandle : 0;
+}
