@@ -1,0 +1,166 @@
+#include "app/runtime.h"
+#include "resizer/resize_pipeline.h"
+#include "test_pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ResizePipeline : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+    QTemporaryDir dir_;
+};
+
+// A 80 x 80 picture of four bands: red, green, blue, yellow.
+QImage FourBands() {
+    return Bands(80, 80, {kRed, kGreen, kBlue, kYellow});
+}
+
+} // namespace
+
+TEST_F(ResizePipeline, KeepsTheTopOfThePictureStretchedToHeightPlusStrip) {
+    const struct {
+        const char* source;
+        int width, height, strip;
+        QList<QPair<int, QRgb>> rows; // row of the output and the band expected there
+    } cases[] = {
+        // Stretched to 120 high, bands of 30 rows: the yellow band lay in the cut strip.
+        {"bands.jpg", 40, 90, 30, {{15, kRed}, {45, kGreen}, {75, kBlue}, {84, kBlue}}},
+        {"bands.gif", 40, 90, 30, {{15, kRed}, {45, kGreen}, {75, kBlue}, {84, kBlue}}},
+        {"bands.bmp", 40, 90, 30, {{15, kRed}, {45, kGreen}, {75, kBlue}, {84, kBlue}}},
+        // No strip: a plain resize, every band there.
+        {"plain.bmp", 40, 120, 0, {{15, kRed}, {45, kGreen}, {75, kBlue}, {105, kYellow}}},
+        // A strip taller than the height: only the top of the red band is left.
+        {"tall.bmp", 30, 20, 100, {{1, kRed}, {18, kRed}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        SavePicture(FourBands(), Path(c.source));
+        const RenderResult result =
+            RenderResizedPicture(c.width, c.height, c.strip, Path(c.source), Path("out"));
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_EQ(result.outputPath, Path("out_1.jpg"));
+        EXPECT_EQ(result.canvas.size(), QSize(c.width, std::max(c.height - c.strip, 0)));
+
+        const QImage out = Decode(Path("out_1.jpg"));
+        ASSERT_EQ(out.size(), QSize(c.width, c.height));
+        for (const auto& [row, band] : c.rows)
+            EXPECT_TRUE(Near(out.pixel(c.width / 2, row), band))
+                << "row " << row << ": " << std::hex << out.pixel(c.width / 2, row);
+        if (c.strip > 0) {
+            for (int y = 0; y < out.height(); ++y)
+                ASSERT_FALSE(Near(out.pixel(c.width / 2, y), kYellow)) << "yellow at row " << y;
+        }
+    }
+
+    // The scratch file temp1.jpg holds the canvas picture's own bytes (a BMP) of W x H.
+    const QByteArray canvas = ReadFile(GetScratchFolder() + "/temp1.jpg");
+    EXPECT_TRUE(canvas.startsWith("BM"));
+    EXPECT_EQ(QImage::fromData(canvas).size(), QSize(30, 20));
+}
+
+TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
+    // Stored on its side (red left, blue right) and tagged to be turned a quarter clockwise:
+    // upright, red is on top.
+    const QImage sideways = [] {
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(kBlue);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                image.setPixel(x, y, kRed);
+        return image;
+    }();
+    QFile photo(Path("phone.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    QImageWriter writer(&photo, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(sideways));
+    photo.close();
+
+    ASSERT_TRUE(RenderResizedPicture(40, 80, 0, Path("phone.jpg"), Path("phone")).ok());
+    const QImage upright = Decode(Path("phone_1.jpg"));
+    ASSERT_EQ(upright.size(), QSize(40, 80));
+    EXPECT_TRUE(Near(upright.pixel(20, 10), kRed));
+    EXPECT_TRUE(Near(upright.pixel(20, 70), kBlue));
+
+    // A GIF whose top half is transparent comes out white there, not black.
+    SavePicture(Bands(20, 20, {qRgba(0, 0, 0, 0), kGreen}), Path("clear.gif"));
+    ASSERT_TRUE(RenderResizedPicture(20, 20, 0, Path("clear.gif"), Path("clear")).ok());
+    const QImage flat = Decode(Path("clear_1.jpg"));
+    EXPECT_TRUE(Near(flat.pixel(10, 3), kWhite)) << std::hex << flat.pixel(10, 3);
+    EXPECT_TRUE(Near(flat.pixel(10, 16), kGreen));
+}
+
+TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
+    SavePicture(FourBands(), Path("good.bmp"));
+    SaveBytes("this is not a picture", Path("broken.jpg"));
+    // A JPEG whose header declares 12000 x 10000 pixels, past the 100-megapixel limit.
+    QByteArray huge = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        Bands(16, 16, {kRed}).save(&buffer, "JPEG");
+        return bytes;
+    }();
+    const qsizetype sof = huge.indexOf("\xff\xc0");
+    ASSERT_GT(sof, 0);
+    huge[sof + 5] = char(10000 >> 8);
+    huge[sof + 6] = char(10000 & 0xff);
+    huge[sof + 7] = char(12000 >> 8);
+    huge[sof + 8] = char(12000 & 0xff);
+    SaveBytes(huge, Path("huge.jpg"));
+
+    const struct {
+        const char* what;
+        int width, height, strip;
+        QString picture, outputBase;
+        const char* mustContain;
+    } cases[] = {
+        {"unreadable", 40, 40, 0, Path("broken.jpg"), Path("a"), "broken.jpg"},
+        {"past the limit", 40, 40, 0, Path("huge.jpg"), Path("b"), "100"},
+        {"missing picture", 40, 40, 0, Path("gone.bmp"), Path("c"), "gone.bmp"},
+        {"missing target folder", 40, 40, 0, Path("good.bmp"), Path("missing/d"), "missing"},
+        {"zero width", 0, 40, 0, Path("good.bmp"), Path("e"), "0"},
+        {"negative strip", 40, 40, -1, Path("good.bmp"), Path("f"), "-1"},
+        {"side too long", 16385, 40, 0, Path("good.bmp"), Path("g"), "16384"},
+        {"stretch too long", 40, 16000, 385, Path("good.bmp"), Path("h"), "16384"},
+    };
+    const QStringList before = Files();
+    for (const auto& c : cases) {
+        const RenderResult result =
+            RenderResizedPicture(c.width, c.height, c.strip, c.picture, c.outputBase);
+        EXPECT_FALSE(result.ok()) << c.what;
+        EXPECT_FALSE(result.drawn) << c.what;
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.mustContain)))
+            << c.what << ": " << result.error.toStdString();
+    }
+    EXPECT_EQ(Files(), before);
+    EXPECT_FALSE(QFile::exists(Path("missing")));
+}
+
+TEST(ResizeSizes, LimitsAreInclusive) {
+    EXPECT_EQ(CheckResizeSizes(670, 990, 40), QString());
+    EXPECT_EQ(CheckResizeSizes(16384, 16384, 0), QString());
+    EXPECT_EQ(CheckResizeSizes(1, 1, 16383), QString());
+    EXPECT_NE(CheckResizeSizes(1, 1, 16384), QString());
+    EXPECT_NE(CheckResizeSizes(670, -5, 40), QString());
+}
+
+// A 48-megapixel camera picture of the shared corpus: more than Qt decodes by default.
+TEST_F(ResizePipeline, CameraSizedPictureWorks) {
+    const QString camera = QStringLiteral(ZORVELTA_CORPUS_DIR "/images/jpeg_48mp_8000x6000.jpg");
+    if (!QFile::exists(camera))
+        GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
+    const RenderResult result = RenderResizedPicture(670, 990, 40, camera, Path("camera"));
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(Decode(Path("camera_1.jpg")).size(), QSize(670, 990));
+}

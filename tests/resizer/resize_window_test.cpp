@@ -1,0 +1,375 @@
+#include "app/picture_loader.h"
+#include "app/program_globals.h"
+#include "app/runtime.h"
+#include "app/settings.h"
+#include "platform/drawing_canvas.h"
+#include "platform/hyperlink_box.h"
+#include "resizer/resize_window.h"
+#include "scripted_desktop.h"
+#include "test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ResizeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(source_.isValid());
+        ASSERT_TRUE(target_.isValid());
+        settings_.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
+    }
+
+    template <class T> T* Find(ResizeWindow& window, const char* name) {
+        T* control = window.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void SetText(ResizeWindow& window, const char* box, const QString& text) {
+        Find<QLineEdit>(window, box)->setText(text);
+    }
+    // Fills the boxes for a run from source_ into target_ at the given sizes.
+    void Prepare(ResizeWindow& window, const QString& width, const QString& height,
+                 const QString& strip) {
+        SetText(window, "编辑框1", width);
+        SetText(window, "编辑框2", height);
+        SetText(window, "编辑框5", strip);
+        SetText(window, "编辑框3", source_.path());
+        SetText(window, "编辑框4", target_.path());
+    }
+    void Click(ResizeWindow& window, const char* button) {
+        Find<QPushButton>(window, button)->click();
+    }
+    QStringList TargetFiles() const {
+        return QDir(target_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QString Target(const QString& name) const { return target_.filePath(name); }
+    QString Source(const QString& name) const { return source_.filePath(name); }
+
+    ScriptedDesktop desktop_;
+    ProgramGlobals globals_;
+    Settings settings_ = Settings::Defaults();
+    AppContext context_{globals_, desktop_, settings_};
+    QTemporaryDir source_;
+    QTemporaryDir target_;
+};
+
+QStringList Numbered(int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("%1_1.jpg").arg(i);
+    return names;
+}
+
+} // namespace
+
+TEST_F(ResizeWindowTest, ShowsItsControlsWithTheirDefaults) {
+    ResizeWindow window(context_);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("图片处理功能"));
+    EXPECT_EQ(window.geometry(), QRect(50, 50, 526, 207));
+
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    } controls[] = {
+        {"超级链接框2", {376, 0, 136, 24}, "如有漏洞,点击这里"},
+        {"标签1", {16, 8, 72, 24}, "处理后宽度："},
+        {"编辑框1", {96, 8, 48, 20}, "670"},
+        {"标签2", {16, 32, 72, 24}, "处理后高度："},
+        {"编辑框2", {96, 32, 48, 20}, "990"},
+        {"按钮4", {208, 48, 80, 32}, "预览"},
+        {"按钮1", {352, 48, 80, 32}, "批处理"},
+        {"标签5", {16, 56, 80, 24}, "删除底部高度"},
+        {"编辑框5", {96, 56, 48, 20}, "40"},
+        {"标签3", {8, 96, 80, 24}, "源文件目录："},
+        {"编辑框3", {88, 96, 376, 20}, ""},
+        {"按钮2", {472, 96, 40, 24}, "选择"},
+        {"标签4", {8, 128, 72, 24}, "处理后目录："},
+        {"编辑框4", {88, 128, 376, 20}, ""},
+        {"按钮3", {472, 128, 40, 24}, "选择"},
+    };
+    for (const auto& c : controls) {
+        QWidget* control = window.findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+        EXPECT_FALSE(control->isHidden()) << c.name;
+        QString text;
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            text = edit->text();
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            text = button->text();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
+    auto* canvas = Find<DrawingCanvas>(window, "画板1");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->geometry(), QRect(208, 24, 152, 16));
+    EXPECT_TRUE(canvas->isHidden());
+    auto* progress = Find<QProgressBar>(window, "进度条1");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->geometry(), QRect(8, 160, 456, 16));
+
+    Find<HyperlinkBox>(window, "超级链接框2")->Activate();
+    EXPECT_EQ(desktop_.openedUrls, QList<QUrl>{QUrl(settings_.chatContactUrl)});
+}
+
+TEST_F(ResizeWindowTest, FolderButtonsFillTheBoxesAndCancelEmptiesThem) {
+    ResizeWindow window(context_);
+    desktop_.AnswerFolder(source_.path());
+    Click(window, "按钮2");
+    EXPECT_EQ(Find<QLineEdit>(window, "编辑框3")->text(), source_.path());
+
+    SetText(window, "编辑框4", "typed by hand");
+    Click(window, "按钮3"); // no answer queued: the person cancels
+    EXPECT_EQ(Find<QLineEdit>(window, "编辑框4")->text(), QString());
+    EXPECT_EQ(desktop_.folderTitles, (QStringList{"请选择源文件夹", "请选择处理后文件夹"}));
+}
+
+TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
+    // Ten pictures whose names sort unlike their order of collection: JPEGs (red) first, then
+    // GIFs (green), then the BMP (blue).
+    for (const char* name : {"k1.jpg", "k2.JPG", "k3.jpeg", "k4.jpg", "k5.jpg", "k6.jpg", "k7.jpg"})
+        SavePicture(Bands(24, 24, {kRed}), Source(name));
+    SavePicture(Bands(24, 24, {kGreen}), Source("a1.gif"));
+    SavePicture(Bands(24, 24, {kGreen}), Source("a2.GIF"));
+    SavePicture(Bands(24, 24, {kBlue}), Source("0.bmp"));
+    SaveBytes("not collected", Source("readme.txt"));
+
+    ResizeWindow window(context_);
+    Prepare(window, "20.9", "16", "4"); // 20.9 is read as 20
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        Click(window, "按钮1");
+        // The same names the second time, nothing else left in the folder.
+        EXPECT_EQ(TargetFiles(),
+                  (QStringList{"10_1.jpg", "1_1.jpg", "2_1.jpg", "3_1.jpg", "4_1.jpg", "5_1.jpg",
+                               "6_1.jpg", "7_1.jpg", "8_1.jpg", "9_1.jpg"}));
+        EXPECT_EQ(globals_.gPictureFiles.size(), 10);
+        EXPECT_EQ(globals_.gPictureFiles[2], source_.path() + "/k3.jpeg");
+        for (int i = 1; i <= 10; ++i) {
+            const QImage out = Decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
+            ASSERT_EQ(out.size(), QSize(20, 16)) << i;
+            const QRgb expected = i <= 7 ? kRed : i <= 9 ? kGreen : kBlue;
+            EXPECT_TRUE(Near(out.pixel(10, 8), expected)) << i;
+        }
+        auto* progress = Find<QProgressBar>(window, "进度条1");
+        EXPECT_EQ(progress->maximum(), 10);
+        EXPECT_EQ(progress->value(), 10);
+        ASSERT_EQ(desktop_.messages.size(), run);
+        EXPECT_EQ(desktop_.messages.last().text, QStringLiteral("处理完成"));
+        EXPECT_EQ(desktop_.messages.last().style, 0);
+    }
+    // The hidden canvas keeps the last rendering's size: W x (H - S).
+    EXPECT_EQ(Find<DrawingCanvas>(window, "画板1")->size(), QSize(20, 12));
+    EXPECT_TRUE(Find<DrawingCanvas>(window, "画板1")->isHidden());
+}
+
+TEST_F(ResizeWindowTest, EmptySourceFolderWritesNothingAndSaysDone) {
+    SaveBytes("no pictures here", Source("notes.txt"));
+    ResizeWindow window(context_);
+    Prepare(window, "670", "990", "40");
+    Click(window, "按钮1");
+    EXPECT_TRUE(TargetFiles().isEmpty());
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
+    // Empty, not an endless "busy" bar.
+    auto* progress = Find<QProgressBar>(window, "进度条1");
+    EXPECT_GT(progress->maximum(), progress->minimum());
+    EXPECT_EQ(progress->value(), progress->minimum());
+}
+
+TEST_F(ResizeWindowTest, WidthChangedDuringARunAppliesToThePicturesNotYetDone) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        SavePicture(Bands(24, 24, {kRed}), Source(name));
+    ResizeWindow window(context_);
+    Prepare(window, "20", "10", "0");
+    // Runs in the first pass of pending events, after the first picture.
+    QTimer::singleShot(0, &window, [&] { SetText(window, "编辑框1", "30"); });
+    Click(window, "按钮1");
+    EXPECT_EQ(Decode(Target("1_1.jpg")).size(), QSize(20, 10));
+    EXPECT_EQ(Decode(Target("2_1.jpg")).size(), QSize(30, 10));
+    EXPECT_EQ(Decode(Target("3_1.jpg")).size(), QSize(30, 10));
+}
+
+TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
+    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
+    SaveBytes("broken bytes, not a JPEG", Source("b.jpg"));
+    SavePicture(Bands(24, 24, {kBlue}), Source("c.jpg"));
+    ResizeWindow window(context_);
+    Prepare(window, "20", "16", "4");
+    Click(window, "按钮1");
+
+    // Its number is used up; the others keep theirs.
+    EXPECT_EQ(TargetFiles(), (QStringList{"1_1.jpg", "3_1.jpg"}));
+    EXPECT_TRUE(Near(Decode(Target("3_1.jpg")).pixel(10, 8), kBlue));
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    const ScriptedDesktop::Message& message = desktop_.messages[0];
+    EXPECT_TRUE(message.text.startsWith(QStringLiteral("处理完成"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("1 张"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains("b.jpg"));
+    EXPECT_FALSE(message.text.contains("a.jpg"));
+    EXPECT_EQ(message.style, 16);
+}
+
+TEST_F(ResizeWindowTest, MissingTargetFolderIsReported) {
+    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
+    SavePicture(Bands(24, 24, {kRed}), Source("b.gif"));
+    ResizeWindow window(context_);
+    Prepare(window, "20", "16", "4");
+    SetText(window, "编辑框4", target_.filePath("missing"));
+    Click(window, "按钮1");
+
+    EXPECT_FALSE(QFile::exists(Target("missing")));
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    const QString text = desktop_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 张"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("a.jpg") && text.contains("b.gif")) << text.toStdString();
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+}
+
+TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWritten) {
+    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
+    desktop_.AnswerFileDialog({Source("a.jpg")});
+    const struct {
+        const char *width, *height, *strip;
+    } cases[] = {
+        {"0", "990", "40"},   {"abc", "990", "40"}, {"670", "-5", "40"},
+        {"670", "990", "-1"}, {"16385", "10", "0"}, {"100", "16000", "400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.height + " " + c.strip);
+        desktop_.messages.clear();
+        ResizeWindow window(context_);
+        Prepare(window, c.width, c.height, c.strip);
+        Click(window, "按钮1");
+        Click(window, "按钮4");
+        ASSERT_EQ(desktop_.messages.size(), 2);
+        for (const auto& message : desktop_.messages) {
+            EXPECT_EQ(message.style, 16);
+            EXPECT_FALSE(message.text.contains(QStringLiteral("处理完成")));
+        }
+        EXPECT_TRUE(TargetFiles().isEmpty());
+        EXPECT_TRUE(desktop_.fileDialogs.isEmpty()); // the preview asks for no file
+        EXPECT_TRUE(desktop_.openedFiles.isEmpty());
+    }
+}
+
+TEST_F(ResizeWindowTest, SecondStartDuringARunIsRefused) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        SavePicture(Bands(24, 24, {kRed}), Source(name));
+    ResizeWindow window(context_);
+    Prepare(window, "20", "16", "4");
+    QTimer::singleShot(0, &window, [&] { Click(window, "按钮1"); });
+    Click(window, "按钮1");
+
+    EXPECT_EQ(TargetFiles(), Numbered(3));
+    ASSERT_EQ(desktop_.messages.size(), 2);
+    EXPECT_EQ(desktop_.messages[0].style, 16); // the refusal, while the first run went on
+    EXPECT_EQ(desktop_.messages[1].text, QStringLiteral("处理完成"));
+
+    // Once finished, a new run starts as usual.
+    Click(window, "按钮1");
+    ASSERT_EQ(desktop_.messages.size(), 3);
+    EXPECT_EQ(desktop_.messages[2].text, QStringLiteral("处理完成"));
+}
+
+TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterTheCurrentPicture) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        SavePicture(Bands(24, 24, {kRed}), Source(name));
+    ResizeWindow window(context_);
+    Prepare(window, "20", "16", "4");
+    window.show();
+    QTimer::singleShot(0, &window, [&] { window.close(); });
+    Click(window, "按钮1");
+
+    EXPECT_FALSE(window.isVisible());
+    // The first picture whole, nothing of the others, no half-written temporary file.
+    EXPECT_EQ(TargetFiles(), Numbered(1));
+    EXPECT_EQ(Decode(Target("1_1.jpg")).size(), QSize(20, 16));
+    EXPECT_TRUE(desktop_.messages.isEmpty());
+}
+
+TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) {
+    SavePicture(Bands(60, 60, {kRed, kGreen, kBlue}), Source("chosen.gif"));
+    ResizeWindow window(context_);
+    Prepare(window, "30", "40", "20"); // stretched to 60: the blue third is cut off
+    desktop_.AnswerFileDialog({Source("chosen.gif")});
+    Click(window, "按钮4");
+
+    ASSERT_EQ(desktop_.fileDialogs.size(), 1);
+    EXPECT_EQ(desktop_.fileDialogs[0].mode, FileDialogRequest::Mode::Open);
+    EXPECT_TRUE(desktop_.fileDialogs[0].filters.isEmpty());
+    const QString scratch = GetScratchFolder();
+    EXPECT_EQ(ReadFile(scratch + "/temp.jpg"), ReadFile(Source("chosen.gif")));
+    EXPECT_EQ(desktop_.openedFiles, QStringList{scratch + "/temp_1.jpg"});
+    const QImage preview = Decode(scratch + "/temp_1.jpg");
+    ASSERT_EQ(preview.size(), QSize(30, 40));
+    EXPECT_TRUE(Near(preview.pixel(15, 10), kRed));
+    EXPECT_TRUE(Near(preview.pixel(15, 38), kGreen));
+    EXPECT_TRUE(desktop_.messages.isEmpty());
+}
+
+TEST_F(ResizeWindowTest, PreviewOpensNothingWhenCancelledOrUnreadable) {
+    SaveBytes("not a picture", Source("broken.jpg"));
+    ResizeWindow window(context_);
+    Prepare(window, "30", "40", "0");
+    desktop_.CancelFileDialog();
+    Click(window, "按钮4");
+    EXPECT_TRUE(desktop_.messages.isEmpty());
+
+    desktop_.AnswerFileDialog({Source("broken.jpg")});
+    Click(window, "按钮4");
+    desktop_.AnswerFileDialog({Source("missing.jpg")});
+    Click(window, "按钮4");
+
+    EXPECT_EQ(desktop_.fileDialogs.size(), 3);
+    EXPECT_TRUE(desktop_.openedFiles.isEmpty());
+    ASSERT_EQ(desktop_.messages.size(), 2);
+    EXPECT_TRUE(desktop_.messages[0].text.contains("broken.jpg"));
+    EXPECT_TRUE(desktop_.messages[1].text.contains("missing.jpg"));
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+}
+
+// The shared corpus of awkward and hostile pictures as a source folder: every picture that
+// can be read comes out at the asked size under its number, every other one is reported.
+TEST_F(ResizeWindowTest, CorpusFolderEachPictureWrittenOrReported) {
+    const QString corpus = QStringLiteral(ZORVELTA_CORPUS_DIR "/images");
+    if (!QDir(corpus).exists())
+        GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
+    ResizeWindow window(context_);
+    Prepare(window, "64", "48", "8");
+    SetText(window, "编辑框3", corpus);
+    Click(window, "按钮1");
+
+    const QStringList& pictures = globals_.gPictureFiles;
+    ASSERT_GT(pictures.size(), 40);
+    PictureLoadOptions reduced;
+    reduced.atLeast = QSize(64, 56);
+    int failed = 0;
+    for (int i = 1; i <= pictures.size(); ++i) {
+        const QString output = Target(QStringLiteral("%1_1.jpg").arg(i));
+        SCOPED_TRACE(pictures[i - 1].toStdString());
+        if (LoadPictureFile(pictures[i - 1], reduced).ok()) {
+            EXPECT_EQ(Decode(output).size(), QSize(64, 48));
+        } else {
+            ++failed;
+            EXPECT_FALSE(QFile::exists(output));
+        }
+    }
+    ASSERT_GT(failed, 0);
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_TRUE(desktop_.messages[0].text.contains(QStringLiteral("%1 张").arg(failed)))
+        << desktop_.messages[0].text.toStdString();
+    EXPECT_EQ(TargetFiles().size(), pictures.size() - failed);
+}
