@@ -1,7 +1,259 @@
 #include "ip_lookup/ip_lookup_window.h"
 
+#include "app/desktop.h"
 #include "app/layout.h"
+#include "app/runtime.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "ip_lookup/ip_query.h"
+#include "ip_lookup/query_ip_location.h"
+#include "platform/hyperlink_box.h"
+#include "platform/ip_address_box.h"
 
-IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent) : QDialog(parent), context_(context) {
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString kQueryCaption = QStringLiteral("查  询 &A");
+const QString kStopCaption = QStringLiteral("停  止 &A");
+
+} // namespace
+
+IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
+    BuildControls();
+}
+
+void IpLookupWindow::BuildControls() {
+    resultBox_ = PlaceControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
+    resultBox_->setReadOnly(true);
+    resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont songTi(QStringLiteral("宋体"));
+    songTi.setPixelSize(14);
+    songTi.setWeight(QFont::Normal);
+    resultBox_->setFont(songTi);
+
+    singleRadio_ = PlaceControl<QRadioButton>(this, "单选框1", {17, 136, 88, 16},
+                                              QStringLiteral("普通式查询"));
+    singleRadio_->setChecked(true);
+    rangeRadio_ = PlaceControl<QRadioButton>(this, "单选框2", {113, 132, 88, 24},
+                                             QStringLiteral("网段式查询"));
+    connect(singleRadio_, &QRadioButton::clicked, this, &IpLookupWindow::ShowSingleMode);
+    connect(rangeRadio_, &QRadioButton::clicked, this, &IpLookupWindow::ShowRangeMode);
+
+    auto* singleFrame = PlaceControl<QGroupBox>(this, "分组框1", {9, 150, 356, 56});
+    auto* singleLabel = PlaceControl<QLabel>(singleFrame, "标签1", {13, 19, 80, 24},
+                                             QStringLiteral("输入查询IP："));
+    singleBox_ = PlaceControl<IpAddressBox>(singleFrame, "IP编辑框1", {94, 19, 248, 24});
+
+    auto* rangeFrame = PlaceControl<QGroupBox>(this, "分组框2", {9, 175, 356, 107});
+    auto* startLabel =
+        PlaceControl<QLabel>(this, "标签2", {27, 202, 64, 16}, QStringLiteral("起始地址："));
+    startBox_ = PlaceControl<IpAddressBox>(this, "IP编辑框2", {98, 198, 248, 24});
+    auto* endLabel =
+        PlaceControl<QLabel>(this, "标签3", {27, 234, 63, 16}, QStringLiteral("终止地址："));
+    endBox_ = PlaceControl<IpAddressBox>(this, "IP编辑框3", {98, 229, 248, 24});
+    auto* note = PlaceControl<QLabel>(this, "标签4", {27, 260, 304, 16},
+                                      QStringLiteral("注：如果部分网段不查询，请设为空。"));
+
+    queryButton_ = PlaceControl<QPushButton>(this, "按钮1", {76, 295, 98, 24}, kQueryCaption);
+    connect(queryButton_, &QPushButton::clicked, this, &IpLookupWindow::OnQueryButton);
+
+    auto* report =
+        PlaceControl<HyperlinkBox>(this, "超级链接框2", {240, 304, 136, 24},
+                                   QStringLiteral("如有漏洞,点击这里"), context_.desktop);
+    report->setTarget(QUrl(context_.settings.chatContactUrl));
+
+    // Shows how far a range run has got; it sits where the single-address frame is in the
+    // other mode, so it is only shown in range mode.
+    progressLabel_ = PlaceControl<QLabel>(this, "progressLabel", {113, 157, 252, 16});
+    progressLabel_->hide();
+
+    singleSet_[0] = singleFrame;
+    singleSet_[1] = singleLabel;
+    singleSet_[2] = singleBox_;
+    rangeSet_[0] = rangeFrame;
+    rangeSet_[1] = startLabel;
+    rangeSet_[2] = endLabel;
+    rangeSet_[3] = note;
+    rangeSet_[4] = startBox_;
+    rangeSet_[5] = endBox_;
+}
+
+void IpLookupWindow::ShowSingleMode() {
+    if (running_)
+        return;
+    resize(width(), 300);
+    singleBox_->setFocus();
+    rangeRadio_->move(17, 210);
+    queryButton_->move(76, 238);
+    for (QWidget* control : rangeSet_)
+        control->hide();
+    for (QWidget* control : singleSet_)
+        control->show();
+    progressLabel_->hide();
+}
+
+void IpLookupWindow::ShowRangeMode() {
+    if (running_)
+        return;
+    resize(width(), 360);
+    startBox_->setFocus();
+    rangeRadio_->move(17, 155);
+    queryButton_->move(76, 297);
+    for (QWidget* control : rangeSet_)
+        control->show();
+    for (QWidget* control : singleSet_)
+        control->hide();
+}
+
+void IpLookupWindow::OnQueryButton() {
+    if (running_)
+        StopIpQuery();
+    else
+        RunIpQuery();
+}
+
+void IpLookupWindow::RunIpQuery() {
+    if (running_)
+        return;
+    resultBox_->clear();
+    progressLabel_->clear();
+    if (singleRadio_->isChecked()) {
+        const QByteArray address = ToGbk(singleBox_->addressText());
+        if (address.isEmpty()) {
+            Message(QStringLiteral("请输入查询IP！！"));
+            singleBox_->setFocus();
+            return;
+        }
+        BeginRun();
+        const bool answered = QueryInto(address);
+        const bool stopped = stopRequested_;
+        EndRun();
+        if (!answered && !stopped)
+            Message(QStringLiteral("读取信息失败！！"));
+        return;
+    }
+    if (rangeRadio_->isChecked())
+        RunRangeQuery();
+}
+
+void IpLookupWindow::RunRangeQuery() {
+    const QByteArray start = ToGbk(startBox_->addressText());
+    const QByteArray end = ToGbk(endBox_->addressText());
+    switch (CheckIpRange(start, end)) {
+    case RangeCheck::BothEmpty:
+        Message(QStringLiteral("输入查询的IP网段不能为空！！"));
+        startBox_->setFocus();
+        return;
+    case RangeCheck::EndBelowStart:
+        Message(QStringLiteral("输入查询的IP网段不正确！！"));
+        endBox_->setFocus();
+        return;
+    case RangeCheck::Ok:
+        break;
+    }
+    const IpRange range = RangeBounds(start, end);
+    const quint64 total = CountAddresses(range);
+    quint64 done = 0;
+    bool failed = false;
+    BeginRun();
+    ShowProgress(0, total);
+    ForEachAddress(range, [&](const QByteArray& address) {
+        ProcessEvents();
+        if (stopRequested_)
+            return false;
+        if (!QueryInto(address)) {
+            failed = !stopRequested_;
+            return false;
+        }
+        ShowProgress(++done, total);
+        return true;
+    });
+    EndRun();
+    if (failed)
+        Message(QStringLiteral("读取信息失败！！"));
+}
+
+void IpLookupWindow::StopIpQuery() {
+    if (!running_)
+        return;
+    stopRequested_ = true;
+    cancel_.cancel();
+}
+
+bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
+    FetchOptions options;
+    options.timeout = fetchTimeout_;
+    options.cancel = &cancel_;
+    options.inputControl = queryButton_;
+    return QueryIpLocation(
+               context_.settings.ipLocationHost.toUtf8(), addressText,
+               [this](const QByteArray& block) { AppendResult(block); }, options) != 0;
+}
+
+void IpLookupWindow::AppendResult(const QByteArray& gbkText) {
+    // Insert at the end of the document only: appending stays cheap however long the run.
+    resultBox_->moveCursor(QTextCursor::End);
+    resultBox_->insertPlainText(FromGbk(gbkText));
+}
+
+void IpLookupWindow::BeginRun() {
+    running_ = true;
+    stopRequested_ = false;
+    cancel_.reset();
+    singleRadio_->setEnabled(false);
+    rangeRadio_->setEnabled(false);
+    queryButton_->setText(kStopCaption);
+}
+
+void IpLookupWindow::EndRun() {
+    running_ = false;
+    singleRadio_->setEnabled(true);
+    rangeRadio_->setEnabled(true);
+    queryButton_->setText(kQueryCaption);
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+    if (donePending_ >= 0) {
+        const int result = donePending_;
+        donePending_ = -1;
+        QDialog::done(result);
+    }
+}
+
+void IpLookupWindow::ShowProgress(quint64 done, quint64 total) {
+    progressLabel_->setText(QStringLiteral("已查询 %1 / %2 个地址").arg(done).arg(total));
+    progressLabel_->show();
+}
+
+void IpLookupWindow::Message(const QString& text) {
+    context_.desktop.MessageBox(this, text, 0);
+}
+
+void IpLookupWindow::done(int result) {
+    // The window must outlive the loop of a run under way: finish the run first.
+    if (running_) {
+        donePending_ = result;
+        StopIpQuery();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void IpLookupWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        closePending_ = true;
+        StopIpQuery();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -1,14 +1,70 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "app/fetch_url.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <chrono>
 
+class IpAddressBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// Looks up where one IPv4 address, or every address of a range, is located. Each answer is
+// appended to the result box as it comes.
 class IpLookupWindow : public QDialog {
     Q_OBJECT
 public:
     explicit IpLookupWindow(AppContext context, QWidget* parent = nullptr);
 
+    bool isRunning() const { return running_; }
+    // How long one lookup may wait for the page.
+    void setFetchTimeout(std::chrono::milliseconds timeout) { fetchTimeout_ = timeout; }
+
+public slots:
+    void ShowSingleMode();
+    void ShowRangeMode();
+    // Clears the result box, checks what was typed and looks up the address or the range.
+    // Refused while a lookup runs.
+    void RunIpQuery();
+    // Ends the lookup under way after the request in flight is aborted.
+    void StopIpQuery();
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void BuildControls();
+    void OnQueryButton();
+    void RunRangeQuery();
+    bool QueryInto(const QByteArray& addressText);
+    void AppendResult(const QByteArray& gbkText);
+    void BeginRun();
+    void EndRun();
+    void ShowProgress(quint64 done, quint64 total);
+    void Message(const QString& text);
+
     AppContext context_;
+    QPlainTextEdit* resultBox_ = nullptr;
+    QRadioButton* singleRadio_ = nullptr;
+    QRadioButton* rangeRadio_ = nullptr;
+    QWidget* singleSet_[3] = {};
+    QWidget* rangeSet_[6] = {};
+    IpAddressBox* singleBox_ = nullptr;
+    IpAddressBox* startBox_ = nullptr;
+    IpAddressBox* endBox_ = nullptr;
+    QPushButton* queryButton_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+
+    std::chrono::milliseconds fetchTimeout_{15000};
+    FetchCancel cancel_;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    // A close or done() that came while a lookup ran, carried out once it has unwound.
+    bool closePending_ = false;
+    int donePending_ = -1;
 };

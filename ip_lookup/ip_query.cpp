@@ -1,0 +1,104 @@
+#include "ip_lookup/ip_query.h"
+
+#include "app/text.h"
+
+#include <limits>
+
+namespace {
+
+// 22 spaces and "地理位置" in GBK.
+const QByteArray kLocationMarker =
+    QByteArray(22, ' ') + QByteArray("\xb5\xd8\xc0\xed\xce\xbb\xd6\xc3");
+const QByteArray kFullWidthColon("\xa3\xba"); // "："
+
+} // namespace
+
+QByteArray BuildQueryAddress(const QByteArray& host, const QByteArray& addressText) {
+    return host + "/ip/index.asp?ip=" + addressText + "&Submit=%B2%E9%D1%AF";
+}
+
+QByteArray PageText(const QByteArray& body) {
+    const qsizetype nul = body.indexOf('\0');
+    return nul < 0 ? body : body.left(nul);
+}
+
+QList<QByteArray> ScrapeLocations(const QByteArray& pageText) {
+    QList<QByteArray> locations;
+    for (const QByteArray& line : SplitText(pageText, "\r\n")) {
+        if (FindText(line, kLocationMarker, 1) == -1)
+            continue;
+        // A line without a colon gives -1 + 2: the location then starts at the first byte.
+        const int start = FindText(line, kFullWidthColon, 1) + 2;
+        const int end = FindText(line, "<", 1);
+        locations.append(MidText(line, start, end - start));
+    }
+    return locations;
+}
+
+QByteArray BuildResultBlock(const QByteArray& addressText, const QByteArray& location) {
+    // 官方数据查询结果：\r\n查  询IP：
+    static const QByteArray heading("\xb9\xd9\xb7\xbd\xca\xfd\xbe\xdd\xb2\xe9\xd1\xaf\xbd\xe1"
+                                    "\xb9\xfb\xa3\xba\r\n\xb2\xe9  \xd1\xaf"
+                                    "IP\xa3\xba");
+    // \r\n地理位置：
+    static const QByteArray locationLabel("\r\n\xb5\xd8\xc0\xed\xce\xbb\xd6\xc3\xa3\xba");
+    return heading + addressText + locationLabel + location + "\r\n";
+}
+
+QByteArray OctetAt(const QList<QByteArray>& octets, int position) {
+    if (position < 1 || position > octets.size())
+        return {};
+    return octets.at(position - 1);
+}
+
+RangeCheck CheckIpRange(const QByteArray& startText, const QByteArray& endText) {
+    if (startText.isEmpty() && endText.isEmpty())
+        return RangeCheck::BothEmpty;
+    const QList<QByteArray> start = SplitText(startText, ".");
+    const QList<QByteArray> end = SplitText(endText, ".");
+    for (int i = 1; i <= start.size(); ++i) {
+        const QByteArray s = OctetAt(start, i);
+        const QByteArray e = OctetAt(end, i);
+        if (s.isEmpty() || e.isEmpty())
+            continue;
+        if (ToNumber(e) < ToNumber(s))
+            return RangeCheck::EndBelowStart;
+    }
+    return RangeCheck::Ok;
+}
+
+IpRange RangeBounds(const QByteArray& startText, const QByteArray& endText) {
+    const QList<QByteArray> start = SplitText(startText, ".");
+    const QList<QByteArray> end = SplitText(endText, ".");
+    IpRange range;
+    for (int k = 0; k < 4; ++k) {
+        range.low[k] = TruncateToInt32(ToNumber(OctetAt(start, k + 1)));
+        range.high[k] = TruncateToInt32(ToNumber(OctetAt(end, k + 1)));
+    }
+    return range;
+}
+
+uint64_t CountAddresses(const IpRange& range) {
+    uint64_t count = 1;
+    for (int k = 0; k < 4; ++k) {
+        if (range.low[k] > range.high[k])
+            return 0;
+        const uint64_t span = uint64_t(int64_t(range.high[k]) - range.low[k]) + 1;
+        if (count > std::numeric_limits<uint64_t>::max() / span)
+            count = std::numeric_limits<uint64_t>::max();
+        else
+            count *= span;
+    }
+    return count;
+}
+
+bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit) {
+    // 64-bit counters, so a bound at the top of the 32-bit range cannot overflow the loop.
+    for (int64_t a = range.low[0]; a <= range.high[0]; ++a)
+        for (int64_t b = range.low[1]; b <= range.high[1]; ++b)
+            for (int64_t c = range.low[2]; c <= range.high[2]; ++c)
+                for (int64_t d = range.low[3]; d <= range.high[3]; ++d)
+                    if (!visit(ToText(a) + '.' + ToText(b) + '.' + ToText(c) + '.' + ToText(d)))
+                        return false;
+    return true;
+}

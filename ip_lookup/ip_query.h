@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// The IP lookup's plain logic: GBK bytes in, GBK bytes out, no widgets and no network.
+
+// host (scheme and host), "/ip/index.asp?ip=", the address text verbatim, "&Submit=" and the
+// GBK text "查询" percent-encoded.
+QByteArray BuildQueryAddress(const QByteArray& host, const QByteArray& addressText);
+
+// The text of a fetched page: its bytes up to the first NUL byte, which ends a text.
+QByteArray PageText(const QByteArray& body);
+
+// One location for every line (lines end in CR LF only) that holds the location marker, in
+// page order: the bytes after the line's first "：" up to the byte before its first "<",
+// verbatim. A line without "：" starts at its first byte; a line whose "<" stands at or
+// before that start, or that has no "<", gives an empty location.
+QList<QByteArray> ScrapeLocations(const QByteArray& pageText);
+
+// "官方数据查询结果：\r\n查  询IP：" address "\r\n地理位置：" location "\r\n".
+QByteArray BuildResultBlock(const QByteArray& addressText, const QByteArray& location);
+
+// The 1-based octet of a list made by splitting an address text on "."; an octet past the
+// end of the list is empty.
+QByteArray OctetAt(const QList<QByteArray>& octets, int position);
+
+enum class RangeCheck { Ok, BothEmpty, EndBelowStart };
+
+// Both texts empty, or at some position where both octets are filled, the end's value below
+// the start's (positions counted over the start's octets).
+RangeCheck CheckIpRange(const QByteArray& startText, const QByteArray& endText);
+
+// Per octet, low from the start text and high from the end text (an empty octet gives 0).
+struct IpRange {
+    std::array<int32_t, 4> low{};
+    std::array<int32_t, 4> high{};
+};
+IpRange RangeBounds(const QByteArray& startText, const QByteArray& endText);
+
+// The number of addresses ForEachAddress visits: the product of (high - low + 1), with 0 for
+// an octet whose low is above its high; UINT64_MAX when the product would not fit.
+uint64_t CountAddresses(const IpRange& range);
+
+// Visits every address of the range as dotted decimal text, first octet outermost and the
+// last octet fastest, in ascending order. visit returns false to stop; the result is false
+// when it did.
+bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit);

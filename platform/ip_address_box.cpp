@@ -1,0 +1,125 @@
+#include "platform/ip_address_box.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+// At most three digits, capped at 255; anything else is dropped.
+QString CleanOctet(const QString& piece) {
+    QString digits;
+    for (const QChar c : piece) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < 3)
+            digits += c;
+    }
+    if (digits.isEmpty())
+        return digits;
+    return QString::number(qMin(digits.toInt(), 255));
+}
+
+} // namespace
+
+// One of the four fields; it knows its neighbours through the box.
+class OctetField : public QLineEdit {
+public:
+    OctetField(IpAddressBox* box, int index) : QLineEdit(box), box_(box), index_(index) {
+        setFrame(false);
+        setAlignment(Qt::AlignCenter);
+        setMaxLength(3);
+        setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (!text.isEmpty() && text.toInt() > 255)
+                setText(QStringLiteral("255"));
+        });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (pasted.contains(QLatin1Char('.'))) {
+                box_->setAddressText(pasted);
+                box_->focusField(3, false);
+                return;
+            }
+        }
+        const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plainKey && event->text() == QLatin1String(".")) {
+            if (!text().isEmpty() && index_ < 3)
+                box_->focusField(index_ + 1, true);
+            return;
+        }
+        if (plainKey && !hasSelectedText() && index_ > 0 && cursorPosition() == 0 &&
+            (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Left)) {
+            box_->focusField(index_ - 1, false);
+            return;
+        }
+        if (plainKey && !hasSelectedText() && index_ < 3 && cursorPosition() == text().size() &&
+            event->key() == Qt::Key_Right) {
+            box_->focusField(index_ + 1, true);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+        const bool typedDigit = event->text().size() == 1 && event->text().at(0).isDigit();
+        if (typedDigit && text().size() == 3 && cursorPosition() == 3 && index_ < 3)
+            box_->focusField(index_ + 1, true);
+    }
+
+private:
+    IpAddressBox* box_;
+    int index_;
+};
+
+IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            layout->addWidget(new QLabel(QStringLiteral("."), this));
+        fields_[i] = new OctetField(this, i);
+        layout->addWidget(fields_[i], 1);
+    }
+    setFocusProxy(fields_[0]);
+}
+
+QString IpAddressBox::addressText() const {
+    QStringList octets;
+    bool allBlank = true;
+    for (const QLineEdit* field : fields_) {
+        // Read as a number, so "007" is the octet 7.
+        const QString octet = CleanOctet(field->text());
+        allBlank = allBlank && octet.isEmpty();
+        octets.append(octet);
+    }
+    return allBlank ? QString() : octets.join(QLatin1Char('.'));
+}
+
+void IpAddressBox::setAddressText(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i)
+        fields_[i]->setText(i < pieces.size() ? CleanOctet(pieces.at(i)) : QString());
+}
+
+void IpAddressBox::clear() {
+    for (QLineEdit* field : fields_)
+        field->clear();
+}
+
+void IpAddressBox::focusField(int index, bool atStart) {
+    QLineEdit* field = fields_.at(index);
+    field->setFocus(Qt::OtherFocusReason);
+    if (atStart)
+        field->selectAll();
+    else
+        field->setCursorPosition(field->text().size());
+}

@@ -1,0 +1,160 @@
+#include "app/fetch_url.h"
+#include "http_test_server.h"
+
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+TEST(FetchUrl, EveryFailureGivesEmptyBytes) {
+    const QByteArray big(1001, 'x');
+    const struct {
+        const char* name;
+        std::function<void(HttpTestServer&)> setUp;
+        qint64 maxBytes;
+        FetchOutcome outcome;
+        QByteArray body;
+    } cases[] = {
+        {"answered", [](HttpTestServer& s) { s.answerAll(200, "page"); }, 1000, FetchOutcome::Ok,
+         "page"},
+        {"body exactly at the cap",
+         [](HttpTestServer& s) { s.answerAll(200, QByteArray(1000, 'x')); }, 1000, FetchOutcome::Ok,
+         QByteArray(1000, 'x')},
+        {"not found",
+         [](HttpTestServer& s) { s.answerAll(404, "no such page"); },
+         1000,
+         FetchOutcome::HttpError,
+         {}},
+        {"server error",
+         [](HttpTestServer& s) { s.answerAll(500, "oops"); },
+         1000,
+         FetchOutcome::HttpError,
+         {}},
+        {"announced body over the cap",
+         [&](HttpTestServer& s) { s.answerAll(200, big); },
+         1000,
+         FetchOutcome::TooLarge,
+         {}},
+        {"unannounced body over the cap",
+         [&](HttpTestServer& s) {
+             s.setHandler([&](const HttpTestServer::Request&, QTcpSocket* socket) {
+                 socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big);
+                 socket->disconnectFromHost();
+             });
+         },
+         1000,
+         FetchOutcome::TooLarge,
+         {}},
+        {"never answers",
+         [](HttpTestServer& s) {
+             s.setHandler([](const HttpTestServer::Request&, QTcpSocket*) {});
+         },
+         1000,
+         FetchOutcome::TimedOut,
+         {}},
+    };
+    for (const auto& c : cases) {
+        HttpTestServer server;
+        c.setUp(server);
+        FetchOptions options;
+        options.timeout = 300ms;
+        options.maxBytes = c.maxBytes;
+        const FetchResult result = Fetch(server.baseUrl().toUtf8() + "/p", options);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.body, c.body) << c.name;
+        EXPECT_EQ(FetchUrl(server.baseUrl().toUtf8() + "/p", options), c.body) << c.name;
+    }
+}
+
+TEST(FetchUrl, RefusedConnectionAndBadAddressFail) {
+    quint16 port;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }
+    const FetchResult refused = Fetch("http://127.0.0.1:" + QByteArray::number(port) + "/");
+    EXPECT_EQ(refused.outcome, FetchOutcome::Failed);
+    EXPECT_TRUE(refused.body.isEmpty());
+    EXPECT_EQ(Fetch("not an address").outcome, FetchOutcome::Failed);
+    EXPECT_EQ(Fetch("ftp://127.0.0.1/x").outcome, FetchOutcome::Failed);
+}
+
+TEST(FetchUrl, SendsTheAddressAsBuiltAndEscapesOnlyWhatCannotStandInARequestLine) {
+    const struct {
+        QByteArray path;
+        QByteArray target;
+    } cases[] = {
+        {"/ip/index.asp?ip=1.2.3.4&Submit=%B2%E9%D1%AF",
+         "/ip/index.asp?ip=1.2.3.4&Submit=%B2%E9%D1%AF"},
+        {"/q?a=%25&b=(x)*,;=:@/?[]!$'", "/q?a=%25&b=(x)*,;=:@/?[]!$'"},
+        {"/q?ip=\xb2\xe9 x#1|", "/q?ip=%B2%E9%20x%231%7C"},
+        {"/q?a=100%&b=%B2%zz", "/q?a=100%25&b=%B2%25zz"}, // a lone "%" leaves the rest alone
+    };
+    HttpTestServer server;
+    for (const auto& c : cases)
+        EXPECT_EQ(FetchUrl(server.baseUrl().toUtf8() + c.path), "ok") << c.path.constData();
+    ASSERT_EQ(size_t(server.requests.size()), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(server.requests[i].method, "GET");
+        EXPECT_EQ(server.requests[i].target, cases[i].target);
+    }
+}
+
+TEST(FetchUrl, CancelAbortsTheWaitAndEveryLaterFetch) {
+    HttpTestServer server;
+    FetchCancel cancel;
+    server.setHandler([&](const HttpTestServer::Request&, QTcpSocket*) {
+        QTimer::singleShot(0, &cancel, &FetchCancel::cancel);
+    });
+    FetchOptions options;
+    options.timeout = 30s; // a fetch that is not aborted ends as TimedOut, not Cancelled
+    options.cancel = &cancel;
+    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/a", options).outcome, FetchOutcome::Cancelled);
+    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/b", options).outcome, FetchOutcome::Cancelled);
+    QTest::qWait(50);
+    ASSERT_EQ(server.requests.size(), 1);
+    cancel.reset();
+    server.answerAll(200, "again");
+    EXPECT_EQ(FetchUrl(server.baseUrl().toUtf8() + "/c", options), "again");
+}
+
+// While a fetch waits the program takes no input, except for the control that may stop it.
+TEST(FetchUrl, WhileWaitingOnlyTheStopControlTakesInput) {
+    QWidget window;
+    auto* other = new QPushButton("other", &window);
+    auto* stop = new QPushButton("stop", &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    layout->addWidget(stop);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int otherClicks = 0;
+    FetchCancel cancel;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    QObject::connect(stop, &QPushButton::clicked, &cancel, &FetchCancel::cancel);
+    HttpTestServer server;
+    server.setHandler([&](const HttpTestServer::Request&, QTcpSocket*) {
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(other, Qt::LeftButton);
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+    });
+    FetchOptions options;
+    options.timeout = 30s;
+    options.cancel = &cancel;
+    options.inputControl = stop;
+    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/", options).outcome, FetchOutcome::Cancelled);
+    EXPECT_EQ(otherClicks, 0);
+    // Once the wait is over, input flows again.
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(otherClicks, 1);
+}

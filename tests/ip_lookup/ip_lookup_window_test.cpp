@@ -1,0 +1,374 @@
+#include "app/program_globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "http_test_server.h"
+#include "ip_lookup/ip_lookup_window.h"
+#include "platform/hyperlink_box.h"
+#include "platform/ip_address_box.h"
+#include "scripted_desktop.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray IpOf(const QByteArray& target) {
+    const qsizetype from = target.indexOf("ip=") + 3;
+    return target.mid(from, target.indexOf("&Submit=") - from);
+}
+
+QByteArray PageFor(const QByteArray& ip) {
+    return "<html>\r\n<tr>\r\n" + QByteArray(22, ' ') + ToGbk(QStringLiteral("地理位置：")) +
+           "loc-" + ip + "</td>\r\n</html>";
+}
+
+void AnswerWithLocation(const HttpTestServer::Request& request, QTcpSocket* socket) {
+    socket->write(HttpTestServer::Response(200, PageFor(IpOf(request.target))));
+}
+
+// What the result box shows for these addresses, each answered by PageFor.
+QString BlocksFor(const QList<QByteArray>& ips) {
+    QString text;
+    for (const QByteArray& ip : ips)
+        text += QStringLiteral("官方数据查询结果：\n查  询IP：") + ip +
+                QStringLiteral("\n地理位置：loc-") + ip + "\n";
+    return text;
+}
+
+QByteArray TargetFor(const QByteArray& ip) {
+    return "/ip/index.asp?ip=" + ip + "&Submit=%B2%E9%D1%AF";
+}
+
+// A freshly opened window, shown and active, talking to a local server.
+struct Harness {
+    HttpTestServer server;
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::Defaults();
+    std::unique_ptr<IpLookupWindow> window;
+
+    Harness() {
+        settings.ipLocationHost = server.baseUrl();
+        settings.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
+        server.setHandler(AnswerWithLocation);
+        window = std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings});
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <class T = QWidget> T* get(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    IpAddressBox* box(const char* name) const { return get<IpAddressBox>(name); }
+    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+    QString results() const { return get<QPlainTextEdit>("编辑框1")->toPlainText(); }
+    QString caption() const { return get<QPushButton>("按钮1")->text(); }
+
+    bool hasFocus(const char* name) const {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* control = get(name);
+        return focus && (focus == control || control->isAncestorOf(focus));
+    }
+
+    QList<QByteArray> targets() const {
+        QList<QByteArray> list;
+        for (const auto& request : server.requests)
+            list.append(request.target);
+        return list;
+    }
+
+    void startRange(const char* start, const char* end) {
+        click("单选框2");
+        box("IP编辑框2")->setAddressText(start);
+        box("IP编辑框3")->setAddressText(end);
+        click("按钮1");
+    }
+};
+
+} // namespace
+
+TEST(IpLookupWindow, OpensWithEveryControlInItsDesignedPlace) {
+    Harness h;
+    EXPECT_EQ(h.window->windowTitle(), QStringLiteral("IP地址在线查询系统"));
+    EXPECT_EQ(h.window->geometry(), QRect(50, 50, 380, 359));
+    const struct {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        const char* text;
+    } controls[] = {
+        {"编辑框1", nullptr, {7, 5, 360, 120}, ""},
+        {"单选框1", nullptr, {17, 136, 88, 16}, "普通式查询"},
+        {"单选框2", nullptr, {113, 132, 88, 24}, "网段式查询"},
+        {"分组框1", nullptr, {9, 150, 356, 56}, ""},
+        {"标签1", "分组框1", {13, 19, 80, 24}, "输入查询IP："},
+        {"IP编辑框1", "分组框1", {94, 19, 248, 24}, ""},
+        {"分组框2", nullptr, {9, 175, 356, 107}, ""},
+        {"标签2", nullptr, {27, 202, 64, 16}, "起始地址："},
+        {"IP编辑框2", nullptr, {98, 198, 248, 24}, ""},
+        {"标签3", nullptr, {27, 234, 63, 16}, "终止地址："},
+        {"IP编辑框3", nullptr, {98, 229, 248, 24}, ""},
+        {"标签4", nullptr, {27, 260, 304, 16}, "注：如果部分网段不查询，请设为空。"},
+        {"按钮1", nullptr, {76, 295, 98, 24}, "查  询 &A"},
+        {"超级链接框2", nullptr, {240, 304, 136, 24}, "如有漏洞,点击这里"},
+    };
+    for (const auto& c : controls) {
+        QWidget* control = h.get(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), c.parent ? h.get(c.parent) : h.window.get()) << c.name;
+        EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+        EXPECT_TRUE(control->isVisible()) << c.name;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            text = button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(control))
+            text = group->title();
+        else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+            text = edit->toPlainText();
+        else if (auto* address = qobject_cast<IpAddressBox*>(control))
+            text = address->addressText();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
+    auto* result = h.get<QPlainTextEdit>("编辑框1");
+    EXPECT_TRUE(result->isReadOnly());
+    EXPECT_EQ(result->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(result->font().pixelSize(), 14);
+    EXPECT_EQ(result->font().family(), QStringLiteral("宋体"));
+    EXPECT_TRUE(h.get<QRadioButton>("单选框1")->isChecked());
+    EXPECT_FALSE(h.get<QRadioButton>("单选框2")->isChecked());
+
+    h.get<HyperlinkBox>("超级链接框2")->Activate();
+    EXPECT_EQ(h.desktop.openedUrls, QList<QUrl>{QUrl(h.settings.chatContactUrl)});
+}
+
+TEST(IpLookupWindow, RadioButtonsApplyTheirModeLayout) {
+    const struct {
+        const char* radio;
+        int height;
+        const char* focus;
+        QPoint rangeRadio;
+        QPoint button;
+        bool rangeShown;
+    } steps[] = {
+        {"单选框2", 360, "IP编辑框2", {17, 155}, {76, 297}, true},
+        {"单选框1", 300, "IP编辑框1", {17, 210}, {76, 238}, false},
+        {"单选框1", 300, "IP编辑框1", {17, 210}, {76, 238}, false}, // the selected one again
+        {"单选框2", 360, "IP编辑框2", {17, 155}, {76, 297}, true},
+    };
+    const char* rangeSet[] = {"分组框2", "标签2", "标签3", "标签4", "IP编辑框2", "IP编辑框3"};
+    const char* singleSet[] = {"分组框1", "标签1", "IP编辑框1"};
+    Harness h;
+    for (const auto& s : steps) {
+        h.click(s.radio);
+        EXPECT_EQ(h.window->height(), s.height) << s.radio;
+        EXPECT_EQ(h.window->width(), 380);
+        EXPECT_TRUE(h.hasFocus(s.focus)) << s.radio;
+        EXPECT_EQ(h.get("单选框2")->geometry(), QRect(s.rangeRadio, QSize(88, 24))) << s.radio;
+        EXPECT_EQ(h.get("按钮1")->geometry(), QRect(s.button, QSize(98, 24))) << s.radio;
+        for (const char* name : rangeSet)
+            EXPECT_EQ(h.get(name)->isVisible(), s.rangeShown) << s.radio << " " << name;
+        for (const char* name : singleSet)
+            EXPECT_EQ(h.get(name)->isVisible(), !s.rangeShown) << s.radio << " " << name;
+        EXPECT_TRUE(h.get<QRadioButton>(s.radio)->isChecked());
+    }
+}
+
+TEST(IpLookupWindow, EachRefusalShowsItsMessageAndMovesTheFocus) {
+    const struct {
+        const char* radio;
+        const char* single;
+        const char* start;
+        const char* end;
+        int status;
+        const char* message;
+        const char* focus; // 按钮1 keeps the focus its click gave it
+        int requests;
+    } cases[] = {
+        {"单选框1", "", "1.2.3.4", "1.2.3.4", 200, "请输入查询IP！！", "IP编辑框1", 0},
+        {"单选框1", "1.2.3.4", "", "", 404, "读取信息失败！！", "按钮1", 1},
+        {"单选框2", "1.2.3.4", "", "", 200, "输入查询的IP网段不能为空！！", "IP编辑框2", 0},
+        {"单选框2", "", "1.2.200.4", "1.2.20.4", 200, "输入查询的IP网段不正确！！", "IP编辑框3", 0},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.server.answerAll(c.status, PageFor("x"));
+        h.click(c.radio);
+        h.box("IP编辑框1")->setAddressText(c.single);
+        h.box("IP编辑框2")->setAddressText(c.start);
+        h.box("IP编辑框3")->setAddressText(c.end);
+        h.get<QPlainTextEdit>("编辑框1")->setPlainText("earlier results");
+        h.click("按钮1");
+        ASSERT_EQ(h.desktop.messages.size(), 1) << c.message;
+        EXPECT_EQ(h.desktop.messages[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(h.desktop.messages[0].style, 0);
+        EXPECT_EQ(h.desktop.messages[0].parent, h.window.get());
+        EXPECT_TRUE(h.hasFocus(c.focus)) << c.message;
+        EXPECT_EQ(h.server.requests.size(), c.requests) << c.message;
+        EXPECT_EQ(h.results(), QString()) << c.message;
+        EXPECT_EQ(h.caption(), QStringLiteral("查  询 &A"));
+    }
+}
+
+// Right after opening, both input sets show but 单选框1 is selected: the single address is
+// looked up, empty octets and all, and the range boxes are not read.
+TEST(IpLookupWindow, SingleLookupSendsThePartlyFilledAddressVerbatim) {
+    Harness h;
+    h.box("IP编辑框1")->setAddressText("10..3.");
+    h.box("IP编辑框2")->setAddressText("1.1.1.1");
+    h.box("IP编辑框3")->setAddressText("1.1.1.9");
+    h.click("按钮1");
+    EXPECT_EQ(h.targets(), QList<QByteArray>{TargetFor("10..3.")});
+    EXPECT_EQ(h.results(), BlocksFor({"10..3."}));
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+}
+
+TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
+    using Span = std::array<int, 2>;
+    const struct {
+        const char* start;
+        const char* end;
+        std::array<Span, 4> octets; // expected low and high of each octet
+    } cases[] = {
+        // blank octets on both sides: octet 2 blank in both, octet 4 blank at the start
+        {"10..2.", "10..3.99", {{{10, 10}, {0, 0}, {2, 3}, {0, 99}}}},
+        {"1.1.1.", "1.1.1.255", {{{1, 1}, {1, 1}, {1, 1}, {0, 255}}}},
+        {"9.9.9.9", "9.9.9.10", {{{9, 9}, {9, 9}, {9, 9}, {9, 10}}}},
+        {"4.3.2.1", "4.3.2.1", {{{4, 4}, {3, 3}, {2, 2}, {1, 1}}}},
+        {"1.2.3.5", "1.2.3.", {{{1, 1}, {2, 2}, {3, 3}, {5, 0}}}}, // 5 to blank: nothing
+        {"", "0.0.1.2", {{{0, 0}, {0, 0}, {0, 1}, {0, 2}}}},       // start box blank
+        {"0.0.0.7", "", {{{0, 0}, {0, 0}, {0, 0}, {7, 0}}}},       // end box blank
+    };
+    for (const auto& c : cases) {
+        QList<QByteArray> ips;
+        for (int a = c.octets[0][0]; a <= c.octets[0][1]; ++a)
+            for (int b = c.octets[1][0]; b <= c.octets[1][1]; ++b)
+                for (int x = c.octets[2][0]; x <= c.octets[2][1]; ++x)
+                    for (int d = c.octets[3][0]; d <= c.octets[3][1]; ++d)
+                        ips.append(QByteArray::number(a) + '.' + QByteArray::number(b) + '.' +
+                                   QByteArray::number(x) + '.' + QByteArray::number(d));
+        QList<QByteArray> targets;
+        for (const QByteArray& ip : ips)
+            targets.append(TargetFor(ip));
+
+        Harness h;
+        h.startRange(c.start, c.end);
+        EXPECT_EQ(h.targets(), targets) << c.start << " to " << c.end;
+        EXPECT_EQ(h.results(), BlocksFor(ips)) << c.start << " to " << c.end;
+        EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.start << " to " << c.end;
+        EXPECT_EQ(h.get<QLabel>("progressLabel")->text(),
+                  QStringLiteral("已查询 %1 / %1 个地址").arg(ips.size()));
+    }
+}
+
+TEST(IpLookupWindow, FailureInTheMiddleOfARangeKeepsTheEarlierBlocks) {
+    Harness h;
+    h.server.setHandler([](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        if (IpOf(request.target) == "7.7.7.4")
+            socket->write(HttpTestServer::Response(404, PageFor("7.7.7.4")));
+        else
+            AnswerWithLocation(request, socket);
+    });
+    h.startRange("7.7.7.1", "7.7.7.10");
+    EXPECT_EQ(h.server.requests.size(), 4);
+    EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"}));
+    ASSERT_EQ(h.desktop.messages.size(), 1);
+    EXPECT_EQ(h.desktop.messages[0].text, QStringLiteral("读取信息失败！！"));
+    EXPECT_EQ(h.desktop.messages[0].style, 0);
+    EXPECT_FALSE(h.window->isRunning());
+    EXPECT_EQ(h.caption(), QStringLiteral("查  询 &A"));
+}
+
+// While a run goes on, a second start and a mode change are refused, and 按钮1 is its stop
+// control; the progress shows addresses done of the total.
+TEST(IpLookupWindow, RunUnderWayRefusesASecondStartAndLayoutChanges) {
+    Harness h;
+    QString captionDuringRun;
+    QString progressDuringRun;
+    h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        if (IpOf(request.target) == "7.7.7.3")
+            QTimer::singleShot(0, [&] {
+                captionDuringRun = h.caption();
+                progressDuringRun = h.get<QLabel>("progressLabel")->text();
+                h.window->RunIpQuery();
+                h.click("单选框1");
+                h.window->ShowSingleMode();
+            });
+        AnswerWithLocation(request, socket);
+    });
+    h.startRange("7.7.7.1", "7.7.7.5");
+    EXPECT_EQ(captionDuringRun, QStringLiteral("停  止 &A"));
+    EXPECT_TRUE(progressDuringRun == QStringLiteral("已查询 2 / 5 个地址") ||
+                progressDuringRun == QStringLiteral("已查询 3 / 5 个地址"))
+        << progressDuringRun.toStdString();
+    EXPECT_EQ(h.server.requests.size(), 5);
+    EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3", "7.7.7.4", "7.7.7.5"}));
+    EXPECT_TRUE(h.get<QRadioButton>("单选框2")->isChecked());
+    EXPECT_EQ(h.window->height(), 360);
+    EXPECT_TRUE(h.get("IP编辑框2")->isVisible());
+    EXPECT_EQ(h.caption(), QStringLiteral("查  询 &A"));
+    EXPECT_TRUE(h.get("单选框1")->isEnabled());
+}
+
+// The request in flight hangs; the stop or close comes while the run waits for it. If it
+// were not aborted, the late answer below would add a fourth block.
+TEST(IpLookupWindow, StopOrCloseInTheMiddleOfARunSendsNoFurtherRequest) {
+    const struct {
+        const char* name;
+        std::function<void(Harness&)> act;
+        bool stillShown;
+    } cases[] = {
+        {"stop button", [](Harness& h) { h.click("按钮1"); }, true},
+        {"close box", [](Harness& h) { h.window->close(); }, false},
+        {"dialog rejected", [](Harness& h) { h.window->reject(); }, false},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.window->setFetchTimeout(60s);
+        h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+            if (IpOf(request.target) != "7.7.7.4") {
+                AnswerWithLocation(request, socket);
+                return;
+            }
+            QTimer::singleShot(0, [&] { c.act(h); });
+            QPointer<QTcpSocket> late(socket);
+            const QByteArray answer = HttpTestServer::Response(200, PageFor("7.7.7.4"));
+            QTimer::singleShot(10s, socket, [late, answer] {
+                if (late)
+                    late->write(answer);
+            });
+        });
+        h.startRange("7.7.7.1", "7.7.7.9");
+        EXPECT_FALSE(h.window->isRunning()) << c.name;
+        EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"})) << c.name;
+        EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.name;
+        EXPECT_EQ(h.window->isVisible(), c.stillShown) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(h.server.requests.size(), 4) << c.name;
+        EXPECT_EQ(h.caption(), QStringLiteral("查  询 &A")) << c.name;
+        if (c.stillShown) {
+            // A stopped run leaves the window ready for the next one.
+            h.server.setHandler(AnswerWithLocation);
+            h.click("按钮1");
+            EXPECT_EQ(h.server.requests.size(), 13) << c.name;
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#include "app/text.h"
+#include "http_test_server.h"
+#include "ip_lookup/query_ip_location.h"
+
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray Gbk(const QString& text) {
+    return ToGbk(text);
+}
+
+// The block a lookup appends, written out from its three-line form.
+QByteArray Block(const QByteArray& address, const QByteArray& location) {
+    return Gbk(QStringLiteral("官方数据查询结果：\r\n查  询IP：")) + address +
+           Gbk(QStringLiteral("\r\n地理位置：")) + location + "\r\n";
+}
+
+QByteArray Spaces(int n) {
+    return QByteArray(n, ' ');
+}
+
+struct Lookup {
+    int32_t result;
+    QList<QByteArray> appended;
+};
+
+Lookup Look(HttpTestServer& server, const QByteArray& address) {
+    Lookup lookup;
+    FetchOptions options;
+    options.timeout = 2s;
+    lookup.result = QueryIpLocation(
+        server.baseUrl().toUtf8(), address,
+        [&](const QByteArray& block) { lookup.appended.append(block); }, options);
+    return lookup;
+}
+
+} // namespace
+
+TEST(QueryIpLocation, ScrapesOneBlockPerLocationLine) {
+    const QByteArray place = Gbk(QStringLiteral("江苏省南京市 电信"));
+    const QByteArray marker = Spaces(22) + Gbk(QStringLiteral("地理位置"));
+    const QByteArray colon = Gbk(QStringLiteral("："));
+    const QByteArray head = "<html><body>\r\n<table>\r\n";
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        int32_t result;
+        QList<QByteArray> locations;
+    } cases[] = {
+        {"no bytes", 200, "", 0, {}},
+        {"no location line", 200, head + "<tr><td>nothing here</td></tr>\r\n", 1, {}},
+        {"error page with a location line",
+         404,
+         head + marker + colon + place + "</td>\r\n",
+         0,
+         {}},
+        {"one location line", 200, head + marker + colon + place + "</td>\r\n</table>", 1, {place}},
+        {"two location lines in page order",
+         200,
+         head + marker + colon + "A</td>\r\nx\r\n" + marker + colon + "B<br>",
+         1,
+         {"A", "B"}},
+        {"spaces around the location kept",
+         200,
+         marker + colon + " " + place + " </td>",
+         1,
+         {" " + place + " "}},
+        {"21 spaces after a non-space byte",
+         200,
+         "x" + Spaces(21) + marker.mid(22) + colon + "A<",
+         1,
+         {}},
+        {"22 spaces", 200, "x" + marker + colon + "A<", 1, {"A"}},
+        {"23 spaces", 200, "x " + marker + colon + "A<", 1, {"A"}},
+        {"bare LF endings make one line",
+         200,
+         "head\n" + marker + "\n" + colon + "A\n</td>\n",
+         1,
+         {"A\n"}},
+        {"a line without a colon starts at its first byte",
+         200,
+         marker + "A</td>",
+         1,
+         {marker + "A"}},
+        {"\"<\" before the colon gives an empty location",
+         200,
+         "<td>" + marker + colon + "A</td>",
+         1,
+         {""}},
+        {"no \"<\" gives an empty location", 200, marker + colon + "A", 1, {""}},
+        {"a NUL byte ends the text",
+         200,
+         marker + colon + "A<\r\n" + QByteArray(1, '\0') + "\r\n" + marker + colon + "B<",
+         1,
+         {"A"}},
+    };
+    HttpTestServer server;
+    for (const auto& c : cases) {
+        server.answerAll(c.status, c.body);
+        const Lookup lookup = Look(server, "1.2.3.4");
+        EXPECT_EQ(lookup.result, c.result) << c.name;
+        QList<QByteArray> expected;
+        for (const QByteArray& location : c.locations)
+            expected.append(Block("1.2.3.4", location));
+        EXPECT_EQ(lookup.appended, expected) << c.name;
+    }
+}
+
+TEST(QueryIpLocation, AsksTheServiceWithTheAddressVerbatimOncePerCall) {
+    HttpTestServer server;
+    const QByteArray page = Spaces(22) + Gbk(QStringLiteral("地理位置：本机</td>"));
+    server.answerAll(200, page);
+    const QByteArray addresses[] = {"1.2.3.4", "1..3.", "1..3.", ""};
+    for (const QByteArray& address : addresses) {
+        const Lookup lookup = Look(server, address);
+        EXPECT_EQ(lookup.result, 1);
+        EXPECT_EQ(lookup.appended, QList<QByteArray>{Block(address, Gbk(QStringLiteral("本机")))});
+    }
+    ASSERT_EQ(server.requests.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(server.requests[i].target,
+                  "/ip/index.asp?ip=" + addresses[i] + "&Submit=%B2%E9%D1%AF");
+}
+
+TEST(QueryIpLocation, TimeOutIsAFailure) {
+    HttpTestServer server;
+    server.setHandler([](const HttpTestServer::Request&, QTcpSocket*) {});
+    FetchOptions options;
+    options.timeout = 200ms;
+    int appended = 0;
+    EXPECT_EQ(
+        QueryIpLocation(
+            server.baseUrl().toUtf8(), "1.2.3.4", [&](const QByteArray&) { ++appended; }, options),
+        0);
+    EXPECT_EQ(appended, 0);
+}
