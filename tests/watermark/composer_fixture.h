@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app_context.h"
+#include "app/program_globals.h"
+#include "app/settings.h"
+#include "platform/animation_canvas.h"
+#include "scripted_desktop.h"
+#include "test_pictures.h"
+#include "watermark/watermark_window.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A composer window over fresh globals and a scripted desktop, with a folder for pictures.
+class Composer : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::Defaults();
+    WatermarkWindow window{AppContext{globals, desktop, settings}};
+
+    template <class T> T* Control(const char* name) {
+        T* control = window.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    AnimationCanvas* canvas() { return Control<AnimationCanvas>("显示动画框"); }
+    QSlider* scaleSlider() { return Control<QSlider>("滑块条2"); }
+    QSlider* transparencySlider() { return Control<QSlider>("滑块条1"); }
+    QScrollBar* verticalBar() { return Control<QScrollBar>("纵向滚动条1"); }
+    QScrollBar* horizontalBar() { return Control<QScrollBar>("横向滚动条1"); }
+    void Click(const char* name) { Control<QPushButton>(name)->click(); }
+
+    QString Picture(const QString& name, QSize size, QColor colour) {
+        return SavePicture(dir, name, SolidPicture(size, colour));
+    }
+    void LoadBackground(const QString& path) {
+        desktop.AnswerFileDialog({path});
+        Click("载入背景图");
+    }
+    void LoadWatermark(const QString& path) {
+        desktop.AnswerFileDialog({path});
+        Click("载入水印");
+    }
+    QPoint WatermarkPosition() {
+        return {canvas()->GetObjectLeft(globals.gWatermarkObject),
+                canvas()->GetObjectTop(globals.gWatermarkObject)};
+    }
+    QSize CanvasSize() { return canvas()->size(); }
+};
