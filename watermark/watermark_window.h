@@ -21,9 +21,6 @@ class WatermarkWindow : public QDialog {
 public:
     explicit WatermarkWindow(AppContext context, QWidget* parent = nullptr);
 
-    // The window's common dialog (it is never shown as a control of its own).
-    const CommonFileDialog& commonDialog() const { return dialog_; }
-
 public slots:
     // 载入背景图: asks for a picture and loads it as the background.
     void ChooseBackground();
@@ -60,7 +57,7 @@ private:
     void SetScalePosition(int position);
 
     AppContext context_;
-    CommonFileDialog dialog_;
+    CommonFileDialog dialog_; // 通用对话框1: never shown as a control of its own
     QImage watermarkPicture_; // the watermark's own picture, whatever the template holds
     AnimationCanvas* canvas_ = nullptr;
     AnimationObjectTemplate* template_ = nullptr;
