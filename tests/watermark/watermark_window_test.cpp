@@ -2,6 +2,7 @@
 
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
+#include "watermark/scale_arithmetic.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -397,4 +398,17 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               QStringList({"bg.png", "empty.png", "garbage.jpg", "huge.bmp", "mark.png"}))
         << "nothing was written";
+}
+
+// A position dropped on screen at any scale is kept on the full-size picture and shown back
+// exactly there.
+TEST(ScaleArithmetic, FullSizePositionsShowBackWhereTheyWereDropped) {
+    for (int scale : {1, 7, 333, 500, 667, 999, 1000}) {
+        for (int32_t shown : {-1234, -7, -1, 0, 1, 99, 100, 12345}) {
+            const int32_t full = FullSizePosition(shown, scale);
+            EXPECT_EQ(ShownPosition(full, scale), shown) << shown << " at " << scale;
+        }
+    }
+    EXPECT_EQ(FullSizePosition(100, 500), 200);
+    EXPECT_EQ(FullSizePosition(37, 1000), 37);
 }
