@@ -1,5 +1,21 @@
+#include "main_window/apply_skin.h"
 #include "main_window/main_window.h"
 
+#include "app/window_handle.h"
+#include "platform/win32_window.h"
+
+#include <QFrame>
+
 void MainWindow::SkinMainWindow() {
-    // The skin and the colour key are installed here once the controls exist.
+    // Twice, reading the handle and the key afresh each time: the second pass finds the
+    // skin already attached and the window already layered, and changes nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t window = GetWindowHandle(this);
+        // The picture box's background colour is the key, so the black box vanishes and
+        // only the controls on it remain.
+        auto* pictureBox = findChild<QFrame*>(QStringLiteral("图片框1"));
+        const int32_t colorKey =
+            pictureBox ? ToColorRef(pictureBox->palette().color(QPalette::Window)) : 0;
+        ApplySkin(window, colorKey, 200, 1);
+    }
 }
