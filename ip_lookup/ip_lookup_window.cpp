@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace {
 
@@ -199,9 +201,15 @@ bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
 }
 
 void IpLookupWindow::AppendResult(const QByteArray& gbkText) {
-    // Insert at the end of the document only: appending stays cheap however long the run.
-    resultBox_->moveCursor(QTextCursor::End);
-    resultBox_->insertPlainText(FromGbk(gbkText));
+    // Insert at the end of the document only, so appending stays cheap however long the
+    // run; the view follows the end unless the user has scrolled up to read.
+    QScrollBar* bar = resultBox_->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor end(resultBox_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(FromGbk(gbkText));
+    if (followEnd)
+        bar->setValue(bar->maximum());
 }
 
 void IpLookupWindow::BeginRun() {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,11 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+// Failures then show the texts, not their UTF-16 code units.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
 
 namespace {
 
@@ -276,6 +282,9 @@ TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
         EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.start << " to " << c.end;
         EXPECT_EQ(h.get<QLabel>("progressLabel")->text(),
                   QStringLiteral("已查询 %1 / %1 个地址").arg(ips.size()));
+        // The view follows the newest block.
+        const QScrollBar* bar = h.get<QPlainTextEdit>("编辑框1")->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 }
 
