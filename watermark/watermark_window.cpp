@@ -1,5 +1,7 @@
 #include "watermark/watermark_window.h"
 
+#include "watermark/multi_file_selection.h"
+
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/picture_loader.h"
@@ -10,6 +12,7 @@
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
 #include "watermark/export_target.h"
+#include "watermark/multi_file_selection.h"
 #include "watermark/scale_arithmetic.h"
 
 #include <QFrame>
@@ -63,8 +66,8 @@ void WatermarkWindow::BuildControls() {
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
-    // Its handler is a separate piece of work; the button stays unconnected until then.
-    button("多文件选择", {8, 296, 128, 24}, "多文件选择");
+    connect(button("多文件选择", {8, 296, 128, 24}, "多文件选择"), &QPushButton::clicked, this,
+            &WatermarkWindow::SelectMultipleFiles);
 
     PlaceControl<QLabel>(this, "标签2", {0, 0, 88, 16}, QStringLiteral("图像比例"));
     scaleSlider_ = PlaceControl<QSlider>(this, "滑块条2", {6, 24, 144, 16}, Qt::Horizontal);
@@ -310,4 +313,8 @@ void WatermarkWindow::ExportComposition() {
     else
         context_.desktop.MessageBox(
             this, QStringLiteral("无法保存文件“%1”：文件无法写入。").arg(target.path), 16);
+}
+
+void WatermarkWindow::SelectMultipleFiles() {
+    ::SelectMultipleFiles(this, context_.desktop);
 }

@@ -51,6 +51,7 @@ public slots:
 
     // 保存图片: saves the composition at full size as BMP or JPEG.
     void ExportComposition();
+    void SelectMultipleFiles();
 
 private:
     void BuildControls();

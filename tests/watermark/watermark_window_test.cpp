@@ -412,3 +412,17 @@ TEST(ScaleArithmetic, FullSizePositionsShowBackWhereTheyWereDropped) {
     EXPECT_EQ(FullSizePosition(100, 500), 200);
     EXPECT_EQ(FullSizePosition(37, 1000), 37);
 }
+
+TEST_F(Composer, MultipleFileButtonShowsASaveDialogAllowingSeveralPictures) {
+    desktop.AnswerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
+    Click("多文件选择");
+    ASSERT_EQ(desktop.fileDialogs.size(), 1);
+    const FileDialogRequest& shown = desktop.fileDialogs[0];
+    EXPECT_EQ(shown.mode, FileDialogRequest::Mode::Save);
+    EXPECT_TRUE(shown.multiSelect);
+    EXPECT_EQ(shown.owner, &window);
+    EXPECT_EQ(shown.filters.size(), 4);
+    // The selection is not used: the composition is untouched.
+    EXPECT_EQ(globals.gBackgroundObject, 0);
+    EXPECT_EQ(globals.gWatermarkObject, 0);
+}
