@@ -7,8 +7,9 @@
 #include <QFrame>
 
 void MainWindow::SkinMainWindow() {
-    // Twice, reading the handle and the key afresh each time: the second pass finds the
-    // skin already attached and the window already layered, and changes nothing.
+    // Twice, reading the handle and the key afresh each time. The second pass writes and
+    // attaches the same skin and sets the same attributes again, leaving the window as the
+    // first pass made it.
     for (int pass = 0; pass < 2; ++pass) {
         const int32_t window = GetWindowHandle(this);
         // The picture box's background colour is the key, so the black box vanishes and

@@ -306,6 +306,7 @@ TEST(ApplySkin, WritesTheSkinFileThenSkinsAndKeysTheWindow) {
     KeyedWindow w(QColor(0, 0, 128));
     auto* label = new QLabel(QStringLiteral("Zorvelta"), &w.window);
     label->setGeometry(10, 10, 80, 20);
+    ColouredFrame(&w.window, {10, 40, 20, 20}, Qt::white);
     SetWindowLongA(w.handle, GWL_EXSTYLE, 0x100);
     qApp->setStyleSheet(QString());
 
@@ -323,7 +324,7 @@ TEST(ApplySkin, WritesTheSkinFileThenSkinsAndKeysTheWindow) {
     EXPECT_EQ(alpha, 200);
     EXPECT_EQ(flags, LWA_COLORKEY);
     EXPECT_FALSE(Shown(w.handle).contains(QPoint(100, 70)));
-    EXPECT_TRUE(Shown(w.handle).contains(QPoint(30, 20)));
+    EXPECT_TRUE(Covers(w.handle, {10, 40, 20, 20}));
     EXPECT_DOUBLE_EQ(w.window.windowOpacity(), 1.0);
     qApp->setStyleSheet(QString());
 }
