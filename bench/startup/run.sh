@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up: time from process start until its window is mapped, for zorvelta and a bare Qt
 # window, interleaved over several rounds (run under an X server: bench/run.sh uses Xvfb).
-# Usage: startup.sh BUILD_DIR ROUNDS
+# Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
 build=$1
 rounds=${2:-9}
@@ -33,10 +33,10 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 browser_early=0
 bare=() app=()
 # One warm-up each, so the first round does not pay for a cold disk cache.
-time_to_window BareWindow "$build/bench/bench_bare_window" >/dev/null
+time_to_window BareWindow "$build/bench/startup/bench_bare_window" >/dev/null
 time_to_window ZorveltaV1.0.0 "$build/zorvelta" >/dev/null
 for ((i = 0; i < rounds; i++)); do
-    bare+=("$(time_to_window BareWindow "$build/bench/bench_bare_window")")
+    bare+=("$(time_to_window BareWindow "$build/bench/startup/bench_bare_window")")
     app+=("$(time_to_window ZorveltaV1.0.0 "$build/zorvelta")")
 done
 b=$(printf '%s\n' "${bare[@]}" | median)
