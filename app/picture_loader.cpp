@@ -68,6 +68,13 @@ PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
         }
     }
     QImage image;
+    // The BMP reader leaves the rows of a short or badly run-length coded file unwritten, and
+    // reuses a picture of the declared size and format when given one: start from a cleared
+    // one, so those rows come out as colour 0 instead of whatever the memory held before.
+    if (reader.format() == "bmp" && size.isValid()) {
+        image = QImage(size, reader.imageFormat());
+        image.fill(0);
+    }
     if (!reader.read(&image) || image.isNull()) {
         result.error = QStringLiteral("无法读取图片“%1”：文件已损坏，无法解码（%2）。")
                            .arg(name, reader.errorString());
