@@ -3,12 +3,13 @@
 #include "platform/animation_object_template.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -30,6 +31,50 @@ int ScaledSide(int pixels, int thousandths) {
         return 0;
     const qint64 side = (qint64(pixels) * thousandths + 500) / 1000;
     return int(std::clamp<qint64>(side, 1, kMaxSide));
+}
+
+// A 24-bit BMP file: the two headers, then rows padded to whole 4-byte words.
+constexpr qint64 kBmpHeaderBytes = 14 + 40;
+qint64 BmpRowBytes(int width) {
+    return (qint64(width) * 3 + 3) & ~qint64(3);
+}
+// The whole file's size, or -1 when the format's 32-bit size fields cannot hold it.
+qint64 BmpFileSize(QSize size) {
+    const qint64 bytes = kBmpHeaderBytes + BmpRowBytes(size.width()) * size.height();
+    return bytes > std::numeric_limits<quint32>::max() ? -1 : bytes;
+}
+
+QByteArray BmpHeader(QSize size) {
+    QByteArray header;
+    header.reserve(kBmpHeaderBytes);
+    const auto put = [&header](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    constexpr quint32 kDotsPerMetre = 2835; // 72 dots an inch
+    header.append("BM");
+    put(quint32(BmpFileSize(size)), 4);
+    put(0, 4); // reserved
+    put(quint32(kBmpHeaderBytes), 4);
+    put(40, 4); // BITMAPINFOHEADER
+    put(quint32(size.width()), 4);
+    put(quint32(size.height()), 4); // positive: rows from the bottom up
+    put(1, 2);                      // planes
+    put(24, 2);                     // bits a pixel
+    put(0, 4);                      // uncompressed
+    put(quint32(BmpRowBytes(size.width()) * size.height()), 4);
+    put(kDotsPerMetre, 4);
+    put(kDotsPerMetre, 4);
+    put(0, 4); // colours used
+    put(0, 4); // colours important
+    return header;
+}
+
+// Where this object is drawn, nothing beneath it shows: an opaque picture at full strength,
+// copied pixel for pixel (an enlarged one is sampled and may leave its edge to blending).
+bool HidesWhatIsBelow(bool visible, int transparency, const QImage& picture, QSize shown) {
+    return visible && transparency == 0 && !picture.isNull() && !picture.hasAlphaChannel() &&
+           shown.width() <= picture.width() && shown.height() <= picture.height();
 }
 
 } // namespace
@@ -64,10 +109,10 @@ int AnimationCanvas::CreateCanvasObject(const AnimationObjectTemplate& source, i
     object.scaleX = object.scaleY = std::clamp(source.scale(), kMinScale, kMaxScale);
     object.layer = source.layer();
     object.visible = visible;
-    ShareReducedCopy(object);
     const int handle = NextHandle();
     const QRect rect = object.rect();
     objects_.emplace(handle, std::move(object));
+    DropUnshownReducedCopies();
     update(rect);
     return handle;
 }
@@ -105,7 +150,6 @@ void AnimationCanvas::ScaleObject(int handle, int horizontal, int vertical) {
     object->scaleY = std::clamp(vertical, kMinScale, kMaxScale);
     if (object->size() == before.size())
         return;
-    ShareReducedCopy(*object);
     update(before);
     update(object->rect());
 }
@@ -167,37 +211,48 @@ int AnimationCanvas::ObjectAt(QPoint point) const {
     return found;
 }
 
-// Another object showing the same picture at the same size already holds the reduced copy
-// (the watermark is re-created at every drag step): share it instead of scaling again.
-void AnimationCanvas::ShareReducedCopy(Object& object) const {
-    const QSize size = object.size();
-    if (object.scaledSize == size)
-        return;
-    object.scaled = QImage();
-    object.scaledSize = QSize();
-    for (const auto& [handle, other] : objects_) {
-        if (&other != &object && other.scaledSize == size &&
-            other.picture.cacheKey() == object.picture.cacheKey()) {
-            object.scaled = other.scaled;
-            object.scaledSize = size;
-            return;
-        }
-    }
+// Reduced copies are kept while an object shows their picture: a watermark re-created at every
+// drag step, or a background scaled to full size for an export and back, finds its copy made.
+void AnimationCanvas::DropUnshownReducedCopies() {
+    std::erase_if(reduced_, [this](const ReducedCopy& copy) {
+        return std::none_of(objects_.begin(), objects_.end(), [&](const auto& entry) {
+            return entry.second.picture.cacheKey() == copy.picture;
+        });
+    });
 }
 
-const QImage& AnimationCanvas::Reduced(const Object& object) const {
+QImage AnimationCanvas::Reduced(const Object& object) const {
     const QSize size = object.size();
-    if (object.scaledSize != size) {
-        object.scaled = object.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        object.scaledSize = size;
+    const qint64 key = object.picture.cacheKey();
+    for (const ReducedCopy& copy : reduced_) {
+        if (copy.picture == key && copy.size == size)
+            return copy.image;
     }
-    return object.scaled;
+    // A new size: the copies no object shows at its present size are done with.
+    std::erase_if(reduced_, [this](const ReducedCopy& copy) {
+        return std::none_of(objects_.begin(), objects_.end(), [&](const auto& entry) {
+            return entry.second.picture.cacheKey() == copy.picture &&
+                   entry.second.size() == copy.size;
+        });
+    });
+    reduced_.push_back(
+        {key, size, object.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
+    return reduced_.back().image;
 }
 
 void AnimationCanvas::Compose(QPainter& painter, const QRect& area) const {
-    painter.fillRect(area, kBackground);
-    for (const Object* object : InDrawingOrder()) {
+    const std::vector<const Object*> order = InDrawingOrder();
+    // The canvas colour is painted only where no opaque object covers it: an export of a large
+    // background then writes each pixel once.
+    QRegion bare(area);
+    for (const Object* object : order) {
+        if (HidesWhatIsBelow(object->visible, object->transparency, object->picture,
+                             object->size()))
+            bare -= object->rect();
+    }
+    for (const QRect& rect : bare)
+        painter.fillRect(rect, kBackground);
+    for (const Object* object : order) {
         if (!object->visible || object->transparency >= 100 || object->picture.isNull())
             continue;
         const QRect rect = object->rect();
@@ -233,30 +288,69 @@ void AnimationCanvas::paintEvent(QPaintEvent* event) {
 QImage AnimationCanvas::SnapshotImage(const QRect& area) const {
     if (area.isEmpty())
         return {};
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // Opaque throughout (what no object covers is painted in the canvas colour).
+    QImage image(area.size(), QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    {
-        QPainter painter(&image);
-        painter.translate(-area.topLeft());
-        Compose(painter, area);
-    }
-    // Opaque throughout (the background is filled first); drop the alpha for the file formats.
-    image.convertTo(QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.translate(-area.topLeft());
+    Compose(painter, area);
     return image;
 }
 
 QByteArray AnimationCanvas::SnapshotCanvas(int left, int top, int width, int height) const {
-    const QImage image = SnapshotImage(QRect(left, top, width, height));
-    if (image.isNull())
+    const QRect area(left, top, width, height);
+    if (area.isEmpty() || BmpFileSize(area.size()) < 0)
         return {};
     QByteArray bytes;
+    bytes.reserve(BmpFileSize(area.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image))
+    if (!WriteSnapshot(buffer, area))
         return {};
     return bytes;
+}
+
+bool AnimationCanvas::WriteSnapshot(QIODevice& device, const QRect& area) const {
+    if (area.isEmpty() || BmpFileSize(area.size()) < 0)
+        return false;
+    const QByteArray header = BmpHeader(area.size());
+    if (device.write(header) != header.size())
+        return false;
+
+    // Strips of about 8 MB, composed and written from the bottom of the rectangle up, as the
+    // file stores its rows.
+    const qint64 rowBytes = BmpRowBytes(area.width());
+    const int stripRows =
+        int(std::clamp<qint64>((qint64(8) << 20) / (qint64(area.width()) * 4), 1, area.height()));
+    QImage strip(area.width(), stripRows, QImage::Format_RGB32);
+    QByteArray rows(rowBytes * stripRows, '\0'); // the padding stays 0
+    if (strip.isNull() || rows.isNull())
+        return false;
+    for (int bottom = area.top() + area.height(); bottom > area.top();) {
+        const int top = std::max(area.top(), bottom - stripRows);
+        const QRect part(area.left(), top, area.width(), bottom - top);
+        {
+            QPainter painter(&strip);
+            painter.translate(-part.topLeft());
+            Compose(painter, part);
+        }
+        uchar* out = reinterpret_cast<uchar*>(rows.data());
+        for (int y = part.height() - 1; y >= 0; --y, out += rowBytes) {
+            const auto* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+            uchar* pixel = out;
+            for (int x = 0; x < part.width(); ++x, pixel += 3) {
+                pixel[0] = uchar(qBlue(line[x]));
+                pixel[1] = uchar(qGreen(line[x]));
+                pixel[2] = uchar(qRed(line[x]));
+            }
+        }
+        const qint64 bytes = rowBytes * part.height();
+        if (device.write(rows.constData(), bytes) != bytes)
+            return false;
+        bottom = top;
+    }
+    return true;
 }
 
 void AnimationCanvas::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QIODevice>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -18,7 +19,9 @@ class AnimationObjectTemplate;
 // about its objects; positions are canvas pixels, the widget's own coordinates.
 //
 // Painting touches only the exposed rectangle: an unscaled picture is drawn straight from its
-// decoded image, a reduced one from a copy scaled once per size and kept with the object.
+// decoded image, a reduced one from a copy scaled once per picture and size and shared by every
+// object showing it so (the watermark is re-created at every drag step, and an export scales
+// everything to full size and back).
 class AnimationCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +60,10 @@ public:
     QByteArray SnapshotCanvas(int left, int top, int width, int height) const;
     // The same picture before encoding: opaque, Format_RGB32; null for an empty rectangle.
     QImage SnapshotImage(const QRect& area) const;
+    // Writes the BMP file of that rectangle to the device, composing a strip of rows at a time,
+    // so no picture of the whole rectangle is held. False for an empty rectangle, one too large
+    // for the format, or a failed write.
+    bool WriteSnapshot(QIODevice& device, const QRect& area) const;
 
 signals:
     void ObjectPressed(int handle);
@@ -78,30 +85,34 @@ protected:
 
 private:
     struct Object {
-        QImage picture; // ARGB32_Premultiplied, shared with the template
+        QImage picture; // RGB32 or ARGB32_Premultiplied, shared with the template
         QPoint position;
         int scaleX = 1000;
         int scaleY = 1000;
         int layer = 0;
         int transparency = 0;
         bool visible = true;
-        // The picture reduced to `scaledSize`, made on first use.
-        mutable QImage scaled;
-        mutable QSize scaledSize;
 
         QSize size() const;
         QRect rect() const { return {position, size()}; }
+    };
+    // A picture reduced to a size, made on first use.
+    struct ReducedCopy {
+        qint64 picture; // QImage::cacheKey() of the source
+        QSize size;
+        QImage image;
     };
 
     const Object* Find(int handle) const;
     Object* Find(int handle);
     std::vector<const Object*> InDrawingOrder() const;
     void Compose(QPainter& painter, const QRect& area) const;
-    const QImage& Reduced(const Object& object) const;
-    void ShareReducedCopy(Object& object) const;
+    QImage Reduced(const Object& object) const;
+    void DropUnshownReducedCopies();
     void EndPressWithoutRelease();
 
     std::map<int, Object> objects_;
+    mutable std::vector<ReducedCopy> reduced_;
     int pressed_ = 0;
     bool pressActive_ = false;
     QPoint lastPointer_;

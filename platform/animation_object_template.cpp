@@ -5,7 +5,7 @@ AnimationObjectTemplate::AnimationObjectTemplate(QWidget* parent) : QWidget(pare
 }
 
 void AnimationObjectTemplate::setPicture(const QImage& picture) {
-    picture_ = picture.format() == QImage::Format_ARGB32_Premultiplied
-                   ? picture
-                   : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage::Format wanted =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    picture_ = picture.format() == wanted ? picture : picture.convertToFormat(wanted);
 }

@@ -11,7 +11,8 @@ class AnimationObjectTemplate : public QWidget {
 public:
     explicit AnimationObjectTemplate(QWidget* parent = nullptr);
 
-    // Kept as ARGB32_Premultiplied, the format the canvas composes in, so objects share it.
+    // Kept in a format the canvas draws fast, so objects share it without converting: RGB32
+    // for an opaque picture (copied as it is), ARGB32_Premultiplied for one with transparency.
     void setPicture(const QImage& picture);
     QImage picture() const { return picture_; }
 

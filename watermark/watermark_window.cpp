@@ -1,7 +1,5 @@
 #include "watermark/watermark_window.h"
 
-#include "watermark/multi_file_selection.h"
-
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/picture_loader.h"
@@ -18,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -37,6 +36,25 @@ int32_t Add32(int32_t a, int32_t b) {
 }
 int32_t Sub32(int32_t a, int32_t b) {
     return int32_t(uint32_t(a) - uint32_t(b));
+}
+
+enum class SaveOutcome { Saved, NotEncodable, NotWritable };
+
+// Saves that rectangle of the canvas, whole or not at all. A BMP file is composed and written
+// a strip at a time, without a picture or file image of the whole composition in memory.
+SaveOutcome SaveComposition(const AnimationCanvas& canvas, const QRect& area,
+                            const ExportTarget& target) {
+    if (target.format == PictureFormat::Bmp) {
+        QSaveFile file(target.path);
+        // Not committed, the file is dropped with its temporary name.
+        const bool saved =
+            file.open(QIODevice::WriteOnly) && canvas.WriteSnapshot(file, area) && file.commit();
+        return saved ? SaveOutcome::Saved : SaveOutcome::NotWritable;
+    }
+    const QByteArray bytes = EncodePicture(canvas.SnapshotImage(area), target.format);
+    if (bytes.isEmpty())
+        return SaveOutcome::NotEncodable;
+    return WriteFile(target.path, bytes) ? SaveOutcome::Saved : SaveOutcome::NotWritable;
 }
 
 } // namespace
@@ -298,16 +316,15 @@ void WatermarkWindow::ExportComposition() {
     SetScalePosition(1000);
     ApplyScale();
     const ExportTarget target = ChooseExportTarget(dialog_.fileName, dialog_.filterIndex);
-    const QByteArray bytes =
-        EncodePicture(canvas_->SnapshotImage(QRect(QPoint(0, 0), canvas_->size())), target.format);
-    const bool written = !bytes.isEmpty() && WriteFile(target.path, bytes);
+    const SaveOutcome outcome =
+        SaveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()), target);
     SetScalePosition(s);
     ApplyScale();
 
-    if (written)
+    if (outcome == SaveOutcome::Saved)
         context_.desktop.MessageBox(
             this, QStringLiteral("文件 ") + target.path + QStringLiteral("  保持成功"), 0);
-    else if (bytes.isEmpty())
+    else if (outcome == SaveOutcome::NotEncodable)
         context_.desktop.MessageBox(
             this, QStringLiteral("无法保存文件“%1”：图片无法编码为该格式。").arg(target.path), 16);
     else

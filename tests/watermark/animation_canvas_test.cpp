@@ -126,6 +126,45 @@ TEST(AnimationCanvas, SnapshotIsABmpOfTheRectangleWithLayersAndTransparency) {
     EXPECT_TRUE(canvas->SnapshotCanvas(0, 0, 0, 10).isEmpty());
 }
 
+// A snapshot large enough to be composed in several strips, with padded rows: every pixel of
+// the file is the picture's, in order; a device that stops taking bytes fails the snapshot.
+TEST(AnimationCanvas, LargeSnapshotsAreExactAndAFailedWriteIsReported) {
+    const QSize size(5001, 1000); // 15003 bytes a row, padded to 15004
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x & 0xff, y & 0xff, (x / 256 + y / 256 * 20) & 0xff);
+    }
+    AnimationObjectTemplate source;
+    source.setPicture(picture);
+    AnimationCanvas canvas;
+    canvas.CreateCanvasObject(source, 0, 0);
+
+    const QByteArray bytes = canvas.SnapshotCanvas(0, 0, size.width(), size.height());
+    EXPECT_EQ(bytes.size(), 54 + 15004 * 1000);
+    const QImage shot = DecodeBmp(bytes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), size);
+    EXPECT_TRUE(shot == picture) << "the file's pixels differ from the picture's";
+
+    // Takes the header and part of the rows, then refuses.
+    class FillingDevice : public QIODevice {
+    public:
+        qint64 room = 54 + 15004 * 600;
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char*, qint64 length) override {
+            if (length > room)
+                return -1;
+            room -= length;
+            return length;
+        }
+    } device;
+    device.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(canvas.WriteSnapshot(device, QRect(QPoint(0, 0), size)));
+    device.room = 1 << 30;
+    EXPECT_TRUE(canvas.WriteSnapshot(device, QRect(QPoint(0, 0), size)));
+}
+
 // Real mouse input on a shown canvas: which notifications each gesture raises.
 TEST(AnimationCanvas, MouseGesturesRaiseTheFourNotifications) {
     using Step = std::function<void(AnimationCanvas&)>;
