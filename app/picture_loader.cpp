@@ -26,19 +26,18 @@ QSize ReducedDecodeSize(QSize full, QSize wanted) {
     return best;
 }
 
-} // namespace
-
-PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
-                                   const PictureLoadOptions& options) {
+PictureLoadResult EmptyFile(const QString& name) {
     PictureLoadResult result;
-    if (bytes.isEmpty()) {
-        result.error = QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(name);
-        return result;
-    }
-    QByteArray data = bytes; // shares, no copy
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    result.error = QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(name);
+    return result;
+}
+
+PictureLoadResult LoadFromDevice(QIODevice* device, const QString& name,
+                                 const PictureLoadOptions& options) {
+    PictureLoadResult result;
+    QImageReader reader(device);
+    // The content decides the format, whatever the file's name says.
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) {
@@ -67,6 +66,15 @@ PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
                 reader.setScaledSize(reduced);
         }
     }
+    if (!options.stretchTo.isEmpty()) {
+        // The reader takes the size in stored orientation. JPEG then decodes straight at the
+        // smallest eighth of its size that is not below it and smooths only the rest; other
+        // formats are decoded whole and smoothed down.
+        QSize wanted = options.stretchTo;
+        if (SwapsSides(reader.transformation()))
+            wanted.transpose();
+        reader.setScaledSize(wanted);
+    }
     QImage image;
     // The BMP reader leaves the rows of a short or badly run-length coded file unwritten, and
     // reuses a picture of the declared size and format when given one: start from a cleared
@@ -84,6 +92,18 @@ PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
     return result;
 }
 
+} // namespace
+
+PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
+                                   const PictureLoadOptions& options) {
+    if (bytes.isEmpty())
+        return EmptyFile(name);
+    QByteArray data = bytes; // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadFromDevice(&buffer, name, options);
+}
+
 PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions& options) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -92,5 +112,10 @@ PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions&
         result.error = QStringLiteral("无法读取图片“%1”：文件无法打开。").arg(name);
         return result;
     }
-    return LoadPictureBytes(file.readAll(), name, options);
+    // A plain file is decoded as it is read, never held whole in memory.
+    if (file.isSequential())
+        return LoadPictureBytes(file.readAll(), name, options);
+    if (file.size() == 0)
+        return EmptyFile(name);
+    return LoadFromDevice(&file, name, options);
 }

@@ -21,6 +21,10 @@ struct PictureLoadOptions {
     // When valid: decode no smaller than this (in upright orientation) but shrunk toward it
     // where the format can decode at a reduced size (JPEG), which saves time and memory.
     QSize atLeast;
+    // When not empty: the picture comes out stretched to exactly this size (in upright
+    // orientation), smoothly, without a full-size decode where the format can avoid one (JPEG).
+    // Takes the place of atLeast.
+    QSize stretchTo;
 };
 
 // name is how the picture is called in messages (usually its file name).

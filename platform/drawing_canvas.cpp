@@ -1,8 +1,10 @@
 #include "platform/drawing_canvas.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -48,15 +50,21 @@ void DrawingSurface::DrawPicture(const QImage& picture, int left, int top, int w
     if (picture.isNull() || width <= 0 || height <= 0)
         return;
     const QRect target(left, top, width, height);
-    GrowTo(QSize(std::max(target.right() + 1, 0), std::max(target.bottom() + 1, 0)));
-    if (pixels_.isNull())
-        return;
     // QImage's smooth scaling averages every source pixel when shrinking, where a painter's
     // stretched draw would only sample some of them.
     const QImage stretched =
         picture.size() == target.size()
             ? picture
             : picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // An opaque picture covering the whole of a blank surface becomes the surface as it is.
+    if (pixels_.isNull() && target.topLeft() == QPoint(0, 0) && target.width() >= size_.width() &&
+        target.height() >= size_.height() && stretched.format() == QImage::Format_RGB32) {
+        pixels_ = stretched;
+        return;
+    }
+    GrowTo(QSize(std::max(target.right() + 1, 0), std::max(target.bottom() + 1, 0)));
+    if (pixels_.isNull())
+        return;
     QPainter painter(&pixels_);
     painter.drawImage(target.topLeft(), stretched);
 }
@@ -64,6 +72,9 @@ void DrawingSurface::DrawPicture(const QImage& picture, int left, int top, int w
 QImage DrawingSurface::Region(int width, int height) const {
     if (width <= 0 || height <= 0)
         return {};
+    // The surface holds the whole region (white where nothing was drawn): take it as it is.
+    if (!pixels_.isNull() && pixels_.width() >= width && pixels_.height() >= height)
+        return pixels_.size() == QSize(width, height) ? pixels_ : pixels_.copy(0, 0, width, height);
     QImage region(width, height, QImage::Format_RGB32);
     if (region.isNull())
         return {};
@@ -75,16 +86,43 @@ QImage DrawingSurface::Region(int width, int height) const {
     return region;
 }
 
+QImage DrawingSurface::RegionView(int width, int height) const {
+    if (width > 0 && height > 0 && !pixels_.isNull() && pixels_.width() >= width &&
+        pixels_.height() >= height)
+        return QImage(pixels_.constBits(), width, height, pixels_.bytesPerLine(), pixels_.format());
+    return Region(width, height);
+}
+
 QByteArray DrawingSurface::GetCanvasPicture(int width, int height) const {
-    const QImage region = Region(width, height);
+    return CanvasPictureBytes(Region(width, height));
+}
+
+QByteArray CanvasPictureBytes(const QImage& region) {
     if (region.isNull())
         return {};
     QByteArray bytes;
+    // A 24-bit BMP file: its header, then rows padded to four bytes.
+    bytes.reserve(64 + qsizetype(region.height()) * ((region.width() * 3 + 3) & ~3));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!region.save(&buffer, "BMP"))
         return {};
     return bytes;
+}
+
+bool SaveCanvasPicture(const QImage& region, const QString& path) {
+    if (region.isNull() || path.isEmpty())
+        return false;
+    // Written straight from the pixels into the file, whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(region)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 DrawingCanvas::DrawingCanvas(QWidget* parent) : QWidget(parent) {

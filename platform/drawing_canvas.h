@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 // The drawing surface behind a drawing canvas: plain picture work over a QImage, with no
@@ -23,6 +24,9 @@ public:
 
     // The top-left width x height region as an opaque image (white where nothing was drawn).
     QImage Region(int width, int height) const;
+    // The same region without a copy where the surface holds all of it: a view of the
+    // surface's pixels, valid only while the surface lives and is not changed.
+    QImage RegionView(int width, int height) const;
     // The same region as the complete bytes of a BMP file; empty for an empty region.
     QByteArray GetCanvasPicture(int width, int height) const;
 
@@ -32,6 +36,12 @@ private:
     QSize size_;
     QImage pixels_; // at least size_, more where drawing reached past it
 };
+
+// A canvas region (as Region gives it) as the complete bytes of a BMP file; empty for a null
+// region.
+QByteArray CanvasPictureBytes(const QImage& region);
+// Writes the same BMP file at path, whole or not at all; false when it could not.
+bool SaveCanvasPicture(const QImage& region, const QString& path);
 
 // The hidden drawing canvas control of a window: holds a surface and shows it if ever made
 // visible. Setting a surface gives the control the surface's set size.

@@ -1,16 +1,12 @@
 #include "platform/image_converter.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "app/picture_loader.h"
+
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
 namespace {
-
-// The converter is handed canvas pictures of up to 16384 x 16384 pixels; 4 bytes a pixel is
-// 1024 MB, well past Qt's default of 128 MB.
-constexpr int kAllocationLimitMb = 1100;
 
 QImage OnWhite(const QImage& image) {
     if (!image.hasAlphaChannel())
@@ -24,43 +20,43 @@ QImage OnWhite(const QImage& image) {
     return flat;
 }
 
+QString WriteError(const QString& targetPath, const QString& reason) {
+    return QStringLiteral("无法写入“%1”（%2）。").arg(targetPath, reason);
+}
+
 } // namespace
 
-ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality) {
+ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality) {
     ConversionResult result;
-    const QString sourceName = QFileInfo(sourcePath).fileName();
-
-    QImageReader reader(sourcePath);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        result.error =
-            QStringLiteral("无法读取图片“%1”（%2）。").arg(sourceName, reader.errorString());
-        return result;
-    }
-    image = OnWhite(image);
+    const QImage image = OnWhite(picture);
     if (image.isNull()) {
-        result.error = QStringLiteral("内存不足，无法转换图片“%1”。").arg(sourceName);
+        result.error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
         return result;
     }
 
     QSaveFile file(targetPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("无法写入“%1”（%2）。").arg(targetPath, file.errorString());
+        result.error = WriteError(targetPath, file.errorString());
         return result;
     }
     QImageWriter writer(&file, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(image)) {
+        // A full disk shows as the file's own error; the writer only says it could not write.
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
         file.cancelWriting();
-        result.error = QStringLiteral("无法写入“%1”（%2）。").arg(targetPath, writer.errorString());
+        result.error = WriteError(targetPath, reason);
         return result;
     }
-    if (!file.commit()) {
-        result.error = QStringLiteral("无法写入“%1”（%2）。").arg(targetPath, file.errorString());
-        return result;
-    }
+    if (!file.commit())
+        result.error = WriteError(targetPath, file.errorString());
     return result;
+}
+
+ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality) {
+    const PictureLoadResult loaded = LoadPictureFile(sourcePath);
+    if (!loaded.ok())
+        return {loaded.error};
+    return ConvertToJpeg(loaded.image, targetPath, quality);
 }

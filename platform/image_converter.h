@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 struct ConversionResult {
@@ -7,9 +8,12 @@ struct ConversionResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// The picture converter: reads the picture file at sourcePath (whatever its name says, the
-// format is told from the content; EXIF orientation applied) and writes it as a JPEG file of
-// the given quality (0 to 100) at targetPath. Transparent parts are laid onto white, as JPEG
-// has no transparency. The target is written whole or not at all: a failed write leaves
-// whatever was there before.
+// The picture converter: writes picture as a JPEG file of the given quality (0 to 100) at
+// targetPath. Transparent parts are laid onto white, as JPEG has no transparency. The target
+// is written whole or not at all: a failed write (a full disk, a read-only folder) leaves
+// whatever was there before. Plain picture work: it may run away from the GUI thread.
+ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality);
+
+// The same for the picture file at sourcePath, read through the program's picture loader
+// (format told from the content, EXIF orientation applied, its size limit and its messages).
 ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality);

@@ -18,23 +18,34 @@ QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
             .arg(kMaxResizeSide)
             .arg(width)
             .arg(height);
-    if (int64_t(height) + stripHeight > kMaxResizeSide)
+    const int64_t stretchedHeight = int64_t(height) + stripHeight;
+    if (stretchedHeight > kMaxResizeSide)
         return QStringLiteral("处理后高度加上删除底部高度不能超过 %1 像素（现为 %2 + %3）。")
             .arg(kMaxResizeSide)
             .arg(height)
             .arg(stripHeight);
+    if (width * stretchedHeight > int64_t(kMaxPictureMegapixels) * 1000 * 1000)
+        return QStringLiteral("拉伸后的图片（%1 x %2）超过了 %3 百万像素的上限。")
+            .arg(width)
+            .arg(stretchedHeight)
+            .arg(kMaxPictureMegapixels);
     return {};
 }
 
-RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
-                                  const QString& picturePath, const QString& outputBase) {
+QString CanvasFile() {
+    const QString scratch = GetScratchFolder();
+    return scratch.isEmpty() ? QString() : scratch + QStringLiteral("/temp1.jpg");
+}
+
+RenderResult RenderPicture(const RenderJob& job) {
     RenderResult result;
-    result.outputPath = outputBase + QStringLiteral("_1.jpg");
-    result.error = CheckResizeSizes(targetWidth, targetHeight, stripHeight);
+    result.outputPath = job.outputBase + QStringLiteral("_1.jpg");
+    result.error = CheckResizeSizes(job.width, job.height, job.strip);
     if (!result.ok())
         return result;
 
-    // A missing target folder fails every picture the same way: find out before decoding.
+    // A missing or read-only target folder fails every picture the same way: find out before
+    // decoding.
     const QFileInfo outputFolder(QFileInfo(result.outputPath).absolutePath());
     if (!outputFolder.isDir() || !outputFolder.isWritable()) {
         result.error = QStringLiteral("处理后目录“%1”不存在或无法写入。")
@@ -42,10 +53,11 @@ RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int
         return result;
     }
 
-    const int stretchedHeight = targetHeight + stripHeight;
+    // The picture comes decoded straight at the stretched size, so the canvas draws it as it is.
+    const int stretchedHeight = job.height + job.strip;
     PictureLoadOptions options;
-    options.atLeast = QSize(targetWidth, stretchedHeight);
-    PictureLoadResult picture = LoadPictureFile(picturePath, options);
+    options.stretchTo = QSize(job.width, stretchedHeight);
+    PictureLoadResult picture = LoadPictureFile(job.picturePath, options);
     if (!picture.ok()) {
         result.error = picture.error;
         return result;
@@ -53,26 +65,32 @@ RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int
 
     // The canvas is set H - S high, but the drawing reaching down to H + S is kept, so the
     // canvas picture taken H high is the top of the stretched picture.
-    result.canvas.setWidth(targetWidth);
-    result.canvas.setHeight(targetHeight - stripHeight);
-    result.canvas.DrawPicture(picture.image, 0, 0, targetWidth, stretchedHeight);
+    result.canvas.setWidth(job.width);
+    result.canvas.setHeight(job.height - job.strip);
+    result.canvas.DrawPicture(picture.image, 0, 0, job.width, stretchedHeight);
     result.drawn = true;
     picture.image = QImage(); // the decoded picture is no longer needed: free it early
 
-    const QByteArray bytes = result.canvas.GetCanvasPicture(targetWidth, targetHeight);
-    if (bytes.isEmpty()) {
-        result.error =
-            QStringLiteral("内存不足，无法处理图片“%1”。").arg(QFileInfo(picturePath).fileName());
+    // The canvas picture is taken as a view of the canvas's own pixels, written to the
+    // scratch file and handed to the converter as it is in memory: the same pixels that the
+    // file holds, without reading them back.
+    const QImage region = result.canvas.RegionView(job.width, job.height);
+    if (region.isNull()) {
+        result.error = QStringLiteral("内存不足，无法处理图片“%1”。")
+                           .arg(QFileInfo(job.picturePath).fileName());
         return result;
     }
-    const QString scratch = GetScratchFolder();
-    const QString canvasFile = scratch + QStringLiteral("/temp1.jpg");
-    if (scratch.isEmpty() || !WriteFile(canvasFile, bytes)) {
-        result.error = QStringLiteral("无法写入临时文件“%1”。").arg(canvasFile);
+    if (!SaveCanvasPicture(region, job.canvasFile)) {
+        result.error = QStringLiteral("无法写入临时文件“%1”。").arg(job.canvasFile);
         return result;
     }
-    const ConversionResult converted =
-        ConvertToJpeg(canvasFile, result.outputPath, kResizeJpegQuality);
+    const ConversionResult converted = ConvertToJpeg(region, result.outputPath, kResizeJpegQuality);
     result.error = converted.error;
     return result;
+}
+
+RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
+                                  const QString& picturePath, const QString& outputBase) {
+    return RenderPicture(
+        {targetWidth, targetHeight, stripHeight, picturePath, outputBase, CanvasFile()});
 }

@@ -11,8 +11,9 @@ inline constexpr int kMaxResizeSide = 16384;
 inline constexpr int kResizeJpegQuality = 75;
 
 // Empty when width x height with a strip of stripHeight cut off can be made; otherwise the
-// message for the user. Width and height must be above zero, the strip zero or more, and the
-// width, the height and the stretched height (height + strip) at most kMaxResizeSide.
+// message for the user. Width and height must be above zero, the strip zero or more, the
+// width, the height and the stretched height (height + strip) at most kMaxResizeSide, and the
+// stretched picture no larger than the pictures the program reads (kMaxPictureMegapixels).
 QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight);
 
 struct RenderResult {
@@ -23,12 +24,29 @@ struct RenderResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Turns one picture file into one JPEG file: the picture stretched to targetWidth x
-// (targetHeight + stripHeight), of which the top targetWidth x targetHeight is kept, so the
-// bottom stripHeight rows of the stretched picture are cut off. The canvas picture goes
-// through the scratch file temp1.jpg and is written as outputBase + "_1.jpg" at quality 75,
-// whole or not at all. Nothing is written for a picture that cannot be read, for sizes that
-// CheckResizeSizes refuses or into a folder that does not exist or cannot be written.
-// Plain picture work with no widget: it may run away from the GUI thread.
+// One rendering with everything it needs fixed beforehand, so it can run on a worker thread.
+struct RenderJob {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t strip = 0;
+    QString picturePath;
+    QString outputBase;
+    QString canvasFile; // where the canvas picture goes: CanvasFile() when the job was made
+};
+
+// The scratch file that every rendering writes its canvas picture to: the scratch folder's
+// temp1.jpg. Empty when there is no usable scratch folder. Asks the GUI thread's runtime.
+QString CanvasFile();
+
+// Turns one picture file into one JPEG file: the picture stretched to width x (height +
+// strip), of which the top width x height is kept, so the bottom strip rows of the stretched
+// picture are cut off. The canvas picture is written to canvasFile (a BMP under that name)
+// and written as outputBase + "_1.jpg" at quality 75; both whole or not at all, so jobs that
+// run side by side never leave a mixed or half-written file. Nothing is written for a picture
+// that cannot be read, for sizes that CheckResizeSizes refuses or into a folder that does not
+// exist or cannot be written. Plain picture work with no widget: safe on any thread.
+RenderResult RenderPicture(const RenderJob& job);
+
+// RenderPicture with the canvas picture going to CanvasFile().
 RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
                                   const QString& picturePath, const QString& outputBase);

@@ -16,11 +16,24 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
 
 namespace {
 
 // How many names of failed pictures the closing message lists.
 constexpr int kListedFailures = 5;
+
+// Worker threads of a batch: one a core, at most four, as each picture under way holds its
+// decoded pixels.
+int BatchWorkerCount() {
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
 
 struct Failure {
     QString name;
@@ -46,6 +59,8 @@ ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
     BuildControls();
+    workers_ = new QThreadPool(this);
+    workers_->setMaxThreadCount(BatchWorkerCount());
 }
 
 ResizeWindow::~ResizeWindow() = default;
@@ -109,7 +124,7 @@ void ResizeWindow::RunBatchResize() {
                                     16);
         return;
     }
-    Sizes sizes = ReadSizes();
+    const Sizes sizes = ReadSizes();
     if (const QString refused = CheckResizeSizes(sizes.width, sizes.height, sizes.strip);
         !refused.isEmpty()) {
         context_.desktop.MessageBox(this, refused, 16);
@@ -131,26 +146,57 @@ void ResizeWindow::RunBatchResize() {
     stopRequested_ = false;
     QList<Failure> failures;
     QString stoppedBy;
-    for (int i = 1; i <= count && i <= pictures.size(); ++i) {
-        // The boxes are read afresh for every picture: a change during the run applies to the
-        // pictures not yet done.
-        sizes = ReadSizes();
-        stoppedBy = CheckResizeSizes(sizes.width, sizes.height, sizes.strip);
-        if (!stoppedBy.isEmpty())
-            break;
-        const QString picture = pictures[i - 1];
-        const QString outputBase = targetEdit_->text() + QLatin1Char('/') + QString::number(i);
-        const RenderResult result =
-            RenderResizedPicture(sizes.width, sizes.height, sizes.strip, picture, outputBase);
+
+    // Pictures are rendered on the worker threads, a few at a time, and reported here in
+    // their order. Each picture's sizes and names are read when it is started, on this thread,
+    // so a change to the boxes during the run applies to the pictures started after it.
+    struct Started {
+        QString picture;
+        std::future<RenderResult> result;
+    };
+    std::deque<Started> started; // in number order, not yet reported
+    // Twice as many pictures under way as there are workers, so that a worker that is done
+    // finds the next picture waiting even while an earlier, slower one holds up the report.
+    const qsizetype inFlight = 2 * workers_->maxThreadCount();
+    int next = 1;
+    const auto startMore = [&] {
+        while (!stopRequested_ && stoppedBy.isEmpty() && next <= count && next <= pictures.size() &&
+               qsizetype(started.size()) < inFlight) {
+            const Sizes now = ReadSizes();
+            stoppedBy = CheckResizeSizes(now.width, now.height, now.strip);
+            if (!stoppedBy.isEmpty())
+                return;
+            const RenderJob job{now.width,
+                                now.height,
+                                now.strip,
+                                pictures[next - 1],
+                                targetEdit_->text() + QLatin1Char('/') + QString::number(next),
+                                CanvasFile()};
+            auto task = std::make_shared<std::packaged_task<RenderResult()>>(
+                [job] { return RenderPicture(job); });
+            started.push_back({job.picturePath, task->get_future()});
+            workers_->start([task] { (*task)(); });
+            ++next;
+        }
+    };
+
+    startMore();
+    for (int i = 1; !started.empty(); ++i) {
+        Started picture = std::move(started.front());
+        started.pop_front();
+        // Every picture under way is finished (whole) before the run returns, also after a
+        // stop; only what is reported depends on the stop.
+        const RenderResult result = picture.result.get();
+        if (stopRequested_)
+            continue;
         if (result.drawn)
             canvas_->setSurface(result.canvas);
         // A picture that failed keeps its number unused, so the others keep their names.
         if (!result.ok())
-            failures.append({QFileInfo(picture).fileName(), result.error});
+            failures.append({QFileInfo(picture.picture).fileName(), result.error});
         progress_->setValue(i);
         ProcessEvents();
-        if (stopRequested_)
-            break;
+        startMore();
     }
     running_ = false;
 

@@ -8,6 +8,7 @@
 class DrawingCanvas;
 class QLineEdit;
 class QProgressBar;
+class QThreadPool;
 
 // The batch picture resizer: redraws every JPEG, GIF and BMP picture of a source folder at the
 // chosen size with a strip cut off at the bottom, as numbered JPEG files in a target folder;
@@ -43,6 +44,7 @@ private:
     QLineEdit* targetEdit_ = nullptr;  // 编辑框4
     DrawingCanvas* canvas_ = nullptr;  // 画板1
     QProgressBar* progress_ = nullptr; // 进度条1
+    QThreadPool* workers_ = nullptr;   // renders the pictures of a batch
     bool running_ = false;
     bool stopRequested_ = false;
 };

@@ -149,10 +149,14 @@ TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
 
 TEST(ResizeSizes, LimitsAreInclusive) {
     EXPECT_EQ(CheckResizeSizes(670, 990, 40), QString());
-    EXPECT_EQ(CheckResizeSizes(16384, 16384, 0), QString());
+    EXPECT_EQ(CheckResizeSizes(16384, 6000, 103), QString());
     EXPECT_EQ(CheckResizeSizes(1, 1, 16383), QString());
     EXPECT_NE(CheckResizeSizes(1, 1, 16384), QString());
     EXPECT_NE(CheckResizeSizes(670, -5, 40), QString());
+    // The stretched picture is held to the 100 megapixels of any picture the program reads.
+    EXPECT_EQ(CheckResizeSizes(10000, 9000, 1000), QString());
+    EXPECT_NE(CheckResizeSizes(10000, 9000, 1001), QString());
+    EXPECT_NE(CheckResizeSizes(16384, 16384, 0), QString());
 }
 
 // A 48-megapixel camera picture of the shared corpus: more than Qt decodes by default.

@@ -188,17 +188,28 @@ TEST_F(ResizeWindowTest, EmptySourceFolderWritesNothingAndSaysDone) {
     EXPECT_EQ(progress->value(), progress->minimum());
 }
 
-TEST_F(ResizeWindowTest, WidthChangedDuringARunAppliesToThePicturesNotYetDone) {
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
-        SavePicture(Bands(24, 24, {kRed}), Source(name));
+TEST_F(ResizeWindowTest, WidthChangedDuringARunAppliesToThePicturesStartedAfterIt) {
+    // More pictures than a run ever has under way at once, so some start after the change.
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i)
+        SavePicture(Bands(24, 24, {kRed}),
+                    Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
     Prepare(window, "20", "10", "0");
     // Runs in the first pass of pending events, after the first picture.
     QTimer::singleShot(0, &window, [&] { SetText(window, "编辑框1", "30"); });
     Click(window, "按钮1");
-    EXPECT_EQ(Decode(Target("1_1.jpg")).size(), QSize(20, 10));
-    EXPECT_EQ(Decode(Target("2_1.jpg")).size(), QSize(30, 10));
-    EXPECT_EQ(Decode(Target("3_1.jpg")).size(), QSize(30, 10));
+
+    // Each picture has the width its box held when it started: the old one up to the change,
+    // the new one from there on.
+    QList<int> widths;
+    for (int i = 1; i <= kPictures; ++i)
+        widths << Decode(Target(QStringLiteral("%1_1.jpg").arg(i))).width();
+    EXPECT_EQ(widths.first(), 20);
+    EXPECT_EQ(widths.last(), 30);
+    const qsizetype firstNew = widths.indexOf(30);
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(widths[i], i < firstNew ? 20 : 30) << "picture " << i + 1;
 }
 
 TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
@@ -284,9 +295,11 @@ TEST_F(ResizeWindowTest, SecondStartDuringARunIsRefused) {
     EXPECT_EQ(desktop_.messages[2].text, QStringLiteral("处理完成"));
 }
 
-TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterTheCurrentPicture) {
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
-        SavePicture(Bands(24, 24, {kRed}), Source(name));
+TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterThePicturesUnderWay) {
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i)
+        SavePicture(Bands(24, 24, {kRed}),
+                    Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
     Prepare(window, "20", "16", "4");
     window.show();
@@ -294,9 +307,14 @@ TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterTheCurrentPicture) {
     Click(window, "按钮1");
 
     EXPECT_FALSE(window.isVisible());
-    // The first picture whole, nothing of the others, no half-written temporary file.
-    EXPECT_EQ(TargetFiles(), Numbered(1));
-    EXPECT_EQ(Decode(Target("1_1.jpg")).size(), QSize(20, 16));
+    // The pictures already under way are finished whole, no other starts, and nothing is
+    // left half-written or under a temporary name.
+    const QStringList files = TargetFiles();
+    ASSERT_GE(files.size(), 1);
+    EXPECT_LT(files.size(), kPictures);
+    EXPECT_EQ(files, Numbered(int(files.size())));
+    for (const QString& name : files)
+        EXPECT_EQ(Decode(Target(name)).size(), QSize(20, 16)) << name.toStdString();
     EXPECT_TRUE(desktop_.messages.isEmpty());
 }
 

@@ -1,0 +1,107 @@
+// Runs the resize window's batch over a folder the way a person does: the real ResizeWindow
+// on the offscreen platform, its boxes filled, RunBatchResize called, the closing message
+// read from a scripted desktop. So what is timed is the program's own code path.
+//
+//   bench_batch_resize SOURCE TARGET [WIDTH HEIGHT STRIP] [--list FILE]
+//
+// Prints "seconds <s>" (the time RunBatchResize took), "cpu_seconds <s>" (the processor time
+// it took, every thread counted) and "peak_kb <kB>" (peak resident memory of the process) on
+// stdout; with --list, writes the collected pictures to FILE, one
+// path a line in output number order. Exits 1 when the run did not end with "处理完成".
+#include "app/app_context.h"
+#include "app/program_globals.h"
+#include "app/settings.h"
+#include "resizer/resize_window.h"
+#include "scripted_desktop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTextStream>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// Processor time of the whole process so far (every thread), in seconds.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long PeakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QStringList args = app.arguments().mid(1);
+    QString listFile;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--list"));
+        at >= 0 && at + 1 < args.size()) {
+        listFile = args[at + 1];
+        args.remove(at, 2);
+    }
+    if (args.size() != 2 && args.size() != 5) {
+        std::fprintf(stderr, "usage: bench_batch_resize SOURCE TARGET [WIDTH HEIGHT STRIP] "
+                             "[--list FILE]\n");
+        return 2;
+    }
+    const QStringList sizes =
+        args.size() == 5
+            ? args.mid(2, 3)
+            : QStringList{QStringLiteral("670"), QStringLiteral("990"), QStringLiteral("40")};
+
+    ScriptedDesktop desktop;
+    ProgramGlobals globals;
+    const Settings settings = Settings::Defaults();
+    ResizeWindow window(AppContext{globals, desktop, settings});
+    const char* boxes[] = {"编辑框1", "编辑框2", "编辑框5", "编辑框3", "编辑框4"};
+    const QStringList texts = sizes + QStringList{args[0], args[1]};
+    for (int i = 0; i < 5; ++i) {
+        auto* box = window.findChild<QLineEdit*>(QString::fromUtf8(boxes[i]));
+        if (!box) {
+            std::fprintf(stderr, "no box %s in the resize window\n", boxes[i]);
+            return 2;
+        }
+        box->setText(texts[i]);
+    }
+    window.show();
+
+    const double processorBefore = ProcessorSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    window.RunBatchResize();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double processor = ProcessorSeconds() - processorBefore;
+
+    std::printf("seconds %.3f\ncpu_seconds %.3f\npeak_kb %ld\n", seconds, processor,
+                PeakResidentKb());
+    if (!listFile.isEmpty()) {
+        QFile list(listFile);
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            QTextStream(&list) << globals.gPictureFiles.join(QLatin1Char('\n')) << '\n';
+    }
+    const QString said = desktop.messages.isEmpty() ? QString() : desktop.messages.last().text;
+    if (said != QStringLiteral("处理完成")) {
+        std::fprintf(stderr, "the run ended with: %s\n", qPrintable(said));
+        return 1;
+    }
+    return 0;
+}
