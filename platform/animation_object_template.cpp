@@ -4,8 +4,12 @@ AnimationObjectTemplate::AnimationObjectTemplate(QWidget* parent) : QWidget(pare
     hide();
 }
 
-void AnimationObjectTemplate::setPicture(const QImage& picture) {
+void AnimationObjectTemplate::setPicture(QImage picture) {
     const QImage::Format wanted =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    picture_ = picture.format() == wanted ? picture : picture.convertToFormat(wanted);
+    // In place where the picture is ours alone and the pixel size stays: no second copy of a
+    // large picture.
+    if (picture.format() != wanted)
+        picture.convertTo(wanted);
+    picture_ = std::move(picture);
 }

@@ -13,7 +13,7 @@ public:
 
     // Kept in a format the canvas draws fast, so objects share it without converting: RGB32
     // for an opaque picture (copied as it is), ARGB32_Premultiplied for one with transparency.
-    void setPicture(const QImage& picture);
+    void setPicture(QImage picture);
     QImage picture() const { return picture_; }
 
     // In thousandths of the picture's own size (1000: unscaled).

@@ -132,8 +132,9 @@ void WatermarkWindow::BuildControls() {
             &WatermarkWindow::ExportComposition);
 
     template_ = PlaceControl<AnimationObjectTemplate>(this, "动画物体1", {552, 104, 104, 96});
-    watermarkPicture_ = LoadPictureFile(QString::fromUtf8(kDefaultWatermark)).image;
-    template_->setPicture(watermarkPicture_);
+    template_->setPicture(LoadPictureFile(QString::fromUtf8(kDefaultWatermark)).image);
+    // Kept as the template converted it, so re-placing the watermark converts nothing.
+    watermarkPicture_ = template_->picture();
 
     connect(button("载入水印", {8, 168, 128, 24}, "载入水印"), &QPushButton::clicked, this,
             &WatermarkWindow::ChooseWatermark);
