@@ -1,75 +1,14 @@
 #include "app/picture_loader.h"
-#include "app/program_globals.h"
 #include "app/runtime.h"
-#include "app/settings.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
-#include "resizer/resize_window.h"
-#include "scripted_desktop.h"
+#include "resize_window_fixture.h"
 #include "test_pictures.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-namespace {
-
-class ResizeWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(source_.isValid());
-        ASSERT_TRUE(target_.isValid());
-        settings_.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
-    }
-
-    template <class T> T* Find(ResizeWindow& window, const char* name) {
-        T* control = window.findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    void SetText(ResizeWindow& window, const char* box, const QString& text) {
-        Find<QLineEdit>(window, box)->setText(text);
-    }
-    // Fills the boxes for a run from source_ into target_ at the given sizes.
-    void Prepare(ResizeWindow& window, const QString& width, const QString& height,
-                 const QString& strip) {
-        SetText(window, "编辑框1", width);
-        SetText(window, "编辑框2", height);
-        SetText(window, "编辑框5", strip);
-        SetText(window, "编辑框3", source_.path());
-        SetText(window, "编辑框4", target_.path());
-    }
-    void Click(ResizeWindow& window, const char* button) {
-        Find<QPushButton>(window, button)->click();
-    }
-    QStringList TargetFiles() const {
-        return QDir(target_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    QString Target(const QString& name) const { return target_.filePath(name); }
-    QString Source(const QString& name) const { return source_.filePath(name); }
-
-    ScriptedDesktop desktop_;
-    ProgramGlobals globals_;
-    Settings settings_ = Settings::Defaults();
-    AppContext context_{globals_, desktop_, settings_};
-    QTemporaryDir source_;
-    QTemporaryDir target_;
-};
-
-QStringList Numbered(int count) {
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("%1_1.jpg").arg(i);
-    return names;
-}
-
-} // namespace
 
 TEST_F(ResizeWindowTest, ShowsItsControlsWithTheirDefaults) {
     ResizeWindow window(context_);
@@ -357,37 +296,4 @@ TEST_F(ResizeWindowTest, PreviewOpensNothingWhenCancelledOrUnreadable) {
     EXPECT_TRUE(desktop_.messages[0].text.contains("broken.jpg"));
     EXPECT_TRUE(desktop_.messages[1].text.contains("missing.jpg"));
     EXPECT_EQ(desktop_.messages[0].style, 16);
-}
-
-// The shared corpus of awkward and hostile pictures as a source folder: every picture that
-// can be read comes out at the asked size under its number, every other one is reported.
-TEST_F(ResizeWindowTest, CorpusFolderEachPictureWrittenOrReported) {
-    const QString corpus = QStringLiteral(ZORVELTA_CORPUS_DIR "/images");
-    if (!QDir(corpus).exists())
-        GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
-    ResizeWindow window(context_);
-    Prepare(window, "64", "48", "8");
-    SetText(window, "编辑框3", corpus);
-    Click(window, "按钮1");
-
-    const QStringList& pictures = globals_.gPictureFiles;
-    ASSERT_GT(pictures.size(), 40);
-    PictureLoadOptions reduced;
-    reduced.atLeast = QSize(64, 56);
-    int failed = 0;
-    for (int i = 1; i <= pictures.size(); ++i) {
-        const QString output = Target(QStringLiteral("%1_1.jpg").arg(i));
-        SCOPED_TRACE(pictures[i - 1].toStdString());
-        if (LoadPictureFile(pictures[i - 1], reduced).ok()) {
-            EXPECT_EQ(Decode(output).size(), QSize(64, 48));
-        } else {
-            ++failed;
-            EXPECT_FALSE(QFile::exists(output));
-        }
-    }
-    ASSERT_GT(failed, 0);
-    ASSERT_EQ(desktop_.messages.size(), 1);
-    EXPECT_TRUE(desktop_.messages[0].text.contains(QStringLiteral("%1 张").arg(failed)))
-        << desktop_.messages[0].text.toStdString();
-    EXPECT_EQ(TargetFiles().size(), pictures.size() - failed);
 }

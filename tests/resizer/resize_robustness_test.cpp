@@ -1,0 +1,331 @@
+// The resizer against awkward pictures, long runs and disk faults: every picture of the shared
+// corpus through the batch and the preview, a thousand pictures in one run, a read-only target
+// folder and a target that fills up in the middle of a run.
+#include "app/picture_loader.h"
+#include "app/runtime.h"
+#include "resize_window_fixture.h"
+#include "test_pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Resident memory of this process, in kB.
+long ResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// What the resizer must make of the picture at path: stretched to width x (height + strip)
+// by the program's loader, laid on white, the top width x height kept. Null when the loader
+// refuses the picture.
+QImage ExpectedOutput(const QString& path, int width, int height, int strip) {
+    PictureLoadOptions options;
+    options.stretchTo = QSize(width, height + strip);
+    const PictureLoadResult loaded = LoadPictureFile(path, options);
+    if (!loaded.ok())
+        return {};
+    QImage expected(width, height, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, loaded.image);
+    return expected;
+}
+
+// The picture as a quality-75 JPEG file holds it, as the resizer writes its outputs.
+QByteArray Jpeg75(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 75);
+    return bytes;
+}
+
+// Mean difference per colour channel of two pictures of the same size.
+double MeanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// A file system of its own mounted on a folder for the length of a test, then unmounted.
+class MountedFolder {
+public:
+    // Mounts a tmpfs with these options ("size=512k") on path; the reason when it cannot
+    // (mounting needs the right to, which only root has), empty on success.
+    QString Mount(const QString& path, const char* options, unsigned long flags = 0) {
+        const QByteArray where = QFile::encodeName(path);
+        if (::mount("zorvelta-test", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV | flags,
+                    options) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        where_ = where;
+        return {};
+    }
+    ~MountedFolder() {
+        if (!where_.isEmpty())
+            ::umount2(where_.constData(), MNT_DETACH);
+    }
+
+private:
+    QByteArray where_;
+};
+
+// A whole JPEG file: its bytes end with the end-of-picture marker and it decodes.
+bool IsWholeJpeg(const QString& path, QSize size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith("\xff\xd8") && bytes.endsWith("\xff\xd9") &&
+           QImage::fromData(bytes, "JPEG").size() == size;
+}
+
+QString CorpusImages() {
+    return QStringLiteral(ZORVELTA_CORPUS_DIR "/images");
+}
+
+} // namespace
+
+// The shared corpus of awkward and hostile pictures as a source folder: every picture that
+// can be read comes out as itself at the asked size under its number, every other one is
+// counted in the closing message and leaves no file; and memory stays where the first run
+// left it over two more runs.
+TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
+    if (!QDir(CorpusImages()).exists())
+        GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
+    ResizeWindow window(context_);
+    Prepare(window, "64", "48", "8");
+    SetText(window, "编辑框3", CorpusImages());
+    Click(window, "按钮1");
+    const long afterFirstRun = ResidentKb();
+
+    const QStringList& pictures = globals_.gPictureFiles;
+    ASSERT_GT(pictures.size(), 40);
+    int failed = 0;
+    for (int i = 1; i <= pictures.size(); ++i) {
+        const QString output = Target(QStringLiteral("%1_1.jpg").arg(i));
+        SCOPED_TRACE(pictures[i - 1].toStdString());
+        const QImage expected = ExpectedOutput(pictures[i - 1], 64, 48, 8);
+        if (expected.isNull()) {
+            ++failed;
+            EXPECT_FALSE(QFile::exists(output));
+            continue;
+        }
+        const QImage out = Decode(output);
+        ASSERT_EQ(out.size(), QSize(64, 48));
+        EXPECT_LT(MeanDifference(out, QImage::fromData(Jpeg75(expected))), 0.5);
+    }
+    ASSERT_GT(failed, 0);
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_TRUE(desktop_.messages[0].text.contains(QStringLiteral("%1 张").arg(failed)))
+        << desktop_.messages[0].text.toStdString();
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+    EXPECT_EQ(TargetFiles().size(), pictures.size() - failed);
+
+    Click(window, "按钮1");
+    Click(window, "按钮1");
+    EXPECT_EQ(desktop_.messages.size(), 3);
+    EXPECT_LT(ResidentKb() - afterFirstRun, 16 * 1024)
+        << "resident " << afterFirstRun << " kB after the first run, " << ResidentKb()
+        << " kB after the third";
+}
+
+// Every corpus file, whatever its name says, chosen for the preview: either the preview of
+// the asked size showing the picture is opened, or a message names the file and nothing is
+// opened.
+TEST_F(ResizeWindowTest, CorpusThroughThePreviewEachPictureOpenedOrReported) {
+    const QDir corpus(CorpusImages());
+    if (!corpus.exists())
+        GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
+    ResizeWindow window(context_);
+    Prepare(window, "50", "40", "10");
+    const QString preview = GetScratchFolder() + QStringLiteral("/temp_1.jpg");
+    long afterFirstPass = 0;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
+            SCOPED_TRACE(name.toStdString());
+            const qsizetype messages = desktop_.messages.size();
+            const qsizetype opened = desktop_.openedFiles.size();
+            desktop_.AnswerFileDialog({corpus.filePath(name)});
+            Click(window, "按钮4");
+
+            const QImage expected = ExpectedOutput(corpus.filePath(name), 50, 40, 10);
+            if (expected.isNull()) {
+                EXPECT_EQ(desktop_.openedFiles.size(), opened);
+                ASSERT_EQ(desktop_.messages.size(), messages + 1);
+                EXPECT_TRUE(desktop_.messages.last().text.contains(name))
+                    << desktop_.messages.last().text.toStdString();
+                EXPECT_EQ(desktop_.messages.last().style, 16);
+            } else {
+                EXPECT_EQ(desktop_.messages.size(), messages);
+                ASSERT_EQ(desktop_.openedFiles.size(), opened + 1);
+                EXPECT_EQ(desktop_.openedFiles.last(), preview);
+                const QImage out = Decode(preview);
+                ASSERT_EQ(out.size(), QSize(50, 40));
+                EXPECT_LT(MeanDifference(out, QImage::fromData(Jpeg75(expected))), 0.5);
+            }
+        }
+        if (pass == 1)
+            afterFirstPass = ResidentKb();
+    }
+    EXPECT_LT(ResidentKb() - afterFirstPass, 16 * 1024);
+}
+
+// A thousand small pictures: memory stays flat over the run, and closing the window in the
+// middle of a second run stops it with every file whole and nothing beyond the pictures that
+// were under way.
+TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
+    constexpr int kPictures = 1000;
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Bands(16, 16, {kRed, kBlue}).save(&buffer, "BMP"));
+    }
+    for (int i = 0; i < kPictures; ++i)
+        SaveBytes(bmp, Source(QStringLiteral("p%1.bmp").arg(i, 4, 10, QLatin1Char('0'))));
+
+    ResizeWindow window(context_);
+    Prepare(window, "12", "10", "2");
+    window.show();
+    auto* progress = window.findChild<QProgressBar*>(QStringLiteral("进度条1"));
+    ASSERT_NE(progress, nullptr);
+    long atFifth = 0;
+    const auto watch = QObject::connect(progress, &QProgressBar::valueChanged, [&](int done) {
+        if (done == kPictures / 5)
+            atFifth = ResidentKb();
+    });
+    Click(window, "按钮1");
+    QObject::disconnect(watch);
+    ASSERT_EQ(TargetFiles().size(), kPictures);
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
+    ASSERT_GT(atFifth, 0);
+    EXPECT_LT(ResidentKb() - atFifth, 8 * 1024)
+        << "resident " << atFifth << " kB at picture " << kPictures / 5 << ", " << ResidentKb()
+        << " kB at the end";
+
+    // The second run goes into a fresh folder and the window closes a third of the way in.
+    QTemporaryDir second;
+    ASSERT_TRUE(second.isValid());
+    SetText(window, "编辑框4", second.path());
+    QObject::connect(progress, &QProgressBar::valueChanged, &window, [&](int done) {
+        if (done == kPictures / 3)
+            window.close();
+    });
+    Click(window, "按钮1");
+    EXPECT_FALSE(window.isVisible());
+    const QStringList written = QDir(second.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_GE(written.size(), kPictures / 3);
+    EXPECT_LT(written.size(), kPictures / 2);
+    QStringList expected = Numbered(int(written.size()));
+    QStringList sorted = written;
+    std::sort(expected.begin(), expected.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    for (const QString& name : written)
+        ASSERT_TRUE(IsWholeJpeg(second.filePath(name), QSize(12, 10))) << name.toStdString();
+    EXPECT_EQ(desktop_.messages.size(), 1); // nothing said after the close
+}
+
+// A target folder that refuses to be written: every picture is reported, nothing is left.
+TEST_F(ResizeWindowTest, ReadOnlyTargetFolderReportsEveryPictureAndWritesNothing) {
+    for (const char* name : {"a.jpg", "b.gif", "c.bmp"})
+        SavePicture(Bands(24, 24, {kRed}), Source(name));
+    // Root writes through permissions, so for root the folder becomes a read-only mount.
+    MountedFolder readOnly;
+    if (::geteuid() == 0) {
+        const QString refused = readOnly.Mount(target_.path(), "size=64k", MS_RDONLY);
+        if (!refused.isEmpty())
+            GTEST_SKIP() << "cannot mount a read-only folder here: " << refused.toStdString();
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(target_.path()).constData(), 0555), 0);
+    }
+    QFile probe(Target("probe"));
+    ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder still takes new files";
+
+    ResizeWindow window(context_);
+    Prepare(window, "20", "16", "4");
+    Click(window, "按钮1");
+    ::chmod(QFile::encodeName(target_.path()).constData(), 0700);
+
+    EXPECT_TRUE(TargetFiles().isEmpty());
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    const QString text = desktop_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 张"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+}
+
+// A target that fills up in the middle of a run: the pictures that fitted are whole, the
+// others are reported, and no part of a file is left under any name.
+TEST_F(ResizeWindowTest, TargetFillingUpMidRunLeavesOnlyWholePictures) {
+    // Noise compresses badly, so every output is about as large as the first.
+    constexpr int kPictures = 6;
+    QRandomGenerator random(7);
+    qsizetype outputBytes = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        QImage noise(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                row[x] = 0xff000000u | (random.generate() & 0xffffffu);
+        }
+        SavePicture(noise, Source(QStringLiteral("n%1.bmp").arg(i)));
+        outputBytes = std::max(outputBytes, Jpeg75(noise).size());
+    }
+    // Room for two and a half outputs.
+    const QByteArray size =
+        QByteArray("size=") + QByteArray::number(outputBytes * 5 / 2 / 1024) + "k";
+    MountedFolder small;
+    if (const QString refused = small.Mount(target_.path(), size.constData()); !refused.isEmpty())
+        GTEST_SKIP() << "cannot mount a small file system here: " << refused.toStdString();
+
+    ResizeWindow window(context_);
+    Prepare(window, "300", "300", "0");
+    Click(window, "按钮1");
+
+    const QStringList files = TargetFiles();
+    ASSERT_GE(files.size(), 1);
+    ASSERT_LT(files.size(), kPictures) << "the folder did not fill up";
+    const QRegularExpression output(QStringLiteral("^[1-6]_1\\.jpg$"));
+    for (const QString& name : files) {
+        EXPECT_TRUE(output.match(name).hasMatch()) << "left behind: " << name.toStdString();
+        EXPECT_TRUE(IsWholeJpeg(Target(name), QSize(300, 300))) << name.toStdString();
+    }
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    const QString text = desktop_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 张").arg(kPictures - files.size())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+}
