@@ -2,8 +2,10 @@
 #include "platform/image_converter.h"
 #include "test_pictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,27 @@ TEST(DrawingSurface, KeepsDrawingPastItsSetSizeAndBlanksOnResize) {
     surface.setHeight(5);
     EXPECT_EQ(surface.Region(8, 16).pixel(4, 1), kWhite);
     EXPECT_TRUE(surface.GetCanvasPicture(0, 16).isEmpty());
+}
+
+// An opaque picture covering a blank surface becomes the surface without a copy; drawing on
+// the surface afterwards must not reach back into the caller's picture.
+TEST(DrawingSurface, CoveringPictureIsTakenAsItIsAndStaysTheCallersOwn) {
+    const QImage red = Bands(6, 6, {kRed}).convertToFormat(QImage::Format_RGB32);
+    DrawingSurface surface;
+    surface.setWidth(6);
+    surface.setHeight(4);
+    surface.DrawPicture(red, 0, 0, 6, 6);
+    surface.DrawPicture(Bands(2, 2, {kBlue}).convertToFormat(QImage::Format_RGB32), 0, 0, 2, 2);
+
+    const QImage region = surface.Region(6, 6);
+    EXPECT_EQ(region.pixel(0, 0), kBlue);
+    EXPECT_EQ(region.pixel(5, 5), kRed);
+    EXPECT_EQ(red.pixel(0, 0), kRed);
+    // The view and the copy of a region show the same pixels, and the BMP file holds them.
+    EXPECT_EQ(surface.RegionView(6, 5), surface.Region(6, 5));
+    EXPECT_EQ(QImage::fromData(surface.GetCanvasPicture(6, 5), "BMP")
+                  .convertToFormat(QImage::Format_RGB32),
+              surface.Region(6, 5));
 }
 
 TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
@@ -66,4 +89,57 @@ TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
         ConvertToJpeg(dir.filePath("source.jpg"), dir.filePath("missing/out.jpg"), 75);
     EXPECT_FALSE(nowhere.ok());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+}
+
+// The file form of the converter reads through the program's picture loader: orientation
+// applied, its size limit, and a read that fails counted as a failure even where the decoder
+// leaves part of a picture behind.
+TEST(ImageConverter, ReadsPicturesThroughTheProgramsLoader) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage sideways(40, 20, QImage::Format_RGB32); // red left, blue right; upright: red on top
+    sideways.fill(kBlue);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            sideways.setPixel(x, y, kRed);
+    QFile photo(dir.filePath("phone.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    QImageWriter writer(&photo, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(sideways));
+    photo.close();
+    const ConversionResult turned =
+        ConvertToJpeg(dir.filePath("phone.jpg"), dir.filePath("upright.jpg"), 75);
+    ASSERT_TRUE(turned.ok()) << turned.error.toStdString();
+    const QImage upright = Decode(dir.filePath("upright.jpg"));
+    ASSERT_EQ(upright.size(), QSize(20, 40));
+    EXPECT_TRUE(Near(upright.pixel(10, 5), kRed));
+    EXPECT_TRUE(Near(upright.pixel(10, 35), kBlue));
+
+    // A PNG cut off in its pixel data: the decoder gives up but leaves a partial picture.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 0xff));
+        ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    }
+    SaveBytes(png.left(png.indexOf("IDAT") + 400), dir.filePath("cut.png"));
+    SaveBytes(JpegDeclaring(12000, 10000), dir.filePath("huge.jpg"));
+    const struct {
+        const char* source;
+        const char* mustContain;
+    } refused[] = {{"cut.png", "损坏"}, {"huge.jpg", "12000 x 10000"}};
+    for (const auto& c : refused) {
+        const ConversionResult result =
+            ConvertToJpeg(dir.filePath(c.source), dir.filePath("out.jpg"), 75);
+        EXPECT_FALSE(result.ok()) << c.source;
+        EXPECT_TRUE(result.error.contains(c.source)) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.mustContain)))
+            << result.error.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("out.jpg"))) << c.source;
+    }
 }

@@ -1,3 +1,4 @@
+#include "app/picture_loader.h"
 #include "app/runtime.h"
 #include "resizer/resize_pipeline.h"
 #include "test_pictures.h"
@@ -100,24 +101,50 @@ TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
     EXPECT_TRUE(Near(flat.pixel(10, 16), kGreen));
 }
 
+// The loader hands the resizer its picture already stretched to the asked upright size,
+// whatever the format and however the picture is stored.
+TEST_F(ResizePipeline, PicturesAreDecodedStraightAtTheStretchedSize) {
+    QImage sideways(80, 40, QImage::Format_RGB32); // red left, blue right; upright: red on top
+    sideways.fill(kBlue);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            sideways.setPixel(x, y, kRed);
+    QFile photo(Path("phone.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    QImageWriter writer(&photo, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(sideways));
+    photo.close();
+    SavePicture(Bands(1600, 1200, {kRed, kGreen}), Path("big.jpg"));
+    SavePicture(Bands(60, 60, {kRed, kGreen}), Path("bands.gif"));
+
+    const struct {
+        const char* picture;
+        QSize stretchTo;
+    } cases[] = {
+        {"phone.jpg", {30, 90}}, {"phone.jpg", {90, 30}}, {"big.jpg", {670, 1030}},
+        {"big.jpg", {3000, 10}}, {"bands.gif", {20, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.stretchTo.width()) + "x" +
+                     std::to_string(c.stretchTo.height()));
+        PictureLoadOptions options;
+        options.stretchTo = c.stretchTo;
+        const PictureLoadResult loaded = LoadPictureFile(Path(c.picture), options);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        ASSERT_EQ(loaded.image.size(), c.stretchTo);
+        const int middle = c.stretchTo.width() / 2;
+        EXPECT_TRUE(Near(loaded.image.pixel(middle, 1), kRed));
+        EXPECT_TRUE(Near(loaded.image.pixel(middle, c.stretchTo.height() - 2),
+                         QString(c.picture) == "phone.jpg" ? kBlue : kGreen));
+    }
+}
+
 TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
     SavePicture(FourBands(), Path("good.bmp"));
     SaveBytes("this is not a picture", Path("broken.jpg"));
     // A JPEG whose header declares 12000 x 10000 pixels, past the 100-megapixel limit.
-    QByteArray huge = [] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        Bands(16, 16, {kRed}).save(&buffer, "JPEG");
-        return bytes;
-    }();
-    const qsizetype sof = huge.indexOf("\xff\xc0");
-    ASSERT_GT(sof, 0);
-    huge[sof + 5] = char(10000 >> 8);
-    huge[sof + 6] = char(10000 & 0xff);
-    huge[sof + 7] = char(12000 >> 8);
-    huge[sof + 8] = char(12000 & 0xff);
-    SaveBytes(huge, Path("huge.jpg"));
+    SaveBytes(JpegDeclaring(12000, 10000), Path("huge.jpg"));
 
     const struct {
         const char* what;

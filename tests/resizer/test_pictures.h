@@ -18,6 +18,9 @@ QByteArray GifBytes(const QImage& image);
 // when it cannot.
 void SavePicture(const QImage& image, const QString& path);
 
+// A small JPEG file whose frame header is patched to declare width x height pixels.
+QByteArray JpegDeclaring(int width, int height);
+
 // Writes bytes to path; fails the test when it cannot.
 void SaveBytes(const QByteArray& bytes, const QString& path);
 
