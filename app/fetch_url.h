@@ -48,7 +48,10 @@ struct FetchResult {
 // no escape) are percent-encoded; every other byte is sent as it stands, except that the URL
 // class writes existing escapes in its normal form (upper-case hex, escapes of letters,
 // digits and - . _ ~ decoded), which means the same address. A status outside 200..299 is
-// a failure.
+// a failure. Redirects are followed, at most 50 and never from HTTPS down to HTTP.
+// Plain HTTP goes over the program's own keep-alive connections on this thread (one idle
+// connection kept per host and port); HTTPS and requests through a proxy go through Qt's
+// network access. Call it on the GUI thread only.
 FetchResult Fetch(const QByteArray& url, const FetchOptions& options = {});
 
 // The body of a successful Fetch; empty bytes for every failure.

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "ip_lookup/ip_query.h"
+#include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/query_ip_location.h"
 #include "platform/hyperlink_box.h"
 #include "platform/ip_address_box.h"
@@ -31,6 +32,8 @@ IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
     SetUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     BuildControls();
 }
+
+IpLookupWindow::~IpLookupWindow() = default;
 
 void IpLookupWindow::BuildControls() {
     resultBox_ = PlaceControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
@@ -201,13 +204,26 @@ bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
 }
 
 void IpLookupWindow::AppendResult(const QByteArray& gbkText) {
+    // One paragraph per result block: the line breaks inside it become line separators, which
+    // show and copy as the same lines but keep the box at one paragraph per address, so a
+    // long run costs the box a third of the bookkeeping and memory.
+    QString text = FromGbk(gbkText);
+    const bool endsLine = text.endsWith(QLatin1String("\r\n"));
+    if (endsLine)
+        text.chop(2);
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (endsLine)
+        text += QLatin1Char('\n');
+
     // Insert at the end of the document only, so appending stays cheap however long the
     // run; the view follows the end unless the user has scrolled up to read.
     QScrollBar* bar = resultBox_->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     QTextCursor end(resultBox_->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(FromGbk(gbkText));
+    end.insertText(text);
     if (followEnd)
         bar->setValue(bar->maximum());
 }
@@ -219,9 +235,11 @@ void IpLookupWindow::BeginRun() {
     singleRadio_->setEnabled(false);
     rangeRadio_->setEnabled(false);
     queryButton_->setText(kStopCaption);
+    pacer_ = std::make_unique<PaintPacer>(this);
 }
 
 void IpLookupWindow::EndRun() {
+    pacer_.reset();
     running_ = false;
     singleRadio_->setEnabled(true);
     rangeRadio_->setEnabled(true);

@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QDialog>
 #include <chrono>
+#include <memory>
 
 class IpAddressBox;
+class PaintPacer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,6 +21,7 @@ class IpLookupWindow : public QDialog {
     Q_OBJECT
 public:
     explicit IpLookupWindow(AppContext context, QWidget* parent = nullptr);
+    ~IpLookupWindow() override;
 
     bool isRunning() const { return running_; }
     // How long one lookup may wait for the page.
@@ -62,6 +65,7 @@ private:
 
     std::chrono::milliseconds fetchTimeout_{15000};
     FetchCancel cancel_;
+    std::unique_ptr<PaintPacer> pacer_;
     bool running_ = false;
     bool stopRequested_ = false;
     // A close or done() that came while a lookup ran, carried out once it has unwound.
