@@ -328,6 +328,12 @@ FetchOutcome Exchange(const QUrl& address, const FetchOptions& options,
         if (abortedFor == FetchOutcome::Ok && closed) {
             // What came with the close is still to be read; then the close may end the body.
             readAvailable();
+            if (!received && reused && attempt == 0) {
+                // The server had closed the idle connection: the request never reached it.
+                socket->abort();
+                delete socket;
+                continue;
+            }
             if (!answered())
                 reader.finish();
         }
@@ -341,8 +347,6 @@ FetchOutcome Exchange(const QUrl& address, const FetchOptions& options,
         }
         if (abortedFor != FetchOutcome::Ok)
             return abortedFor;
-        if (closed && !received && reused && attempt == 0)
-            continue;
         if (reader.state() == HttpResponseReader::State::TooLarge)
             return FetchOutcome::TooLarge;
         return answered() && reader.state() != HttpResponseReader::State::Malformed

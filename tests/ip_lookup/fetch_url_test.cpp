@@ -158,3 +158,82 @@ TEST(FetchUrl, WhileWaitingOnlyTheStopControlTakesInput) {
     QTest::mouseClick(other, Qt::LeftButton);
     EXPECT_EQ(otherClicks, 1);
 }
+
+// Fetches to one server share one connection; when the server has closed it in the meantime,
+// the next fetch goes over a new one, and the request is sent once.
+TEST(FetchUrl, ReusesTheConnectionAndReplacesOneTheServerClosed) {
+    HttpTestServer server;
+    QList<quint16> connections; // the client's port of each request's connection
+    bool closeAfterAnswer = false;
+    server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        connections.append(socket->peerPort());
+        socket->write(HttpTestServer::Response(200, request.target));
+        if (closeAfterAnswer)
+            socket->disconnectFromHost();
+    });
+    const QByteArray base = server.baseUrl().toUtf8();
+    EXPECT_EQ(FetchUrl(base + "/1"), "/1");
+    EXPECT_EQ(FetchUrl(base + "/2"), "/2");
+    closeAfterAnswer = true;
+    EXPECT_EQ(FetchUrl(base + "/3"), "/3");
+    closeAfterAnswer = false;
+    EXPECT_EQ(FetchUrl(base + "/4"), "/4");
+    EXPECT_EQ(FetchUrl(base + "/5"), "/5");
+    ASSERT_EQ(connections.size(), 5);
+    EXPECT_EQ(connections[1], connections[0]);
+    EXPECT_EQ(connections[2], connections[0]);
+    EXPECT_NE(connections[3], connections[0]);
+    EXPECT_EQ(connections[4], connections[3]);
+    EXPECT_EQ(server.requests.size(), 5);
+}
+
+TEST(FetchUrl, FollowsRedirectsUpToFifty) {
+    HttpTestServer other;
+    other.answerAll(200, "elsewhere");
+    HttpTestServer server;
+    server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        const QByteArray& target = request.target;
+        QByteArray location;
+        if (target == "/relative")
+            location = "final";
+        else if (target == "/chain/1")
+            location = "/chain/2";
+        else if (target == "/chain/2")
+            location = "/final";
+        else if (target == "/other")
+            location = other.baseUrl().toUtf8() + "/x";
+        else if (target == "/loop")
+            location = "/loop";
+        else if (target == "/nowhere")
+            location = "";
+        if (target == "/final") {
+            socket->write(HttpTestServer::Response(200, "arrived"));
+            return;
+        }
+        const QByteArray header =
+            location.isEmpty() ? QByteArray() : "Location: " + location + "\r\n";
+        socket->write(HttpTestServer::Response(302, "moved", "text/html", header));
+    });
+    const struct {
+        const char* path;
+        FetchOutcome outcome;
+        QByteArray body;
+    } cases[] = {
+        {"/relative", FetchOutcome::Ok, "arrived"},
+        {"/chain/1", FetchOutcome::Ok, "arrived"},
+        {"/other", FetchOutcome::Ok, "elsewhere"},
+        {"/nowhere", FetchOutcome::HttpError, {}}, // a redirect that names no place
+        {"/loop", FetchOutcome::Failed, {}},
+    };
+    FetchOptions options;
+    options.timeout = 30s; // the loop must end at the redirect limit, not at the time-out
+    for (const auto& c : cases) {
+        const FetchResult result = Fetch(server.baseUrl().toUtf8() + c.path, options);
+        EXPECT_EQ(result.outcome, c.outcome) << c.path;
+        EXPECT_EQ(result.body, c.body) << c.path;
+    }
+    qsizetype loops = 0;
+    for (const auto& request : server.requests)
+        loops += request.target == "/loop";
+    EXPECT_EQ(loops, 51); // the first request and fifty redirects
+}
