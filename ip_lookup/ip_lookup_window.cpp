@@ -38,6 +38,9 @@ IpLookupWindow::~IpLookupWindow() = default;
 void IpLookupWindow::BuildControls() {
     resultBox_ = PlaceControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
     resultBox_->setReadOnly(true);
+    // Nobody can undo in a read-only box; a history of every block of a long run would only
+    // hold memory, part of it even after the box is cleared.
+    resultBox_->setUndoRedoEnabled(false);
     resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont songTi(QStringLiteral("宋体"));
     songTi.setPixelSize(14);
