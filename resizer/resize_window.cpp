@@ -8,6 +8,7 @@
 #include "app/text.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
+#include "resizer/batch_memory.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_pipeline.h"
 
@@ -144,6 +145,7 @@ void ResizeWindow::RunBatchResize() {
 
     running_ = true;
     stopRequested_ = false;
+    const BatchMemory memory;
     QList<Failure> failures;
     QString stoppedBy;
 

@@ -1,0 +1,26 @@
+#include "resizer/batch_memory.h"
+
+#include <cstdlib> // tells whether the C library is glibc
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <mutex>
+#endif
+
+BatchMemory::BatchMemory() {
+#if defined(__GLIBC__)
+    // Fixed values switch off glibc's own adjustment for good; these are the highest it would
+    // reach by itself, so the rest of the program is served no worse afterwards.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
+BatchMemory::~BatchMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
