@@ -29,7 +29,11 @@ run_floor() {
     rm -rf "$work/floor" && mkdir "$work/floor"
     local start end
     start=$(now)
-    /usr/bin/time -f %M -o "$work/floor.kb" "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>"$work/floor.log"
+    if ! /usr/bin/time -f %M -o "$work/floor.kb" "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>"$work/floor.log"; then
+        echo "batch_resize: the floor program failed:" >&2
+        cat "$work/floor.log" >&2
+        exit 1
+    fi
     end=$(now)
     local inside
     inside=$(sed -n 's/.* \([0-9.]*\) s in-process.*/\1/p' "$work/floor.log")
@@ -39,7 +43,11 @@ run_program() {
     rm -rf "$work/program" && mkdir "$work/program"
     local start end
     start=$(now)
-    /usr/bin/time -f %M -o "$work/program.kb" "$driver" "$corpus" "$work/program" --list "$work/order.txt" >"$work/program.log"
+    if ! /usr/bin/time -f %M -o "$work/program.kb" "$driver" "$corpus" "$work/program" --list "$work/order.txt" >"$work/program.log" 2>"$work/program.err"; then
+        echo "batch_resize: the batch run failed:" >&2
+        cat "$work/program.err" >&2
+        exit 1
+    fi
     end=$(now)
     echo "$(awk '$1 == "seconds" {print $2}' "$work/program.log") $(((end - start) / 1000000)) $(cat "$work/program.kb")"
 }
