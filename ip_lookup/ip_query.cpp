@@ -93,6 +93,10 @@ uint64_t CountAddresses(const IpRange& range) {
 }
 
 bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit) {
+    // An empty octet range leaves nothing to visit; without this check the loops around it
+    // would still count through their whole spans (up to 2^32 each for odd address texts).
+    if (CountAddresses(range) == 0)
+        return true;
     // 64-bit counters, so a bound at the top of the 32-bit range cannot overflow the loop.
     for (int64_t a = range.low[0]; a <= range.high[0]; ++a)
         for (int64_t b = range.low[1]; b <= range.high[1]; ++b)

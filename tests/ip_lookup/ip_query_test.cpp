@@ -81,4 +81,11 @@ TEST(IpRange, LoopsStopOnRequestAndSurviveTheEdgesOf32Bits) {
     range.low = {bottom, bottom, bottom, bottom};
     range.high = {top, top, top, top};
     EXPECT_EQ(CountAddresses(range), std::numeric_limits<uint64_t>::max());
+
+    // Nothing to visit in the last octet: the whole spans of the others are not walked.
+    range.low[3] = 5;
+    range.high[3] = 4;
+    int empty = 0;
+    EXPECT_TRUE(ForEachAddress(range, [&](const QByteArray&) { return ++empty > 0; }));
+    EXPECT_EQ(empty, 0);
 }
