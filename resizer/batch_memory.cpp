@@ -9,8 +9,9 @@
 
 BatchMemory::BatchMemory() {
 #if defined(__GLIBC__)
-    // Fixed values switch off glibc's own adjustment for good; these are the highest it would
-    // reach by itself, so the rest of the program is served no worse afterwards.
+    // Fixed values switch off glibc's own adjustment for good; these are the highest values
+    // it reaches by itself once large pictures have been freed, so they suit the rest of the
+    // program too.
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);

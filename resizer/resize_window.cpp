@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <future>
 #include <memory>
 
 namespace {
@@ -168,16 +167,11 @@ void ResizeWindow::RunBatchResize() {
             stoppedBy = CheckResizeSizes(now.width, now.height, now.strip);
             if (!stoppedBy.isEmpty())
                 return;
-            const RenderJob job{now.width,
-                                now.height,
-                                now.strip,
-                                pictures[next - 1],
-                                targetEdit_->text() + QLatin1Char('/') + QString::number(next),
-                                CanvasFile()};
-            auto task = std::make_shared<std::packaged_task<RenderResult()>>(
-                [job] { return RenderPicture(job); });
-            started.push_back({job.picturePath, task->get_future()});
-            workers_->start([task] { (*task)(); });
+            const QString picture = pictures[next - 1];
+            started.push_back({picture, StartRendering({now.width, now.height, now.strip, picture,
+                                                        targetEdit_->text() + QLatin1Char('/') +
+                                                            QString::number(next),
+                                                        CanvasFile()})});
             ++next;
         }
     };
@@ -209,6 +203,14 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
     context_.desktop.MessageBox(this, ClosingMessage(failures), failures.isEmpty() ? 0 : 16);
+}
+
+std::future<RenderResult> ResizeWindow::StartRendering(const RenderJob& job) {
+    auto task =
+        std::make_shared<std::packaged_task<RenderResult()>>([job] { return RenderPicture(job); });
+    std::future<RenderResult> result = task->get_future();
+    workers_->start([task] { (*task)(); });
+    return result;
 }
 
 void ResizeWindow::PreviewResize() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "resizer/resize_pipeline.h"
 
 #include <QDialog>
 #include <cstdint>
+#include <future>
 
 class DrawingCanvas;
 class QLineEdit;
@@ -24,7 +26,8 @@ public Q_SLOTS:
     void ChooseTargetFolder();
     void RunBatchResize();
     void PreviewResize();
-    // Closing the window while a batch runs stops it after the current picture.
+    // Closing the window while a batch runs stops it: the pictures under way are finished
+    // whole, no other one starts, and nothing more is said.
     void done(int result) override;
 
 private:
@@ -35,6 +38,8 @@ private:
     };
     void BuildControls();
     Sizes ReadSizes() const;
+    // Hands one picture to the worker threads; its result comes through the future.
+    std::future<RenderResult> StartRendering(const RenderJob& job);
 
     AppContext context_;
     QLineEdit* widthEdit_ = nullptr;   // 编辑框1
