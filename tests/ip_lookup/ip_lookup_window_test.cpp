@@ -296,3 +296,49 @@ TEST(IpLookupWindow, StopOrCloseInTheMiddleOfARunSendsNoFurtherRequest) {
         }
     }
 }
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// While a lookup waits for its page the window still paints what changes, such as the user
+// scrolling back through the results; once the run ends it paints as usual again.
+TEST(IpLookupWindow, KeepsPaintingWhileALookupWaits) {
+    Harness h;
+    h.window->setFetchTimeout(60s);
+    auto* box = h.get<QPlainTextEdit>("编辑框1");
+    PaintCounter counter;
+    box->viewport()->installEventFilter(&counter);
+    bool paintedWhileWaiting = false;
+    h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        if (IpOf(request.target) != "7.7.7.9") {
+            AnswerWithLocation(request, socket);
+            return;
+        }
+        // The last address hangs: scroll back to the top, see it painted, then stop.
+        QTimer::singleShot(0, [&] {
+            box->verticalScrollBar()->setValue(0);
+            counter.paints = 0;
+            paintedWhileWaiting = QTest::qWaitFor([&] { return counter.paints > 0; }, 5000);
+            h.click("按钮1");
+        });
+    });
+    h.startRange("7.7.7.1", "7.7.7.9");
+    EXPECT_TRUE(paintedWhileWaiting);
+    EXPECT_FALSE(h.window->isRunning());
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+
+    counter.paints = 0;
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    EXPECT_TRUE(h.window->updatesEnabled());
+}
