@@ -277,10 +277,8 @@ FetchOutcome Exchange(const QUrl& address, const FetchOptions& options,
         if (!socket) {
             socket = new QTcpSocket;
             socket->setProxy(QNetworkProxy::NoProxy);
-            socket->connectToHost(host, port);
         }
         socket->setParent(nullptr);
-        socket->write(request);
 
         FetchOutcome abortedFor = FetchOutcome::Ok;
         bool received = false;
@@ -296,33 +294,44 @@ FetchOutcome Exchange(const QUrl& address, const FetchOptions& options,
             reader.feed(bytes);
         };
         {
+            // Everything is connected before the socket starts: a connection can fail at once.
             QEventLoop loop;
+            bool over = false;
+            auto end = [&] {
+                over = true;
+                loop.quit();
+            };
             QObject::connect(socket, &QTcpSocket::readyRead, &loop, [&] {
                 readAvailable();
                 if (answered())
-                    loop.quit();
+                    end();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, &loop, [&] {
                 closed = true;
-                loop.quit();
+                end();
             });
             QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, [&] {
                 closed = true;
-                loop.quit();
+                end();
             });
             QTimer timer;
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
                 abortedFor = FetchOutcome::TimedOut;
-                loop.quit();
+                end();
             });
             if (options.cancel)
                 QObject::connect(options.cancel, &FetchCancel::cancelled, &loop, [&] {
                     abortedFor = FetchOutcome::Cancelled;
-                    loop.quit();
+                    end();
                 });
             timer.start(Remaining(deadline));
-            loop.exec(QEventLoop::AllEvents);
+            if (!reused)
+                socket->connectToHost(host, port);
+            if (!over)
+                socket->write(request);
+            if (!over)
+                loop.exec(QEventLoop::AllEvents);
         }
 
         if (abortedFor == FetchOutcome::Ok && closed) {

@@ -83,6 +83,10 @@ TEST(FetchUrl, RefusedConnectionAndBadAddressFail) {
     const FetchResult refused = Fetch("http://127.0.0.1:" + QByteArray::number(port) + "/");
     EXPECT_EQ(refused.outcome, FetchOutcome::Failed);
     EXPECT_TRUE(refused.body.isEmpty());
+    // A connection refused by the system itself fails at once, not at the time-out.
+    FetchOptions patient;
+    patient.timeout = 30s;
+    EXPECT_EQ(Fetch("http://255.255.255.255:9/", patient).outcome, FetchOutcome::Failed);
     EXPECT_EQ(Fetch("not an address").outcome, FetchOutcome::Failed);
     EXPECT_EQ(Fetch("ftp://127.0.0.1/x").outcome, FetchOutcome::Failed);
 }
