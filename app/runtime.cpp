@@ -29,7 +29,9 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // Flushed here and checked: a short write of the last buffered part (a full disk) is
+    // otherwise lost in commit(), which would then put a cut-off file under the final name.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -1,10 +1,8 @@
 #include "platform/drawing_canvas.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -108,21 +106,6 @@ QByteArray CanvasPictureBytes(const QImage& region) {
     if (!region.save(&buffer, "BMP"))
         return {};
     return bytes;
-}
-
-bool SaveCanvasPicture(const QImage& region, const QString& path) {
-    if (region.isNull() || path.isEmpty())
-        return false;
-    // Written straight from the pixels into the file, whole or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(region)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 DrawingCanvas::DrawingCanvas(QWidget* parent) : QWidget(parent) {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-#include <QString>
 #include <QWidget>
 
 // The drawing surface behind a drawing canvas: plain picture work over a QImage, with no
@@ -40,8 +39,6 @@ private:
 // A canvas region (as Region gives it) as the complete bytes of a BMP file; empty for a null
 // region.
 QByteArray CanvasPictureBytes(const QImage& region);
-// Writes the same BMP file at path, whole or not at all; false when it could not.
-bool SaveCanvasPicture(const QImage& region, const QString& path);
 
 // The hidden drawing canvas control of a window: holds a surface and shows it if ever made
 // visible. Setting a surface gives the control the surface's set size.

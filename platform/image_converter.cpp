@@ -1,10 +1,13 @@
 #include "platform/image_converter.h"
 
 #include "app/picture_loader.h"
+#include "app/runtime.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QStorageInfo>
 
 namespace {
 
@@ -20,11 +23,19 @@ QImage OnWhite(const QImage& image) {
     return flat;
 }
 
-QString WriteError(const QString& targetPath, const QString& reason) {
-    return QStringLiteral("无法写入“%1”（%2）。").arg(targetPath, reason);
-}
-
 } // namespace
+
+QString WriteFailureReason(const QString& path, qint64 size) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("目录不存在");
+    if (!folder.isWritable())
+        return QStringLiteral("目录无法写入");
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isValid() && storage.bytesAvailable() < size + 4096)
+        return QStringLiteral("磁盘空间不足");
+    return QStringLiteral("写入出错");
+}
 
 ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality) {
     ConversionResult result;
@@ -33,24 +44,21 @@ ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath,
         result.error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
         return result;
     }
-
-    QSaveFile file(targetPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = WriteError(targetPath, file.errorString());
-        return result;
-    }
-    QImageWriter writer(&file, "jpeg");
+    // The whole file is made in memory and then written in one piece: a write cut short by a
+    // full disk is then always seen, where a file device's own buffering can let the end of a
+    // piecemeal write be lost unnoticed.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(image)) {
-        // A full disk shows as the file's own error; the writer only says it could not write.
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        result.error = WriteError(targetPath, reason);
+        result.error = QStringLiteral("无法生成“%1”（%2）。").arg(targetPath, writer.errorString());
         return result;
     }
-    if (!file.commit())
-        result.error = WriteError(targetPath, file.errorString());
+    if (!WriteFile(targetPath, bytes))
+        result.error = QStringLiteral("无法写入“%1”（%2）。")
+                           .arg(targetPath, WriteFailureReason(targetPath, bytes.size()));
     return result;
 }
 

@@ -17,3 +17,7 @@ ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath,
 // The same for the picture file at sourcePath, read through the program's picture loader
 // (format told from the content, EXIF orientation applied, its size limit and its messages).
 ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality);
+
+// Words for the user on why a file of size bytes could not be written at path: its folder is
+// missing or read-only, the disk is full, or some other write error.
+QString WriteFailureReason(const QString& path, qint64 size);

@@ -75,13 +75,16 @@ RenderResult RenderPicture(const RenderJob& job) {
     // scratch file and handed to the converter as it is in memory: the same pixels that the
     // file holds, without reading them back.
     const QImage region = result.canvas.RegionView(job.width, job.height);
-    if (region.isNull()) {
+    const QByteArray canvasPicture = CanvasPictureBytes(region);
+    if (canvasPicture.isEmpty()) {
         result.error = QStringLiteral("内存不足，无法处理图片“%1”。")
                            .arg(QFileInfo(job.picturePath).fileName());
         return result;
     }
-    if (!SaveCanvasPicture(region, job.canvasFile)) {
-        result.error = QStringLiteral("无法写入临时文件“%1”。").arg(job.canvasFile);
+    if (job.canvasFile.isEmpty() || !WriteFile(job.canvasFile, canvasPicture)) {
+        result.error =
+            QStringLiteral("无法写入临时文件“%1”（%2）。")
+                .arg(job.canvasFile, WriteFailureReason(job.canvasFile, canvasPicture.size()));
         return result;
     }
     const ConversionResult converted = ConvertToJpeg(region, result.outputPath, kResizeJpegQuality);

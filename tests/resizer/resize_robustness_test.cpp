@@ -217,10 +217,13 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     window.show();
     auto* progress = window.findChild<QProgressBar*>(QStringLiteral("进度条1"));
     ASSERT_NE(progress, nullptr);
-    long atFifth = 0;
+    // Resident memory taken during the run (the run gives back what it kept when it ends).
+    long atFifth = 0, atLast = 0;
     const auto watch = QObject::connect(progress, &QProgressBar::valueChanged, [&](int done) {
         if (done == kPictures / 5)
             atFifth = ResidentKb();
+        if (done == kPictures)
+            atLast = ResidentKb();
     });
     Click(window, "按钮1");
     QObject::disconnect(watch);
@@ -228,9 +231,8 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
     ASSERT_GT(atFifth, 0);
-    EXPECT_LT(ResidentKb() - atFifth, 8 * 1024)
-        << "resident " << atFifth << " kB at picture " << kPictures / 5 << ", " << ResidentKb()
-        << " kB at the end";
+    EXPECT_LT(atLast - atFifth, 4 * 1024) << "resident " << atFifth << " kB at picture "
+                                          << kPictures / 5 << ", " << atLast << " kB at the last";
 
     // The second run goes into a fresh folder and the window closes a third of the way in.
     QTemporaryDir second;
@@ -286,46 +288,58 @@ TEST_F(ResizeWindowTest, ReadOnlyTargetFolderReportsEveryPictureAndWritesNothing
 }
 
 // A target that fills up in the middle of a run: the pictures that fitted are whole, the
-// others are reported, and no part of a file is left under any name.
+// others are reported, and no part of a file is left under any name. Large outputs are cut
+// off while they are written, small ones (below a file's write buffer) only when they are
+// committed.
 TEST_F(ResizeWindowTest, TargetFillingUpMidRunLeavesOnlyWholePictures) {
-    // Noise compresses badly, so every output is about as large as the first.
     constexpr int kPictures = 6;
-    QRandomGenerator random(7);
-    qsizetype outputBytes = 0;
-    for (int i = 0; i < kPictures; ++i) {
-        QImage noise(300, 300, QImage::Format_RGB32);
-        for (int y = 0; y < noise.height(); ++y) {
-            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
-            for (int x = 0; x < noise.width(); ++x)
-                row[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    for (const int side : {300, 60}) {
+        SCOPED_TRACE(side);
+        // Noise compresses badly, so every output is about as large as the largest.
+        QTemporaryDir source, target;
+        ASSERT_TRUE(source.isValid() && target.isValid());
+        QRandomGenerator random(side);
+        qsizetype outputBytes = 0;
+        for (int i = 0; i < kPictures; ++i) {
+            QImage noise(side, side, QImage::Format_RGB32);
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x)
+                    row[x] = 0xff000000u | (random.generate() & 0xffffffu);
+            }
+            SavePicture(noise, source.filePath(QStringLiteral("n%1.bmp").arg(i)));
+            outputBytes = std::max(outputBytes, Jpeg75(noise).size());
         }
-        SavePicture(noise, Source(QStringLiteral("n%1.bmp").arg(i)));
-        outputBytes = std::max(outputBytes, Jpeg75(noise).size());
-    }
-    // Room for two and a half outputs.
-    const QByteArray size =
-        QByteArray("size=") + QByteArray::number(outputBytes * 5 / 2 / 1024) + "k";
-    MountedFolder small;
-    if (const QString refused = small.Mount(target_.path(), size.constData()); !refused.isEmpty())
-        GTEST_SKIP() << "cannot mount a small file system here: " << refused.toStdString();
+        // Room for two and a half outputs.
+        const QByteArray size =
+            QByteArray("size=") + QByteArray::number(outputBytes * 5 / 2 / 1024) + "k";
+        MountedFolder small;
+        if (const QString refused = small.Mount(target.path(), size.constData());
+            !refused.isEmpty())
+            GTEST_SKIP() << "cannot mount a small file system here: " << refused.toStdString();
 
-    ResizeWindow window(context_);
-    Prepare(window, "300", "300", "0");
-    Click(window, "按钮1");
+        desktop_.messages.clear();
+        ResizeWindow window(context_);
+        Prepare(window, QString::number(side), QString::number(side), "0");
+        SetText(window, "编辑框3", source.path());
+        SetText(window, "编辑框4", target.path());
+        Click(window, "按钮1");
 
-    const QStringList files = TargetFiles();
-    ASSERT_GE(files.size(), 1);
-    ASSERT_LT(files.size(), kPictures) << "the folder did not fill up";
-    const QRegularExpression output(QStringLiteral("^[1-6]_1\\.jpg$"));
-    for (const QString& name : files) {
-        EXPECT_TRUE(output.match(name).hasMatch()) << "left behind: " << name.toStdString();
-        EXPECT_TRUE(IsWholeJpeg(Target(name), QSize(300, 300))) << name.toStdString();
+        const QStringList files = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_GE(files.size(), 1);
+        ASSERT_LT(files.size(), kPictures) << "the folder did not fill up";
+        const QRegularExpression output(QStringLiteral("^[1-6]_1\\.jpg$"));
+        for (const QString& name : files) {
+            EXPECT_TRUE(output.match(name).hasMatch()) << "left behind: " << name.toStdString();
+            EXPECT_TRUE(IsWholeJpeg(target.filePath(name), QSize(side, side)))
+                << name.toStdString();
+        }
+        ASSERT_EQ(desktop_.messages.size(), 1);
+        const QString text = desktop_.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 张").arg(kPictures - files.size())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+        EXPECT_EQ(desktop_.messages[0].style, 16);
     }
-    ASSERT_EQ(desktop_.messages.size(), 1);
-    const QString text = desktop_.messages[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("%1 张").arg(kPictures - files.size())))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
-    EXPECT_EQ(desktop_.messages[0].style, 16);
 }
