@@ -21,8 +21,24 @@
 
 namespace {
 
-// Resident memory of this process, in kB.
-long ResidentKb() {
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVELTA_RESIZER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVELTA_RESIZER_TEST_ASAN 1
+#endif
+#endif
+#ifdef ZORVELTA_RESIZER_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The memory this process holds, in kB: its resident size. AddressSanitizer keeps freed
+// memory in quarantine, which the resident size would count; there, the bytes allocated and
+// not freed are counted instead.
+long MemoryInUseKb() {
+#ifdef ZORVELTA_RESIZER_TEST_ASAN
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -31,6 +47,7 @@ long ResidentKb() {
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+#endif
 }
 
 // What the resizer must make of the picture at path: stretched to width x (height + strip)
@@ -124,7 +141,7 @@ TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
     Prepare(window, "64", "48", "8");
     SetText(window, "编辑框3", CorpusImages());
     Click(window, "按钮1");
-    const long afterFirstRun = ResidentKb();
+    const long afterFirstRun = MemoryInUseKb();
 
     const QStringList& pictures = globals_.gPictureFiles;
     ASSERT_GT(pictures.size(), 40);
@@ -152,8 +169,8 @@ TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
     Click(window, "按钮1");
     Click(window, "按钮1");
     EXPECT_EQ(desktop_.messages.size(), 3);
-    EXPECT_LT(ResidentKb() - afterFirstRun, 16 * 1024)
-        << "resident " << afterFirstRun << " kB after the first run, " << ResidentKb()
+    EXPECT_LT(MemoryInUseKb() - afterFirstRun, 16 * 1024)
+        << afterFirstRun << " kB in use after the first run, " << MemoryInUseKb()
         << " kB after the third";
 }
 
@@ -193,9 +210,9 @@ TEST_F(ResizeWindowTest, CorpusThroughThePreviewEachPictureOpenedOrReported) {
             }
         }
         if (pass == 1)
-            afterFirstPass = ResidentKb();
+            afterFirstPass = MemoryInUseKb();
     }
-    EXPECT_LT(ResidentKb() - afterFirstPass, 16 * 1024);
+    EXPECT_LT(MemoryInUseKb() - afterFirstPass, 16 * 1024);
 }
 
 // A thousand small pictures: memory stays flat over the run, and closing the window in the
@@ -217,13 +234,13 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     window.show();
     auto* progress = window.findChild<QProgressBar*>(QStringLiteral("进度条1"));
     ASSERT_NE(progress, nullptr);
-    // Resident memory taken during the run (the run gives back what it kept when it ends).
+    // Memory in use taken during the run (the run gives back what it kept when it ends).
     long atFifth = 0, atLast = 0;
     const auto watch = QObject::connect(progress, &QProgressBar::valueChanged, [&](int done) {
         if (done == kPictures / 5)
-            atFifth = ResidentKb();
+            atFifth = MemoryInUseKb();
         if (done == kPictures)
-            atLast = ResidentKb();
+            atLast = MemoryInUseKb();
     });
     Click(window, "按钮1");
     QObject::disconnect(watch);
@@ -231,8 +248,8 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
     ASSERT_GT(atFifth, 0);
-    EXPECT_LT(atLast - atFifth, 4 * 1024) << "resident " << atFifth << " kB at picture "
-                                          << kPictures / 5 << ", " << atLast << " kB at the last";
+    EXPECT_LT(atLast - atFifth, 4 * 1024) << atFifth << " kB in use at picture " << kPictures / 5
+                                          << ", " << atLast << " kB at the last";
 
     // The second run goes into a fresh folder and the window closes a third of the way in.
     QTemporaryDir second;
