@@ -1,10 +1,11 @@
 // Runs the IP lookup window's real range lookup against a local location server and reports
-// how long it took: the whole run, and 256 addresses near its start and at its end, timed from
-// the moments the result blocks reach the result box. The early stretch leaves out the first
-// address, which pays for the connection.
+// how long it took: the whole run, and the time per address over 256 addresses near its start
+// and over the last 256, from the moments the results reach the result box. Each of the two
+// is the median of its 256 steps, so that a moment's load on a shared machine does not decide
+// it; the early stretch leaves out the first address, which pays for the connection.
 //   bench_ip_range PORT COUNT   (COUNT: a multiple of 256 up to 65536)
-// Prints one line: total_ms first256_ms last256_ms rss_start_kb rss_end_kb (the two stretches
-// only when COUNT is 512 or more, else 0).
+// Prints one line: total_ms early_us late_us rss_start_kb rss_end_kb (the two per-address
+// times only when COUNT is 512 or more, else 0).
 #include "app/program_globals.h"
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -30,6 +32,15 @@ long ResidentKb() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The median of the 256 steps between the times from index `from` on, in nanoseconds.
+double MedianStep(const std::vector<qint64>& times, size_t from) {
+    std::vector<qint64> steps;
+    for (size_t i = from; i < from + 256; ++i)
+        steps.push_back(times[i + 1] - times[i]);
+    std::sort(steps.begin(), steps.end());
+    return (steps[127] + steps[128]) / 2.0;
 }
 
 } // namespace
@@ -88,8 +99,8 @@ int main(int argc, char** argv) {
     double first = 0;
     double last = 0;
     if (count >= 512) {
-        first = (blockTimes[256] - blockTimes[0]) / 1e6;
-        last = (blockTimes[size_t(count) - 1] - blockTimes[size_t(count) - 257]) / 1e6;
+        first = MedianStep(blockTimes, 0) / 1e3;
+        last = MedianStep(blockTimes, size_t(count) - 257) / 1e3;
     }
     std::printf("%.3f %.3f %.3f %ld %ld\n", total / 1e6, first, last, rssStart, rssEnd);
     return 0;

@@ -1,6 +1,7 @@
 #include "app/fetch_url.h"
 #include "http_test_server.h"
 
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -240,4 +241,21 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
     for (const auto& request : server.requests)
         loops += request.target == "/loop";
     EXPECT_EQ(loops, 51); // the first request and fifty redirects
+}
+
+// A proxy set for the program is used: the request goes to it, for the whole address.
+TEST(FetchUrl, GoesThroughTheProgramsProxy) {
+    HttpTestServer proxy;
+    proxy.answerAll(200, "via the proxy");
+    const QNetworkProxy savedProxy = QNetworkProxy::applicationProxy();
+    const bool savedSystem = QNetworkProxyFactory::usesSystemConfiguration();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    const QByteArray body = FetchUrl("http://location.example/ip/index.asp?ip=1.2.3.4");
+    QNetworkProxy::setApplicationProxy(savedProxy);
+    QNetworkProxyFactory::setUseSystemConfiguration(savedSystem);
+
+    EXPECT_EQ(body, "via the proxy");
+    ASSERT_EQ(proxy.requests.size(), 1);
+    EXPECT_EQ(proxy.requests[0].target, "http://location.example/ip/index.asp?ip=1.2.3.4");
 }
