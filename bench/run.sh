@@ -14,16 +14,7 @@ rounds=${1:-5}
 
 # What the benchmarks need beyond the program's own packages.
 extra=(libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick xdotool curl procps)
-missing=()
-for p in "${extra[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${extra[@]}"
 
 build=$root/build-bench
 scripts/setup.sh "$build" -DCMAKE_BUILD_TYPE=Release -DZORVELTA_BENCH=ON
