@@ -17,7 +17,8 @@ extra=(libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick xdotool curl procps)
 scripts/install-packages.sh "${extra[@]}"
 
 build=$root/build-bench
-scripts/setup.sh "$build" -DCMAKE_BUILD_TYPE=Release -DZORVELTA_BENCH=ON
+# The drivers link the test support library (scripted desktop, test servers).
+scripts/setup.sh "$build" -DCMAKE_BUILD_TYPE=Release -DZORVELTA_BENCH=ON -DZORVELTA_TESTS=ON
 cmake -S "$shared/floor" -B "$build/floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/floor" -j "$(nproc)" >/dev/null
 
