@@ -43,7 +43,9 @@ run_program() {
     rm -rf "$work/program" && mkdir "$work/program"
     local start end
     start=$(now)
-    if ! /usr/bin/time -f %M -o "$work/program.kb" "$driver" "$corpus" "$work/program" --list "$work/order.txt" >"$work/program.log" 2>"$work/program.err"; then
+    # The driver draws offscreen; given an X server, Qt's offscreen platform would still load
+    # the GL drivers (about 57 MB), which is no part of the picture work being measured.
+    if ! /usr/bin/time -f %M -o "$work/program.kb" env -u DISPLAY "$driver" "$corpus" "$work/program" --list "$work/order.txt" >"$work/program.log" 2>"$work/program.err"; then
         echo "batch_resize: the batch run failed:" >&2
         cat "$work/program.err" >&2
         exit 1
