@@ -1,4 +1,5 @@
 #include "app/picture_loader.h"
+#include "forged_pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,21 +19,6 @@ QByteArray Encode(const QImage& image, const char* format,
     QImageWriter writer(&buffer, format);
     writer.setTransformation(transformation);
     writer.write(image);
-    return bytes;
-}
-
-// A small JPEG whose frame header is patched to declare width x height.
-QByteArray JpegDeclaring(quint16 width, quint16 height) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray bytes = Encode(image, "jpeg");
-    const qsizetype sof = bytes.indexOf("\xff\xc0");
-    if (sof < 0)
-        return {};
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xff);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xff);
     return bytes;
 }
 

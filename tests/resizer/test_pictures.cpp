@@ -122,22 +122,6 @@ QByteArray GifBytes(const QImage& source) {
     return out;
 }
 
-QByteArray JpegDeclaring(int width, int height) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    Bands(16, 16, {kRed}).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG");
-    const qsizetype sof = bytes.indexOf("\xff\xc0");
-    EXPECT_GT(sof, 0);
-    if (sof <= 0)
-        return {};
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xff);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xff);
-    return bytes;
-}
-
 void SaveBytes(const QByteArray& bytes, const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forged_pictures.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -17,9 +19,6 @@ QByteArray GifBytes(const QImage& image);
 // Writes image to path in the format its suffix names (.gif through GifBytes); fails the test
 // when it cannot.
 void SavePicture(const QImage& image, const QString& path);
-
-// A small JPEG file whose frame header is patched to declare width x height pixels.
-QByteArray JpegDeclaring(int width, int height);
 
 // Writes bytes to path; fails the test when it cannot.
 void SaveBytes(const QByteArray& bytes, const QString& path);
