@@ -8,8 +8,14 @@ PaintPacer::PaintPacer(QWidget* window, std::chrono::milliseconds interval) : wi
 
 PaintPacer::~PaintPacer() {
     timer_.stop();
-    if (window_)
-        window_->setUpdatesEnabled(true); // schedules a paint of the whole window
+    if (!window_)
+        return;
+    window_->setUpdatesEnabled(true);
+    // Painted at once rather than scheduled: widgets that changed while updates were off stay
+    // on Qt's list of dirty widgets, and Qt asks for no further paint while that list is not
+    // empty, so a scheduled paint would never come and the window would keep its old picture.
+    if (window_->isVisible())
+        window_->repaint();
 }
 
 void PaintPacer::Beat() {

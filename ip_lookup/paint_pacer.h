@@ -14,8 +14,8 @@ class PaintPacer : public QObject {
 public:
     explicit PaintPacer(QWidget* window,
                         std::chrono::milliseconds interval = std::chrono::milliseconds(40));
-    // Paints once more, with everything that changed since the last beat, and leaves the
-    // window painting normally again.
+    // Paints once more, at once, with everything that changed since the last beat, and leaves
+    // the window painting normally again.
     ~PaintPacer() override;
 
 private:

@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTcpSocket>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -341,4 +346,99 @@ TEST(IpLookupWindow, KeepsPaintingWhileALookupWaits) {
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
     EXPECT_TRUE(h.window->updatesEnabled());
+}
+
+namespace {
+
+// What the window system shows of the window now: what was last painted and flushed, as a
+// person sees it (QWidget::grab() would paint the widget afresh and miss a stale screen).
+QImage OnScreen(QWidget* window) {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of the area differ clearly from its most common colour.
+int InkPixels(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb paper = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(paper))
+            paper = it.key();
+    int ink = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(paper)) > 64)
+            ink += it.value();
+    return ink;
+}
+
+// How many pixels of the area differ between two pictures of the same window.
+int DifferingPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+} // namespace
+
+// Typed and clicked as a person does, each lookup's blocks are on the screen as soon as the
+// click is handled, in both modes, and a second lookup shows its own block, not the first's.
+TEST(IpLookupWindow, EveryAnswerIsOnScreenWhenTheLookupReturns) {
+    struct Case {
+        const char* name;
+        bool range;
+        QList<QByteArray> start; // typed into IP编辑框1, or IP编辑框2 in range mode
+        QByteArray end;          // range mode: typed into IP编辑框3
+        QList<QByteArray> shownLast;
+    };
+    const std::vector<Case> cases = {
+        {"single lookup", false, {"8.8.8.1"}, {}, {"8.8.8.1"}},
+        {"a second single lookup", false, {"8.8.8.2"}, {}, {"8.8.8.2"}},
+        {"a short range", true, {"7.7.7.1"}, "7.7.7.3", {"7.7.7.3"}},
+        {"a range painted in several beats", true, {"7.7.6.0"}, "7.7.6.120", {"7.7.6.120"}},
+        {"a single lookup after a range", false, {"9.9.9.9"}, {}, {"9.9.9.9"}},
+    };
+    Harness h;
+    auto* resultBox = h.get<QPlainTextEdit>("编辑框1");
+    const QRect textArea(resultBox->viewport()->mapTo(h.window.get(), QPoint(0, 0)),
+                         resultBox->viewport()->size());
+    const auto type = [&](const char* boxName, const QByteArray& address) {
+        IpAddressBox* box = h.box(boxName);
+        box->clear();
+        QTest::mouseClick(box->field(0), Qt::LeftButton);
+        // Keys go where the focus is: "." moves it on to the next field.
+        for (char key : address)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.range) {
+            h.click("单选框2");
+            type("IP编辑框2", c.start.first());
+            type("IP编辑框3", c.end);
+        } else {
+            h.click("单选框1");
+            type("IP编辑框1", c.start.first());
+        }
+        // Shown before the lookup, so the screen is up to date when it starts.
+        QTest::qWait(50);
+        h.click("按钮1");
+        ASSERT_FALSE(h.window->isRunning());
+        ASSERT_TRUE(h.results().endsWith(BlocksFor(c.shownLast)));
+
+        const QImage screen = OnScreen(h.window.get());
+        const QImage expected = h.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(InkPixels(screen, textArea), 200) << "the result box shows text";
+        EXPECT_EQ(DifferingPixels(screen, expected, textArea), 0)
+            << "the screen shows the box as it now reads";
+        // And it stays so once the event loop has run.
+        QTest::qWait(100);
+        EXPECT_EQ(DifferingPixels(OnScreen(h.window.get()), expected, textArea), 0);
+    }
 }
