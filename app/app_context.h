@@ -1,6 +1,7 @@
 #pragma once
 
 class Desktop;
+class IpDatabase;
 struct ProgramGlobals;
 struct Settings;
 
@@ -9,4 +10,6 @@ struct AppContext {
     ProgramGlobals& globals;
     Desktop& desktop;
     const Settings& settings;
+    // The offline IP location database, when one was opened (none when a service host is set).
+    const IpDatabase* ipDatabase = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "app/ip_database.h"
 #include "app/program.h"
 #include "app/program_globals.h"
 #include "app/qt_desktop.h"
@@ -5,6 +6,7 @@
 #include "main_window/main_window.h"
 
 #include <QApplication>
+#include <optional>
 
 int main(int argc, char** argv) {
     // The browser control shares its GL context with the widgets; this must precede the app.
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
     ProgramGlobals globals;
     QtDesktop desktop;
     const Settings settings = Settings::FromEnvironment();
-    return RunProgram({globals, desktop, settings},
+    // A service host that was set is asked instead, so the database is not even opened.
+    std::optional<IpDatabase> ipDatabase;
+    if (!settings.ipLocationHostSet)
+        ipDatabase.emplace(settings.ipDatabasePath);
+    return RunProgram({globals, desktop, settings, ipDatabase ? &*ipDatabase : nullptr},
                       [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 Settings Settings::Defaults() {
     Settings s;
@@ -23,6 +24,10 @@ Settings Settings::FromEnvironment() {
     Settings s = Defaults();
     Override(s.qqShowHost, "ZORVELTA_QQSHOW_HOST");
     Override(s.ipLocationHost, "ZORVELTA_IP_HOST");
+    s.ipLocationHostSet = !qgetenv("ZORVELTA_IP_HOST").isEmpty();
+    if (QCoreApplication::instance())
+        s.ipDatabasePath = QCoreApplication::applicationDirPath() + QStringLiteral("/qqwry.ipdb");
+    Override(s.ipDatabasePath, "ZORVELTA_IP_DB");
     Override(s.forumUrl, "ZORVELTA_FORUM_URL");
     Override(s.latestVersionUrl, "ZORVELTA_LATEST_URL");
     Override(s.chatContactUrl, "ZORVELTA_CONTACT_URL");

@@ -7,6 +7,7 @@
 #include "app/text.h"
 #include "ip_lookup/ip_query.h"
 #include "ip_lookup/paint_pacer.h"
+#include "ip_lookup/query_ip_database.h"
 #include "ip_lookup/query_ip_location.h"
 #include "platform/hyperlink_box.h"
 #include "platform/ip_address_box.h"
@@ -28,7 +29,8 @@ const QString kStopCaption = QStringLiteral("停  止 &A");
 } // namespace
 
 IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
-    : QDialog(parent), context_(context) {
+    : QDialog(parent), context_(context),
+      source_(ChooseIpSource(context.settings, context.ipDatabase)) {
     SetUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     BuildControls();
 }
@@ -78,10 +80,12 @@ void IpLookupWindow::BuildControls() {
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
-    // Shows how far a range run has got; it sits where the single-address frame is in the
-    // other mode, so it is only shown in range mode.
-    progressLabel_ = PlaceControl<QLabel>(this, "progressLabel", {113, 157, 252, 16});
-    progressLabel_->hide();
+    // Says where the answers come from, and how far a range run has got. It sits beside
+    // 单选框2 once a mode is chosen; before, in the free strip at the top of 分组框1.
+    progressLabel_ = PlaceControl<QLabel>(this, "progressLabel", {113, 152, 252, 16});
+    // Its blank top edge lies under 单选框2's, which keeps its clicks.
+    progressLabel_->stackUnder(rangeRadio_);
+    ShowSource();
 
     singleSet_[0] = singleFrame;
     singleSet_[1] = singleLabel;
@@ -105,7 +109,8 @@ void IpLookupWindow::ShowSingleMode() {
         control->hide();
     for (QWidget* control : singleSet_)
         control->show();
-    progressLabel_->hide();
+    progressLabel_->move(113, 212);
+    ShowSource();
 }
 
 void IpLookupWindow::ShowRangeMode() {
@@ -119,6 +124,8 @@ void IpLookupWindow::ShowRangeMode() {
         control->show();
     for (QWidget* control : singleSet_)
         control->hide();
+    progressLabel_->move(113, 157);
+    ShowSource();
 }
 
 void IpLookupWindow::OnQueryButton() {
@@ -132,7 +139,7 @@ void IpLookupWindow::RunIpQuery() {
     if (running_)
         return;
     resultBox_->clear();
-    progressLabel_->clear();
+    ShowSource();
     if (singleRadio_->isChecked()) {
         const QByteArray address = ToGbk(singleBox_->addressText());
         if (address.isEmpty()) {
@@ -197,6 +204,19 @@ void IpLookupWindow::StopIpQuery() {
 }
 
 bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
+    if (source_.database) {
+        QString damage;
+        if (QueryIpDatabase(
+                *source_.database, addressText,
+                [this](const QByteArray& block) { AppendResult(block); }, &damage))
+            return true;
+        // Said once, in the label, and the web page answers from now on. The run ends as if
+        // stopped: "读取信息失败！！" is the web page's message.
+        source_ = WebSourceAfterDamage(context_.settings, damage);
+        ShowSource();
+        stopRequested_ = true;
+        return false;
+    }
     FetchOptions options;
     options.timeout = fetchTimeout_;
     options.cancel = &cancel_;
@@ -260,6 +280,14 @@ void IpLookupWindow::EndRun() {
 
 void IpLookupWindow::ShowProgress(quint64 done, quint64 total) {
     progressLabel_->setText(QStringLiteral("已查询 %1 / %2 个地址").arg(done).arg(total));
+    progressLabel_->show();
+}
+
+void IpLookupWindow::ShowSource() {
+    // A long host name is cut, not the note in front of it; the whole story is in the tip.
+    progressLabel_->setText(progressLabel_->fontMetrics().elidedText(source_.label, Qt::ElideRight,
+                                                                     progressLabel_->width()));
+    progressLabel_->setToolTip(source_.label + QLatin1Char('\n') + source_.detail);
     progressLabel_->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/fetch_url.h"
+#include "ip_lookup/ip_source.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -49,6 +50,7 @@ private:
     void BeginRun();
     void EndRun();
     void ShowProgress(quint64 done, quint64 total);
+    void ShowSource();
     void Message(const QString& text);
 
     AppContext context_;
@@ -61,7 +63,9 @@ private:
     IpAddressBox* startBox_ = nullptr;
     IpAddressBox* endBox_ = nullptr;
     QPushButton* queryButton_ = nullptr;
+    // Says where the answers come from, and how far a range run has got.
     QLabel* progressLabel_ = nullptr;
+    IpSource source_;
 
     std::chrono::milliseconds fetchTimeout_{15000};
     FetchCancel cancel_;

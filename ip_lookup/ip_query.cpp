@@ -106,3 +106,43 @@ bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteAr
                         return false;
     return true;
 }
+
+std::optional<uint32_t> ParseIpv4(const QByteArray& addressText) {
+    const QList<QByteArray> octets = addressText.split('.');
+    if (octets.size() != 4)
+        return std::nullopt;
+    uint32_t address = 0;
+    for (const QByteArray& octet : octets) {
+        if (octet.isEmpty() || octet.size() > 3)
+            return std::nullopt;
+        uint32_t value = 0;
+        for (const char c : octet) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + uint32_t(c - '0');
+        }
+        if (value > 255)
+            return std::nullopt;
+        address = address << 8 | value;
+    }
+    return address;
+}
+
+QByteArray LocationText(const LocationRecord& record) {
+    QString place;
+    QString previous;
+    const QString parts[] = {record.country == QStringLiteral("中国") ? QString() : record.country,
+                             record.region, record.city, record.district};
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == previous)
+            continue;
+        place += part;
+        previous = part;
+    }
+    QString network = record.carrier;
+    if (!record.owner.isEmpty() && record.owner != record.carrier)
+        network += (network.isEmpty() ? QString() : QStringLiteral(" ")) + record.owner;
+    if (place.isEmpty())
+        return ToGbk(network);
+    return ToGbk(network.isEmpty() ? place : place + QLatin1Char(' ') + network);
+}

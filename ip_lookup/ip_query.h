@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The IP lookup's plain logic: GBK bytes in, GBK bytes out, no widgets and no network.
 
@@ -49,3 +51,23 @@ uint64_t CountAddresses(const IpRange& range);
 // last octet fastest, in ascending order. visit returns false to stop; the result is false
 // when it did.
 bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit);
+
+// The IPv4 address that an address text names: four octets of one to three digits, each 0 to
+// 255, joined by "."; nothing for any other text (a blank octet, say).
+std::optional<uint32_t> ParseIpv4(const QByteArray& addressText);
+
+// What an offline location record says of an address.
+struct LocationRecord {
+    QString country;
+    QString region;
+    QString city;
+    QString district;
+    QString owner;
+    QString carrier;
+};
+
+// The location as the result box shows it, in GBK: country (left out for 中国), region, city
+// and district run together as Chinese addresses are written, each left out when empty or
+// the same as the one before it (北京 北京); then, after a space, the carrier and the owner,
+// each when present, separated by a space. Empty when the record says nothing.
+QByteArray LocationText(const LocationRecord& record);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: installs the Debian packages this project needs (only those
-# missing), then configures and builds into the given folder. Usage: setup.sh BUILD_DIR [cmake args]
+# missing), then configures and builds into the given folder, and puts the offline IP location
+# database beside the program there. Usage: setup.sh BUILD_DIR [cmake args]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +22,4 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
+scripts/fetch-ip-database.sh "$build_dir"

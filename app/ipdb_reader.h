@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Reads an IPDB location database from bytes held elsewhere (a mapped file), copying none of
+// them. The layout: a 4-byte big-endian length, a JSON header of that length (node_count,
+// fields, languages, ip_version, build), then the body: node_count nodes of two big-endian
+// 32-bit children each, then the records. A child below node_count is another node, equal to
+// node_count means no record, above it points at a record node_count * 8 + (child -
+// node_count) bytes into the body: a 2-byte big-endian length, then the tab-separated UTF-8
+// values of every language one after another. Every offset and length is checked against the
+// bytes, and a walk takes at most one step per address bit, so no file makes it read out of
+// bounds or loop.
+class IpdbReader {
+public:
+    enum class Status { Found, NotFound, Damaged };
+    struct Lookup {
+        Status status = Status::NotFound;
+        // When found, one value per field name, views into the database bytes.
+        std::vector<std::string_view> values;
+        // When damaged, why, in words for the user.
+        QString damage;
+    };
+
+    // Checks the header and that the tree lies inside the bytes, which must outlive the
+    // reader. Gives nothing, and the reason in *damage, for a file that cannot be read.
+    static std::optional<IpdbReader> Open(const unsigned char* data, uint64_t size,
+                                          QString* damage);
+
+    // The record of an IPv4 address (the first octet in the highest byte), in the header's
+    // "CN" language, or its first one when it has no "CN".
+    Lookup lookupV4(uint32_t address) const;
+
+    const QStringList& fieldNames() const { return fields_; }
+    // The header's build time, seconds since 1970 (UTC); 0 when it gives none.
+    int64_t buildTime() const { return buildTime_; }
+    uint32_t nodeCount() const { return nodeCount_; }
+
+private:
+    IpdbReader() = default;
+    uint32_t child(uint32_t node, int bit) const;
+    Lookup record(uint32_t pointer) const;
+
+    const unsigned char* body_ = nullptr;
+    uint64_t bodySize_ = 0;
+    uint32_t nodeCount_ = 0;
+    uint32_t v4Root_ = 0;
+    int languageOffset_ = 0;
+    QStringList fields_;
+    int64_t buildTime_ = 0;
+};

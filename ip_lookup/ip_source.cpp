@@ -1,0 +1,44 @@
+#include "ip_lookup/ip_source.h"
+
+#include "app/ip_database.h"
+#include "app/settings.h"
+
+namespace {
+
+IpSource Web(const Settings& settings, const QString& note, const QString& detail) {
+    IpSource source;
+    source.label = note + QStringLiteral("数据来源：网页 ") + settings.ipLocationHost;
+    source.detail = detail.isEmpty() ? settings.ipLocationHost : detail;
+    return source;
+}
+
+} // namespace
+
+IpSource ChooseIpSource(const Settings& settings, const IpDatabase* database) {
+    if (settings.ipLocationHostSet || !database)
+        return Web(settings, {}, {});
+    switch (database->state()) {
+    case IpDatabase::State::Ready: {
+        IpSource source;
+        source.database = database->reader();
+        source.label = QStringLiteral("数据来源：离线数据库");
+        const QDate built = database->buildDate();
+        if (built.isValid())
+            source.label += QLatin1Char(' ') + built.toString(QStringLiteral("yyyy-MM-dd"));
+        source.detail = database->path();
+        return source;
+    }
+    case IpDatabase::State::Missing:
+        return Web(settings, QStringLiteral("未找到离线数据库，"),
+                   database->problem() + QLatin1Char('\n') + database->path());
+    case IpDatabase::State::Damaged:
+        break;
+    }
+    return Web(settings, QStringLiteral("离线数据库已损坏，"),
+               database->problem() + QLatin1Char('\n') + database->path());
+}
+
+IpSource WebSourceAfterDamage(const Settings& settings, const QString& reason) {
+    return Web(settings, QStringLiteral("离线数据库已损坏，"),
+               QStringLiteral("离线数据库已损坏：") + reason);
+}

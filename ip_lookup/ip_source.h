@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class IpDatabase;
+class IpdbReader;
+struct Settings;
+
+// Where the lookups of the IP window go, and what the window says about it.
+struct IpSource {
+    // The offline database, or null for the web page.
+    const IpdbReader* database = nullptr;
+    // One line for the window, such as "数据来源：离线数据库 2026-09-16".
+    QString label;
+    // The longer story: the file, or why the database is not used.
+    QString detail;
+};
+
+// A service host that was set wins; otherwise the database when it opened well; otherwise the
+// web page at its default host, with the reason said once in the label. database is null when
+// none was opened.
+IpSource ChooseIpSource(const Settings& settings, const IpDatabase* database);
+
+// The web page, after a lookup found the database damaged (reason) in the middle of a run.
+IpSource WebSourceAfterDamage(const Settings& settings, const QString& reason);

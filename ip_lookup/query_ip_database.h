@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/ipdb_reader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Looks addressText up in the offline location database and hands appendText one result
+// block (GBK bytes), laid out as a block from the web page. An address text that is not an
+// IPv4 address (a blank octet) or that the database holds no record for gives the block with
+// an empty location. False, with nothing appended and the reason in *damage, when the walk
+// finds the database damaged.
+bool QueryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
+                     const std::function<void(const QByteArray&)>& appendText,
+                     QString* damage = nullptr);

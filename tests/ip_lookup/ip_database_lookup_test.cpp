@@ -1,0 +1,320 @@
+#include "app/ip_database.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "ip_lookup/ip_query.h"
+#include "ip_lookup/ip_source.h"
+#include "ip_lookup/query_ip_database.h"
+#include "ipdb_writer.h"
+#include "lookup_harness.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto A = IpdbWriter::V4;
+
+IpdbWriter SmallDatabase() {
+    IpdbWriter writer;
+    writer.add(A(8, 8, 8, 0), 24,
+               {"美国", "加利福尼亚州", "圣克拉拉", "山景城", "", "谷歌公司DNS服务器", "US", "NA"});
+    writer.add(A(183, 62, 0, 0), 16, {"中国", "广东", "广州", "", "", "电信", "CN", "AS"});
+    writer.add(A(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "某大学", "教育网"});
+    return writer;
+}
+
+// A database file in a folder of its own, for as long as the object lives.
+struct DatabaseFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit DatabaseFile(const QByteArray& bytes) : path(dir.filePath("qqwry.ipdb")) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+QString Block(const QString& address, const QString& location) {
+    return QStringLiteral("官方数据查询结果：\n查  询IP：") + address +
+           QStringLiteral("\n地理位置：") + location + "\n";
+}
+
+} // namespace
+
+TEST(IpDatabaseLookup, LocationTextNamesThePlaceThenTheNetwork) {
+    const struct {
+        LocationRecord record;
+        const char* text;
+    } cases[] = {
+        {{"中国", "广东", "广州", "", "", "电信"}, "广东广州 电信"},
+        {{"美国", "加利福尼亚州", "圣克拉拉", "山景城", "", "谷歌公司DNS服务器"},
+         "美国加利福尼亚州圣克拉拉山景城 谷歌公司DNS服务器"},
+        {{"中国", "北京", "北京", "海淀区", "某大学", "教育网"}, "北京海淀区 教育网 某大学"},
+        {{"中国", "广东", "广州", "", "DNS服务器", "电信"}, "广东广州 电信 DNS服务器"},
+        {{"澳大利亚", "", "", "", "CloudFlare", "APNIC"}, "澳大利亚 APNIC CloudFlare"},
+        {{"日本", "", "", "", "", ""}, "日本"},
+        {{"中国", "", "", "", "", ""}, ""},
+        {{"中国", "", "", "", "", "联通"}, "联通"},
+        {{"", "", "", "", "本机地址", ""}, "本机地址"},
+        {{"", "", "", "", "", ""}, ""},
+        {{"IANA", "", "", "", "同名", "同名"}, "IANA 同名"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromGbk(LocationText(c.record)), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(IpDatabaseLookup, OnlyFourDecimalOctetsMakeAnAddress) {
+    const struct {
+        const char* text;
+        std::optional<uint32_t> address;
+    } cases[] = {
+        {"183.62.57.1", A(183, 62, 57, 1)},
+        {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"010.1.1.1", A(10, 1, 1, 1)},
+        {"1.2.3.", {}},
+        {".2.3.4", {}},
+        {"1..3.4", {}},
+        {"", {}},
+        {"1.2.3", {}},
+        {"1.2.3.4.5", {}},
+        {"256.1.1.1", {}},
+        {"1.2.3.1000", {}},
+        {"1.2.3.-1", {}},
+        {"1.2.3. 4", {}},
+        {"a.b.c.d", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseIpv4(c.text), c.address) << c.text;
+}
+
+// The blocks are the web page's, byte for byte in layout; an address that is no address, or
+// that has no record, gives the block with an empty location.
+TEST(IpDatabaseLookup, AppendsOneBlockLaidOutLikeThePagesAnswer) {
+    const QByteArray bytes = SmallDatabase().build().bytes;
+    const auto reader = IpdbReader::Open(reinterpret_cast<const uchar*>(bytes.constData()),
+                                         uint64_t(bytes.size()), nullptr);
+    ASSERT_TRUE(reader);
+    const struct {
+        const char* address;
+        const char* location;
+    } cases[] = {
+        {"183.62.57.1", "广东广州 电信"},
+        {"8.8.8.8", "美国加利福尼亚州圣克拉拉山景城 谷歌公司DNS服务器"},
+        {"9.9.9.9", ""},
+        {"183.62.57.", ""},
+        {".62.57.1", ""},
+        {"1..1.1", ""},
+    };
+    for (const auto& c : cases) {
+        QList<QByteArray> blocks;
+        EXPECT_TRUE(QueryIpDatabase(*reader, c.address,
+                                    [&](const QByteArray& block) { blocks.append(block); }));
+        ASSERT_EQ(blocks.size(), 1) << c.address;
+        EXPECT_EQ(blocks[0], BuildResultBlock(c.address, ToGbk(QString::fromUtf8(c.location))))
+            << c.address;
+    }
+}
+
+TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
+    const DatabaseFile good(SmallDatabase().build().bytes);
+    const DatabaseFile damaged(SmallDatabase().build().bytes.left(20));
+    QTemporaryDir empty;
+    const IpDatabase present(good.path);
+    const IpDatabase broken(damaged.path);
+    const IpDatabase missing(empty.filePath("qqwry.ipdb"));
+
+    Settings unset = Settings::Defaults();
+    Settings set = unset;
+    set.ipLocationHost = QStringLiteral("http://127.0.0.1:8080");
+    set.ipLocationHostSet = true;
+    const QString page = QStringLiteral("数据来源：网页 ") + unset.ipLocationHost;
+
+    const struct {
+        const char* name;
+        const Settings& settings;
+        const IpDatabase* database;
+        bool usesDatabase;
+        QString label;
+    } cases[] = {
+        {"host set, database present", set, &present, false,
+         QStringLiteral("数据来源：网页 http://127.0.0.1:8080")},
+        {"host set, none opened", set, nullptr, false,
+         QStringLiteral("数据来源：网页 http://127.0.0.1:8080")},
+        {"host set, database damaged", set, &broken, false,
+         QStringLiteral("数据来源：网页 http://127.0.0.1:8080")},
+        {"unset, database present", unset, &present, true,
+         QStringLiteral("数据来源：离线数据库 2026-09-16")},
+        {"unset, database missing", unset, &missing, false,
+         QStringLiteral("未找到离线数据库，") + page},
+        {"unset, database damaged", unset, &broken, false,
+         QStringLiteral("离线数据库已损坏，") + page},
+        {"unset, none opened", unset, nullptr, false, page},
+    };
+    for (const auto& c : cases) {
+        const IpSource source = ChooseIpSource(c.settings, c.database);
+        EXPECT_EQ(source.database != nullptr, c.usesDatabase) << c.name;
+        if (c.usesDatabase) {
+            EXPECT_EQ(source.database, present.reader()) << c.name;
+        }
+        EXPECT_EQ(source.label, c.label) << c.name;
+    }
+    // Why the database is not used, and which file, is in the longer text.
+    EXPECT_TRUE(ChooseIpSource(unset, &broken).detail.contains(QStringLiteral("头部被截断")));
+    EXPECT_TRUE(ChooseIpSource(unset, &missing).detail.contains(missing.path()));
+}
+
+// The real database, when set-up has fetched it beside the program.
+TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
+    const QString path = QStringLiteral(ZORVELTA_IP_DB_FILE);
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no offline IP database at " << path.toStdString()
+                     << " (set-up fetches it; it needs the npm registry)";
+    const IpDatabase database(path);
+    ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
+    auto locate = [&](const char* address) {
+        QByteArray block;
+        EXPECT_TRUE(
+            QueryIpDatabase(*database.reader(), address, [&](const QByteArray& b) { block = b; }));
+        return FromGbk(block);
+    };
+    const QString guangzhou = locate("183.62.57.1");
+    for (const char* name : {"广东", "广州", "电信"})
+        EXPECT_TRUE(guangzhou.contains(QString::fromUtf8(name))) << guangzhou.toStdString();
+    const QString google = locate("8.8.8.8");
+    for (const char* name : {"美国", "谷歌"})
+        EXPECT_TRUE(google.contains(QString::fromUtf8(name))) << google.toStdString();
+    EXPECT_TRUE(database.buildDate().isValid());
+}
+
+namespace {
+
+// The lookup window of a program whose database is the given file and whose host is not set.
+struct DatabaseHarness {
+    DatabaseFile file;
+    IpDatabase database{file.path};
+    HttpTestServer server;
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::Defaults();
+    std::unique_ptr<IpLookupWindow> window;
+
+    explicit DatabaseHarness(const QByteArray& bytes) : file(bytes) {
+        // Were the page asked, this server would see it.
+        settings.ipLocationHost = server.baseUrl();
+        server.setHandler(AnswerWithLocation);
+        window =
+            std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings, &database});
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    template <class T = QWidget> T* get(const char* name) const {
+        return window->findChild<T*>(QString::fromUtf8(name));
+    }
+    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+    QString results() const { return get<QPlainTextEdit>("编辑框1")->toPlainText(); }
+    QString label() const { return get<QLabel>("progressLabel")->text(); }
+};
+
+} // namespace
+
+TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
+    DatabaseHarness h(SmallDatabase().build().bytes);
+    auto* label = h.get<QLabel>("progressLabel");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库 2026-09-16"));
+
+    // A person types the address into the single box and presses the button.
+    h.click("单选框1");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->geometry(), QRect(113, 212, 252, 16));
+    // The click gave the box the focus; each key goes where the focus is, as a person types.
+    for (const char key : std::string("183.62.57.1"))
+        QTest::keyClick(QApplication::focusWidget(), key);
+    h.click("按钮1");
+    EXPECT_EQ(h.results(), Block("183.62.57.1", QStringLiteral("广东广州 电信")));
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.server.requests.isEmpty());
+
+    // On screen: the label's text is painted.
+    QTest::qWait(50);
+    const QImage labelShot = label->grab().toImage();
+    EXPECT_FALSE(labelShot.isNull());
+    bool labelHasInk = false;
+    for (int y = 0; y < labelShot.height() && !labelHasInk; ++y)
+        for (int x = 0; x < labelShot.width() && !labelHasInk; ++x)
+            labelHasInk = qGray(labelShot.pixel(x, y)) < 100;
+    EXPECT_TRUE(labelHasInk);
+
+    // A range: the same order, blocks and progress as the page gives, blank octets and all.
+    h.click("单选框2");
+    EXPECT_EQ(label->geometry(), QRect(113, 157, 252, 16));
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库 2026-09-16"));
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("7.7.7.254");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("7.7.8.255");
+    h.click("按钮1");
+    const QString beijing = QStringLiteral("北京海淀区 教育网 某大学");
+    EXPECT_EQ(h.results(), Block("7.7.7.254", beijing) + Block("7.7.7.255", beijing) +
+                               Block("7.7.8.254", {}) + Block("7.7.8.255", {}));
+    EXPECT_EQ(h.label(), QStringLiteral("已查询 4 / 4 个地址"));
+
+    // A blank start octet runs from 0.
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.1");
+    h.click("按钮1");
+    EXPECT_EQ(h.results(), Block("183.62.57.0", QStringLiteral("广东广州 电信")) +
+                               Block("183.62.57.1", QStringLiteral("广东广州 电信")));
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.server.requests.isEmpty());
+}
+
+// Damage found in the middle of a run is said once, in the label; the run ends there with no
+// message box, and the page answers from then on.
+TEST(IpDatabaseLookup, DamageFoundInARunEndsItAndThePageTakesOver) {
+    IpdbWriter writer;
+    for (int last = 0; last < 16; ++last)
+        writer.add(A(183, 62, 57, last), 32, {"中国", "广东", "广州", "", "", "电信"});
+    IpdbWriter::Image image = writer.build();
+    // The last step to 183.62.57.3 points far outside the file.
+    image.setChild(image.nodeAt(A(183, 62, 57, 3), 31), 1, 0xFFFFFFF0u);
+    DatabaseHarness h(image.bytes);
+    h.click("单选框2");
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.1");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.9");
+    h.click("按钮1");
+    EXPECT_EQ(h.results(), Block("183.62.57.1", QStringLiteral("广东广州 电信")) +
+                               Block("183.62.57.2", QStringLiteral("广东广州 电信")));
+    EXPECT_FALSE(h.window->isRunning());
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.label().startsWith(QStringLiteral("离线数据库已损坏，数据来源：网页")))
+        << h.label().toStdString();
+    EXPECT_TRUE(
+        h.get<QLabel>("progressLabel")->toolTip().contains(QStringLiteral("节点指向文件之外")));
+    EXPECT_TRUE(h.server.requests.isEmpty());
+
+    h.click("按钮1");
+    EXPECT_EQ(h.server.requests.size(), 9);
+    EXPECT_EQ(h.results(),
+              BlocksFor({"183.62.57.1", "183.62.57.2", "183.62.57.3", "183.62.57.4", "183.62.57.5",
+                         "183.62.57.6", "183.62.57.7", "183.62.57.8", "183.62.57.9"}));
+}
+
+// A long run from the database stays stoppable from the button, like a run against the page.
+TEST(IpDatabaseLookup, LongRunStopsAtTheButton) {
+    DatabaseHarness h(SmallDatabase().build().bytes);
+    h.click("单选框2");
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62..");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.255.255");
+    QTimer::singleShot(200, [&] { h.click("按钮1"); });
+    h.click("按钮1");
+    EXPECT_FALSE(h.window->isRunning());
+    const int blocks = int(h.results().count(QStringLiteral("官方数据查询结果：")));
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, 65536);
+    EXPECT_EQ(h.label(), QStringLiteral("已查询 %1 / 65536 个地址").arg(blocks));
+    EXPECT_EQ(h.get<QPushButton>("按钮1")->text(), QStringLiteral("查  询 &A"));
+}
