@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# IP range from the offline database: the lookup window's range run over 65,536 addresses
+# answered from the real database, next to the same run answered by a database of one record
+# (the lookups cost next to nothing there, so it is the window's own cost); and the heap growth
+# from opening the real database, which is mapped, not read.
+# Rounds are interleaved and each figure is a median. Usage: run.sh BUILD_DIR ROUNDS
+set -euo pipefail
+build=$1
+rounds=${2:-5}
+driver=$build/bench/ip_database/bench_ip_database
+database=$build/qqwry.ipdb
+export QT_QPA_PLATFORM=offscreen
+
+if [ ! -x "$driver" ]; then
+    echo "ip_database|failed: the benchmark program is not built in $build|-|1.20|"
+    exit 1
+fi
+if [ ! -f "$database" ]; then
+    echo "ip_database|skipped: no offline database in $build (set-up could not fetch it)|-|1.20|"
+    exit 0
+fi
+
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+exec 3>&1
+fail() {
+    echo "ip_database|failed: $(tr '\n' ' ' <"$errors" | cut -c1-120)|-|1.20|" >&3
+    exit 1
+}
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+run() { "$driver" "$1" 2>"$errors" || fail; }
+
+# A warm-up of each (the real one brings the file's pages in), then alternating rounds.
+run "$database" >/dev/null
+run fixed >/dev/null
+reals=() fixeds=() heaps=()
+for ((i = 0; i < rounds; i++)); do
+    if ((i % 2 == 0)); then
+        read -r ms heap <<<"$(run "$database")"; reals+=("$ms"); heaps+=("$heap")
+        read -r ms _ <<<"$(run fixed)"; fixeds+=("$ms")
+    else
+        read -r ms _ <<<"$(run fixed)"; fixeds+=("$ms")
+        read -r ms heap <<<"$(run "$database")"; reals+=("$ms"); heaps+=("$heap")
+    fi
+done
+r=$(printf '%s\n' "${reals[@]}" | median)
+f=$(printf '%s\n' "${fixeds[@]}" | median)
+h=$(printf '%s\n' "${heaps[@]}" | median)
+ratio=$(awk -v r="$r" -v f="$f" 'BEGIN {printf "%.2f", r / f}')
+kb=$(awk -v h="$h" 'BEGIN {printf "%.1f", h / 1024}')
+echo "ip_database|65536 addresses from the database ${r} ms vs one fixed answer ${f} ms (median of ${rounds})|${ratio}|1.20|opening it grew the heap ${kb} KB (target < 1024 KB)"
