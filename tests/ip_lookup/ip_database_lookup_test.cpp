@@ -167,6 +167,28 @@ TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
     EXPECT_TRUE(ChooseIpSource(unset, &missing).detail.contains(missing.path()));
 }
 
+TEST(IpDatabaseLookup, EnvironmentSaysWhetherAHostWasSetAndWhereTheDatabaseIs) {
+    // The test's own environment is put back as it was.
+    const QByteArray host = qgetenv("ZORVELTA_IP_HOST");
+    const QByteArray file = qgetenv("ZORVELTA_IP_DB");
+    qunsetenv("ZORVELTA_IP_HOST");
+    qunsetenv("ZORVELTA_IP_DB");
+    Settings plain = Settings::FromEnvironment();
+    EXPECT_FALSE(plain.ipLocationHostSet);
+    EXPECT_EQ(plain.ipLocationHost, Settings::Defaults().ipLocationHost);
+    EXPECT_EQ(plain.ipDatabasePath, QCoreApplication::applicationDirPath() + "/qqwry.ipdb");
+
+    qputenv("ZORVELTA_IP_HOST", "http://127.0.0.1:9");
+    qputenv("ZORVELTA_IP_DB", "/elsewhere/other.ipdb");
+    Settings given = Settings::FromEnvironment();
+    EXPECT_TRUE(given.ipLocationHostSet);
+    EXPECT_EQ(given.ipLocationHost, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(given.ipDatabasePath, QStringLiteral("/elsewhere/other.ipdb"));
+
+    host.isNull() ? qunsetenv("ZORVELTA_IP_HOST") : qputenv("ZORVELTA_IP_HOST", host);
+    file.isNull() ? qunsetenv("ZORVELTA_IP_DB") : qputenv("ZORVELTA_IP_DB", file);
+}
+
 // The real database, when set-up has fetched it beside the program.
 TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
     const QString path = QStringLiteral(ZORVELTA_IP_DB_FILE);
