@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,3 +17,11 @@ Control* PlaceControl(QWidget* parent, const char* name, QRect geometry, Args&&.
 
 // Gives a top-level window its design title, position (50, 50) and size.
 void SetUpWindow(QWidget* window, const QString& title, int width, int height);
+
+// The face the layouts were drawn for: a Song face whose glyphs are 12 pixels high, CJK
+// characters 12 pixels wide and Latin ones 6, on a 12-pixel line.
+QFont ProgramFont();
+
+// Makes ProgramFont the program's font, and the name "宋体", which controls ask for, the
+// same face. Called once, before the first window.
+void UseProgramFont();

@@ -1,6 +1,8 @@
 #include "app/ip_database.h"
+#include "app/layout.h"
 #include "app/program.h"
 #include "app/program_globals.h"
+#include "app/program_language.h"
 #include "app/qt_desktop.h"
 #include "app/settings.h"
 #include "main_window/main_window.h"
@@ -13,8 +15,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
-    // The windows are laid out for a 9-point CJK face.
-    QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
+    const ProgramLanguage language;
+    UseProgramFont();
 
     ProgramGlobals globals;
     QtDesktop desktop;

@@ -9,7 +9,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
     libgtest-dev
-    fonts-wqy-zenhei
+    fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
     xvfb xauth
 )
 

@@ -1,10 +1,16 @@
-// One QApplication for a whole test binary, on the platform CTest chooses (offscreen).
+// One QApplication for a whole test binary, on the platform CTest chooses (offscreen), in the
+// program's language and font.
+#include "app/layout.h"
+#include "app/program_language.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    const ProgramLanguage language;
+    UseProgramFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTranslator>
+
+// The program speaks Simplified Chinese whatever the desktop's language: what Qt and the
+// browser engine draw for it (dialog buttons, file dialogs, context menus, the engine's own
+// pages) follows. Made once by main(), after the application and before any window or the
+// browser engine; the translations stay installed for as long as this object lives.
+class ProgramLanguage {
+public:
+    ProgramLanguage();
+    ~ProgramLanguage();
+    ProgramLanguage(const ProgramLanguage&) = delete;
+    ProgramLanguage& operator=(const ProgramLanguage&) = delete;
+
+    // Whether Qt's own translations (qtbase, qtwebengine) were found and installed.
+    bool qtTranslated() const { return baseLoaded_ && webEngineLoaded_; }
+
+private:
+    QTranslator base_;
+    QTranslator webEngine_;
+    bool baseLoaded_ = false;
+    bool webEngineLoaded_ = false;
+};
