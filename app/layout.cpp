@@ -1,12 +1,162 @@
 #include "app/layout.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
 // AR PL UMing's Simplified Chinese face (Debian's fonts-arphic-uming): a Ming face with the
 // designed face's metrics at 12 pixels.
 const QString kSongFace = QStringLiteral("AR PL UMing CN");
+
+constexpr char kPairedInput[] = "zorveltaPairedInput";
+constexpr char kKeyboardName[] = "zorveltaKeyboard";
+// Controls whose tops differ by no more than this stand in one row.
+constexpr int kRowTolerance = 8;
+
+enum class Tier { Input, Button, Link };
+
+Tier TierOf(const QWidget* control) {
+    if (qobject_cast<const QPushButton*>(control))
+        return Tier::Button;
+    // A label that takes the focus is a link.
+    if (qobject_cast<const QLabel*>(control))
+        return Tier::Link;
+    return Tier::Input;
+}
+
+QWidget* PairedInput(const QWidget* button) {
+    return qvariant_cast<QPointer<QWidget>>(button->property(kPairedInput)).data();
+}
+
+// Keeps a window's tab order in reading order and lets a button act on Return only when it
+// has the focus.
+class Keyboard : public QObject {
+public:
+    explicit Keyboard(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QString::fromLatin1(kKeyboardName));
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QPushButton*>(control)) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+            if (IsStop(control)) {
+                stops_.append(control);
+                control->installEventFilter(this);
+            }
+        }
+        // The focus starts on the first stop unless the window says otherwise.
+        const QList<QWidget*> order = Reorder();
+        if (!window->focusWidget() && !order.isEmpty())
+            order.first()->setFocus();
+    }
+
+private:
+    // A control that Tab stops at: one that takes the focus from Tab itself or through its
+    // focus proxy (a box of several fields), but not the proxy field of such a box.
+    static bool IsStop(const QWidget* control) {
+        const QWidget* proxy = control;
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (!(proxy->focusPolicy() & Qt::TabFocus))
+            return false;
+        for (const QWidget* w = control->parentWidget(); w && !w->isWindow();
+             w = w->parentWidget()) {
+            if (w->focusProxy() && w->isAncestorOf(control))
+                return false;
+        }
+        return true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* button = qobject_cast<QPushButton*>(watched);
+            const bool plain =
+                key->modifiers() == Qt::NoModifier ||
+                (key->modifiers() == Qt::KeypadModifier && key->key() == Qt::Key_Enter);
+            if (button && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Move:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (!reorderQueued_) {
+                reorderQueued_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { Reorder(); }, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    QList<QWidget*> Reorder() {
+        reorderQueued_ = false;
+        stops_.removeAll(nullptr);
+        struct Stop {
+            QWidget* control;
+            QRect place; // in window coordinates
+            Tier tier;
+        };
+        QList<Stop> stops;
+        for (QWidget* control : std::as_const(stops_))
+            stops.append({control, QRect(control->mapTo(window_, QPoint(0, 0)), control->size()),
+                          TierOf(control)});
+        std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+            return a.place.top() < b.place.top();
+        });
+        // Rows: each starts at the topmost control not yet placed; within a row, left first.
+        for (auto row = stops.begin(); row != stops.end();) {
+            auto end = std::find_if(row, stops.end(), [row](const Stop& s) {
+                return s.place.top() - row->place.top() > kRowTolerance;
+            });
+            std::stable_sort(row, end, [](const Stop& a, const Stop& b) {
+                return a.place.left() < b.place.left();
+            });
+            row = end;
+        }
+        // A paired button is placed right after the stop of its input (or of a field of it).
+        auto pairedWith = [](const Stop& button, const QWidget* control) {
+            const QWidget* input =
+                button.tier == Tier::Button ? PairedInput(button.control) : nullptr;
+            return input && (input == control || input->isAncestorOf(control));
+        };
+        QList<QWidget*> order;
+        for (Tier tier : {Tier::Input, Tier::Button, Tier::Link}) {
+            for (const Stop& stop : std::as_const(stops)) {
+                if (stop.tier != tier || (tier == Tier::Button && PairedInput(stop.control)))
+                    continue;
+                order.append(stop.control);
+                for (const Stop& other : std::as_const(stops)) {
+                    if (pairedWith(other, stop.control))
+                        order.append(other.control);
+                }
+            }
+        }
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+        return order;
+    }
+
+    QWidget* window_;
+    QList<QPointer<QWidget>> stops_;
+    bool reorderQueued_ = false;
+};
 
 } // namespace
 
@@ -27,3 +177,12 @@ void UseProgramFont() {
     QApplication::setFont(ProgramFont());
 }
 
+void SetUpKeyboard(QWidget* window) {
+    if (!window->findChild<Keyboard*>(QString::fromLatin1(kKeyboardName),
+                                      Qt::FindDirectChildrenOnly))
+        new Keyboard(window);
+}
+
+void PairWithInput(QWidget* button, QWidget* input) {
+    button->setProperty(kPairedInput, QVariant::fromValue(QPointer<QWidget>(input)));
+}

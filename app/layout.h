@@ -25,3 +25,15 @@ QFont ProgramFont();
 // Makes ProgramFont the program's font, and the name "宋体", which controls ask for, the
 // same face. Called once, before the first window.
 void UseProgramFont();
+
+// The keyboard of a window built from its layout table; called once its controls exist.
+// - Tab walks the controls in reading order (top to bottom, rows left to right): first the
+//   controls a person fills in or sets, each followed by its own button (see
+//   PairWithInput), then the other buttons, then the links. The order follows the controls
+//   when they move, are shown or hidden.
+// - No button is a default button: Return presses a button only when it has the focus.
+void SetUpKeyboard(QWidget* window);
+
+// Makes button the one that acts on input alone (a folder box's 选择): it follows input in
+// the tab order. Call before SetUpKeyboard.
+void PairWithInput(QWidget* button, QWidget* input);

@@ -33,6 +33,9 @@ IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
       source_(ChooseIpSource(context.settings, context.ipDatabase)) {
     SetUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     BuildControls();
+    SetUpKeyboard(this);
+    // Typing goes to the single address when the window opens.
+    singleBox_->setFocus();
 }
 
 IpLookupWindow::~IpLookupWindow() = default;
@@ -86,6 +89,10 @@ void IpLookupWindow::BuildControls() {
     // Its blank top edge lies under 单选框2's, which keeps its clicks.
     progressLabel_->stackUnder(rangeRadio_);
     ShowSource();
+
+    // Return in an address box runs the query; no button is the window's default.
+    for (IpAddressBox* box : {singleBox_, startBox_, endBox_})
+        connect(box, &IpAddressBox::returnPressed, this, &IpLookupWindow::RunIpQuery);
 
     singleSet_[0] = singleFrame;
     singleSet_[1] = singleLabel;

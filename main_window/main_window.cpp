@@ -23,6 +23,7 @@ MainWindow::MainWindow(AppContext context, QWidget* parent) : QWidget(parent), c
     SetUpWindow(this, QStringLiteral("ZorveltaV1.0.0"), 464, 379);
     setWindowIcon(QIcon(QStringLiteral(":/resources/zorvelta.ico")));
     BuildControls();
+    SetUpKeyboard(this);
     SkinMainWindow();
 }
 
@@ -94,6 +95,7 @@ void MainWindow::BuildControls() {
     auto* lookup =
         PlaceControl<QPushButton>(group, "按钮3", {8, 104, 143, 32}, QStringLiteral("偷取QQ秀"));
     connect(lookup, &QPushButton::clicked, this, &MainWindow::LookupQqShow);
+    PairWithInput(lookup, qqEdit_);
 
     auto* credit2 = PlaceControl<QLabel>(group, "透明标签3", {8, 160, 160, 40},
                                          QStringLiteral("Zorvelta 出品\n仅供学习交流"));

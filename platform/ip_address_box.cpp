@@ -88,6 +88,11 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
             layout->addWidget(new QLabel(QStringLiteral("."), this));
         fields_[i] = new OctetField(this, i);
         layout->addWidget(fields_[i], 1);
+        connect(fields_[i], &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
+        // Like one control, the box is one stop of the tab order; "." and the arrow keys
+        // move between its fields.
+        if (i > 0)
+            fields_[i]->setFocusPolicy(Qt::ClickFocus);
     }
     setFocusProxy(fields_[0]);
 }

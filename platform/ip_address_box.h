@@ -23,6 +23,10 @@ public:
 
     QLineEdit* field(int index) const { return fields_.at(index); }
 
+Q_SIGNALS:
+    // Return or Enter was pressed in one of the fields.
+    void returnPressed();
+
 private:
     friend class OctetField;
     void focusField(int index, bool atStart);

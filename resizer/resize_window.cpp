@@ -59,6 +59,7 @@ ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
     BuildControls();
+    SetUpKeyboard(this);
     workers_ = new QThreadPool(this);
     workers_->setMaxThreadCount(BatchWorkerCount());
 }
@@ -92,12 +93,14 @@ void ResizeWindow::BuildControls() {
     stripEdit_ = PlaceControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
     PlaceControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
     sourceEdit_ = PlaceControl<QLineEdit>(this, "编辑框3", {88, 96, 376, 20});
-    connect(button("按钮2", {472, 96, 40, 24}, QStringLiteral("选择")), &QPushButton::clicked, this,
-            &ResizeWindow::ChooseSourceFolder);
+    auto* chooseSource = button("按钮2", {472, 96, 40, 24}, QStringLiteral("选择"));
+    connect(chooseSource, &QPushButton::clicked, this, &ResizeWindow::ChooseSourceFolder);
+    PairWithInput(chooseSource, sourceEdit_);
     PlaceControl<QLabel>(this, "标签4", {8, 128, 72, 24}, QStringLiteral("处理后目录："));
     targetEdit_ = PlaceControl<QLineEdit>(this, "编辑框4", {88, 128, 376, 20});
-    connect(button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择")), &QPushButton::clicked,
-            this, &ResizeWindow::ChooseTargetFolder);
+    auto* chooseTarget = button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择"));
+    connect(chooseTarget, &QPushButton::clicked, this, &ResizeWindow::ChooseTargetFolder);
+    PairWithInput(chooseTarget, targetEdit_);
     progress_ = PlaceControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
 }

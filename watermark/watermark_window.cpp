@@ -63,6 +63,7 @@ WatermarkWindow::WatermarkWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     SetUpWindow(this, QStringLiteral("真人秀加水印"), 772, 637);
     BuildControls();
+    SetUpKeyboard(this);
 }
 
 void WatermarkWindow::BuildControls() {

@@ -1,0 +1,172 @@
+// The keyboard in every window, with real key events on the shown window: Tab walks the
+// controls in reading order, and Return presses a button only when it has the focus.
+#include "app/program_globals.h"
+#include "app/settings.h"
+#include "ip_lookup/ip_lookup_window.h"
+#include "main_window/main_window.h"
+#include "resizer/resize_window.h"
+#include "scripted_desktop.h"
+#include "watermark/watermark_window.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+protected:
+    // Shows the window and waits until it has the keyboard.
+    template <class Window> std::unique_ptr<Window> Open() {
+        auto window = std::make_unique<Window>(AppContext{globals, desktop, settings});
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QApplication::processEvents();
+        return window;
+    }
+
+    // The design name of the control that has the focus (a field of a composite control
+    // answers with the control's name).
+    static QString Focused() {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                return w->objectName();
+        }
+        return QStringLiteral("(none)");
+    }
+
+    // The names the focus passes through, starting where it is, over count presses of Tab.
+    static std::string TabWalk(int count) {
+        QStringList walk{Focused()};
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walk << Focused();
+        }
+        return walk.join(QLatin1String(" > ")).toStdString();
+    }
+
+    static void Press(QWidget* control, Qt::Key key) {
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(),
+                  control->focusProxy() ? control->focusProxy() : control);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    }
+
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::Defaults();
+};
+
+std::string Names(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names)
+        list << QString::fromUtf8(name);
+    return list.join(QLatin1String(" > ")).toStdString();
+}
+
+// The order, once round: starting with the control that has the focus when the window opens
+// and ending with it again.
+// How many presses of Tab a round takes.
+int Stops(const std::string& round) {
+    return int(QString::fromStdString(round).count(QLatin1String(" > ")));
+}
+
+std::string Round(std::initializer_list<const char*> names) {
+    return Names(names) + " > " + *names.begin();
+}
+
+} // namespace
+
+TEST_F(Keyboard, TabWalksEachWindowInReadingOrderInputsBeforeTheirButtons) {
+    {
+        auto window = Open<MainWindow>();
+        const std::string order = Round({"编辑框1", "按钮3", "按钮6", "按钮7", "按钮8", "按钮9",
+                                         "按钮1", "按钮2", "按钮4", "按钮5", "超级链接框2"});
+        EXPECT_EQ(TabWalk(Stops(order)), order) << "MainWindow";
+    }
+    {
+        // The focus starts in the single address, then the range, the button and the link;
+        // the results and the mode switch (one stop, the selected radio button) follow round
+        // the loop.
+        auto window = Open<IpLookupWindow>();
+        const std::string order = Round(
+            {"IP编辑框1", "IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框1"});
+        EXPECT_EQ(TabWalk(Stops(order)), order) << "IpLookupWindow";
+        // In range mode the moved radio button and query button keep their places in it.
+        QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("单选框2")),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        const std::string range =
+            Round({"IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框2"});
+        EXPECT_EQ(TabWalk(Stops(range)), range) << "range mode";
+    }
+    {
+        auto window = Open<WatermarkWindow>();
+        const std::string order = Round({"滑块条2", "滑块条1", "载入背景图", "载入水印", "保存图片",
+                                         "多文件选择", "按钮1", "超级链接框2"});
+        EXPECT_EQ(TabWalk(Stops(order)), order) << "WatermarkWindow";
+    }
+    {
+        auto window = Open<ResizeWindow>();
+        const std::string order = Round({"编辑框1", "编辑框2", "编辑框5", "编辑框3", "按钮2",
+                                         "编辑框4", "按钮3", "按钮4", "按钮1", "超级链接框2"});
+        EXPECT_EQ(TabWalk(Stops(order)), order) << "ResizeWindow";
+    }
+}
+
+TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
+    settings.forumUrl = QStringLiteral("http://forum.test/");
+    QTemporaryDir dir;
+    const QString background = dir.filePath(QStringLiteral("big.png"));
+    QImage(900, 700, QImage::Format_RGB32).save(background);
+    auto window = Open<WatermarkWindow>();
+    desktop.AnswerFileDialog({background});
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("载入背景图")),
+                      Qt::LeftButton);
+
+    for (const char* name : {"滑块条2", "滑块条1", "纵向滚动条1", "横向滚动条1", "显示动画框"}) {
+        QWidget* control = window->findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(control->isEnabled()) << name;
+        Press(control, Qt::Key_Return);
+        Press(control, Qt::Key_Enter);
+        EXPECT_TRUE(desktop.openedUrls.isEmpty()) << name;
+        EXPECT_TRUE(window->isVisible()) << name;
+    }
+    // With the focus, the forum button does act on Return.
+    Press(window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::Key_Return);
+    EXPECT_EQ(desktop.openedUrls, QList<QUrl>{QUrl(settings.forumUrl)});
+}
+
+TEST_F(Keyboard, ReturnInTheIpWindowRunsTheQueryOnlyFromAnAddressBox) {
+    auto window = Open<IpLookupWindow>();
+    // The address boxes are blank, so a query ends at once with its message.
+    Press(window->findChild<QRadioButton*>(QStringLiteral("单选框2")), Qt::Key_Return);
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    Press(window->findChild<QWidget*>(QStringLiteral("IP编辑框1")), Qt::Key_Return);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("请输入查询IP！！"));
+}
+
+TEST_F(Keyboard, ReturnInTheResizerNumberBoxesStartsNothing) {
+    auto window = Open<ResizeWindow>();
+    for (const char* name : {"编辑框1", "编辑框2", "编辑框5", "编辑框3", "编辑框4"})
+        Press(window->findChild<QWidget*>(QString::fromUtf8(name)), Qt::Key_Return);
+    EXPECT_TRUE(desktop.fileDialogs.isEmpty());
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_TRUE(desktop.folderTitles.isEmpty());
+    // A focused 选择 does act on Return.
+    Press(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::Key_Return);
+    EXPECT_EQ(desktop.folderTitles, QStringList{QStringLiteral("请选择源文件夹")});
+}
