@@ -12,7 +12,10 @@ HyperlinkBox::HyperlinkBox(const QString& caption, Desktop& desktop, QWidget* pa
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
-    setStyleSheet(QStringLiteral("color: #1a5fd0; background: transparent;"));
+    // Link blue; a skin may give links another colour where they stand on a dark ground.
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xd0));
+    setPalette(p);
 }
 
 void HyperlinkBox::Activate() {

@@ -21,9 +21,10 @@ QByteArray BuiltInSkin();
 // passed over for the built-in copy. Attaching the skin already in use changes nothing.
 int32_t SkinH_Attach(const QString& folder = GetRunDirectory());
 
-// Turns the glass glow on for that window: every label of it gets a soft halo of the glow
-// colour that fades towards its edge. Over a see-through background it reads as a dim glass
-// plate behind the text, which keeps the text readable on light and dark desktops alike. The glow
+// Turns the glass glow on for that window: every label of it stands on a glass plate, an
+// opaque shape of the glow colour (laid over deep navy) reaching a little past its text. Over a
+// see-through background the plate keeps the text readable on light and dark desktops alike
+// and leaves no pixel near the key colour at its rim. The glow
 // uses the parameters of the last SkinH_AdjustAero call (by default 5, 0, 8, 4, 0, 0, 0, 0, 0).
 // Gives 0 for an unknown window.
 int32_t SkinH_SetAero(int32_t window);
