@@ -377,6 +377,7 @@ void AnimationCanvas::mouseReleaseEvent(QMouseEvent* event) {
         pressActive_ = false;
         pressed_ = 0;
         emit ObjectReleased(under, 0);
+        emit PressEnded();
     } else {
         EndPressWithoutRelease();
     }
@@ -389,8 +390,11 @@ void AnimationCanvas::EndPressWithoutRelease() {
     const int under = ObjectAt(lastPointer_);
     const int handle = under ? under : std::exchange(pressed_, 0);
     pressed_ = 0;
+    // The pressed object may be gone (a dragged watermark is re-created at every step), so
+    // there may be no object to name.
     if (handle)
         emit ObjectDeactivated(handle, 0);
+    emit PressEnded();
 }
 
 void AnimationCanvas::focusOutEvent(QFocusEvent* event) {

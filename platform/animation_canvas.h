@@ -73,6 +73,9 @@ signals:
     // is the object under the last pointer position, or the pressed one when none is there.
     void ObjectDeactivated(int handle, int unused);
     void PointerMoved(int x, int y, int unused);
+    // The press is over, however it ended and whatever object, if any, is under the pointer;
+    // raised after the notification about the object.
+    void PressEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -128,14 +128,17 @@ void WatermarkWindow::BuildControls() {
     connect(canvas_, &AnimationCanvas::PointerMoved, this, &WatermarkWindow::TrackDrag);
     connect(canvas_, &AnimationCanvas::ObjectReleased, this, &WatermarkWindow::EndDrag);
     connect(canvas_, &AnimationCanvas::ObjectDeactivated, this, &WatermarkWindow::EndDrag);
+    // The notifications name the object under the pointer, which need not be the watermark:
+    // the pointer can leave it in a quick drag, and the pressed object is re-created at every
+    // step. Whatever they name, the button going up ends the drag.
+    connect(canvas_, &AnimationCanvas::PressEnded, this,
+            [this] { context_.globals.gDragging = 0; });
 
     connect(button("保存图片", {8, 232, 128, 24}, "保存图片"), &QPushButton::clicked, this,
             &WatermarkWindow::ExportComposition);
 
     template_ = PlaceControl<AnimationObjectTemplate>(this, "动画物体1", {552, 104, 104, 96});
     template_->setPicture(LoadPictureFile(QString::fromUtf8(kDefaultWatermark)).image);
-    // Kept as the template converted it, so re-placing the watermark converts nothing.
-    watermarkPicture_ = template_->picture();
 
     connect(button("载入水印", {8, 168, 128, 24}, "载入水印"), &QPushButton::clicked, this,
             &WatermarkWindow::ChooseWatermark);
@@ -176,6 +179,9 @@ void WatermarkWindow::LoadBackground(const QString& path) {
     // The earlier background would stay around a smaller new one and in every export.
     canvas_->DestroyCanvasObject(g.gBackgroundObject);
     g.gBackgroundObject = canvas_->CreateCanvasObject(*template_, 0, 0, true);
+    // The watermark goes to full size too, where the saved picture will have it, rather than
+    // keeping a reduced size until it is next dragged.
+    PlaceWatermark(g.gMovedX, g.gMovedY);
     FitCanvas();
 }
 
@@ -234,6 +240,9 @@ void WatermarkWindow::LoadWatermark(const QString& path) {
 }
 
 void WatermarkWindow::PlaceWatermark(int x, int y) {
+    // Only a picture the user chose is laid over the background (and saved with it).
+    if (watermarkPicture_.isNull())
+        return;
     ProgramGlobals& g = context_.globals;
     canvas_->DestroyCanvasObject(g.gWatermarkObject);
     // The template may hold a background loaded since; the watermark keeps its own picture.
@@ -271,7 +280,8 @@ void WatermarkWindow::BeginDrag(int object) {
 
 void WatermarkWindow::TrackDrag(int x, int y, int) {
     ProgramGlobals& g = context_.globals;
-    if (g.gDragging != 1)
+    // A drag left under way by an earlier opening has no watermark here to move.
+    if (g.gDragging != 1 || watermarkPicture_.isNull())
         return;
     if (g.gDragOriginX == kOriginNotTaken || g.gDragOriginY == kOriginNotTaken) {
         g.gDragOriginX = x;

@@ -24,7 +24,8 @@ public:
 public slots:
     // 载入背景图: asks for a picture and loads it as the background.
     void ChooseBackground();
-    // Loads the picture at path as the background (removing the earlier one) at full size.
+    // Loads the picture at path as the background (removing the earlier one) at full size;
+    // a watermark shown at a reduced scale goes to full size with it.
     void LoadBackground(const QString& path);
     // Sizes the canvas to the background object and fits both scroll bars to it.
     void FitCanvas();
@@ -38,7 +39,8 @@ public slots:
     // 载入水印: asks for a picture and lays it over the background as the watermark.
     void ChooseWatermark();
     void LoadWatermark(const QString& path);
-    // Replaces the watermark object by a new one at (x, y), in canvas pixels.
+    // Replaces the watermark object by a new one at (x, y), in canvas pixels; does nothing
+    // while no watermark picture was loaded.
     void PlaceWatermark(int x, int y);
     // 滑块条2 moved: re-scales the background and re-places the watermark.
     void ApplyScale();
@@ -59,7 +61,9 @@ private:
 
     AppContext context_;
     CommonFileDialog dialog_; // 通用对话框1: never shown as a control of its own
-    QImage watermarkPicture_; // the watermark's own picture, whatever the template holds
+    // The watermark's own picture, whatever the template holds; null until the user loads one
+    // in this opening of the window, and until then there is no watermark to place.
+    QImage watermarkPicture_;
     AnimationCanvas* canvas_ = nullptr;
     AnimationObjectTemplate* template_ = nullptr;
     QFrame* viewport_ = nullptr;

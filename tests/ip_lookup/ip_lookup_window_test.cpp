@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "lookup_harness.h"
+#include "on_screen.h"
 #include "platform/hyperlink_box.h"
 #include "platform/ip_address_box.h"
 #include "scripted_desktop.h"
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTcpSocket>
 #include <QTest>
@@ -349,15 +349,6 @@ TEST(IpLookupWindow, KeepsPaintingWhileALookupWaits) {
 }
 
 namespace {
-
-// What the window system shows of the window now: what was last painted and flushed, as a
-// person sees it (QWidget::grab() would paint the widget afresh and miss a stale screen).
-QImage OnScreen(QWidget* window) {
-    return window->screen()
-        ->grabWindow(window->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // How many pixels of the area differ clearly from its most common colour.
 int InkPixels(const QImage& image, const QRect& area) {

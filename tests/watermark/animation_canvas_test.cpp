@@ -166,7 +166,7 @@ TEST(AnimationCanvas, LargeSnapshotsAreExactAndAFailedWriteIsReported) {
 }
 
 // Real mouse input on a shown canvas: which notifications each gesture raises.
-TEST(AnimationCanvas, MouseGesturesRaiseTheFourNotifications) {
+TEST(AnimationCanvas, MouseGesturesRaiseTheirNotifications) {
     using Step = std::function<void(AnimationCanvas&)>;
     const auto press = [](QPoint at) {
         return [at](AnimationCanvas& c) { QTest::mousePress(&c, Qt::LeftButton, {}, at); };
@@ -182,6 +182,7 @@ TEST(AnimationCanvas, MouseGesturesRaiseTheFourNotifications) {
         QCoreApplication::sendEvent(&c, &out);
     };
     const Step hide = [](AnimationCanvas& c) { c.hide(); };
+    const Step destroyTop = [](AnimationCanvas& c) { c.DestroyCanvasObject(c.ObjectAt({60, 60})); };
     const QPoint onTop(60, 60), onBack(10, 10), nowhere(150, 150);
     struct Case {
         const char* name;
@@ -191,19 +192,22 @@ TEST(AnimationCanvas, MouseGesturesRaiseTheFourNotifications) {
     const std::vector<Case> cases = {
         {"press and release on the top object",
          {press(onTop), release(onTop)},
-         {"pressed top", "released top"}},
-        {"press on nothing raises nothing", {press(nowhere), release(nowhere)}, {}},
+         {"pressed top", "released top", "ended"}},
+        {"press on nothing", {press(nowhere), release(nowhere)}, {"ended"}},
         {"pointer moves are reported in canvas pixels", {move({3, 4})}, {"moved 3,4"}},
         {"release on another object",
          {press(onTop), release(onBack)},
-         {"pressed top", "released back"}},
+         {"pressed top", "released back", "ended"}},
         {"release on nothing deactivates the pressed object",
          {press(onTop), release(nowhere)},
-         {"pressed top", "deactivated top"}},
+         {"pressed top", "deactivated top", "ended"}},
+        {"the pressed object destroyed, then released on nothing",
+         {press(onTop), destroyTop, release(nowhere)},
+         {"pressed top", "ended"}},
         {"focus lost mid-press",
          {press(onBack), move({70, 70}), loseFocus},
-         {"pressed back", "moved 70,70", "deactivated top"}},
-        {"hidden mid-press", {press(onTop), hide}, {"pressed top", "deactivated top"}},
+         {"pressed back", "moved 70,70", "deactivated top", "ended"}},
+        {"hidden mid-press", {press(onTop), hide}, {"pressed top", "deactivated top", "ended"}},
         {"a lost focus without a press raises nothing", {loseFocus}, {}},
     };
     for (const Case& c : cases) {
@@ -226,6 +230,7 @@ TEST(AnimationCanvas, MouseGesturesRaiseTheFourNotifications) {
         QObject::connect(&canvas, &AnimationCanvas::PointerMoved, [&](int x, int y, int) {
             seen.push_back("moved " + std::to_string(x) + "," + std::to_string(y));
         });
+        QObject::connect(&canvas, &AnimationCanvas::PressEnded, [&] { seen.push_back("ended"); });
         for (const Step& step : c.steps)
             step(canvas);
         // Moves of the press and release themselves are not what this looks at.

@@ -97,7 +97,7 @@ TEST_F(Composer, ExportWritesTheChosenFormatUnderOneName) {
         {"pic", 1, "pic.jpg", "jpeg"},         {"pic.jpeg", 0, "pic.jpeg", "jpeg"},
         {"pic.bmp", 1, "pic.bmp.jpg", "jpeg"},
     };
-    // No watermark loaded: the default one sits at (0, 0), 100 x 100, and is saved too.
+    // No watermark loaded: the background is saved alone.
     LoadBackground(Picture(QStringLiteral("bg.png"), {200, 150}, QColor(200, 30, 30)));
     for (const Case& c : cases) {
         QTemporaryDir out;
@@ -114,7 +114,7 @@ TEST_F(Composer, ExportWritesTheChosenFormatUnderOneName) {
         const QImage saved = reader.read();
         EXPECT_EQ(saved.size(), QSize(200, 150));
         EXPECT_TRUE(Near(saved.pixelColor(150, 120), QColor(200, 30, 30), 8));
-        EXPECT_FALSE(Near(saved.pixelColor(50, 50), QColor(200, 30, 30), 8));
+        EXPECT_TRUE(Near(saved.pixelColor(50, 50), QColor(200, 30, 30), 8));
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("文件 ") + path + kSuccess);
     }

@@ -126,7 +126,11 @@ TEST_F(Composer, SecondBackgroundReplacesTheFirstAtFullSize) {
     EXPECT_EQ(std::pair(globals.gMovedX, globals.gMovedY), std::pair(31, 41));
     EXPECT_EQ(scaleSlider()->value(), 1000);
     EXPECT_EQ(CanvasSize(), QSize(300, 200)) << "a new background starts at full size";
-    EXPECT_EQ(globals.gWatermarkObject, scaledWatermark) << "the watermark is not re-created";
+    EXPECT_NE(globals.gWatermarkObject, scaledWatermark);
+    EXPECT_FALSE(canvas()->HasObject(scaledWatermark));
+    EXPECT_EQ(WatermarkPosition(), QPoint(31, 41)) << "where the saved picture will have it";
+    EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 40) << "at full size";
+    EXPECT_EQ(canvas()->GetObjectLayer(globals.gWatermarkObject), 2);
     EXPECT_EQ(canvas()->GetObjectLayer(globals.gBackgroundObject), 1);
 }
 
@@ -174,7 +178,7 @@ TEST_F(Composer, DragFollowsItsStateMachine) {
          {P(Background), M(100, 100), M(150, 150)}, {50, 60}, 0, {50, 60}, {50, 60}},
         {"a move while idle changes nothing",
          {M(100, 100), M(200, 200)}, {50, 60}, 0, {50, 60}, {50, 60}},
-        {"releasing over the background does not end the drag",
+        {"a release notification about the background does not end the drag",
          {P(), M(100, 100), R(Background), M(110, 110)}, {60, 70}, 1, {60, 70}, {50, 60}},
         {"a release about a replaced watermark is ignored",
          {P(), M(100, 100), M(110, 110), R(FirstWatermark), M(120, 120)}, {70, 80}, 1, {70, 80}, {50, 60}},
