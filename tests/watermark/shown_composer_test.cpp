@@ -28,6 +28,13 @@ protected:
         desktop.AnswerFileDialog({path});
         ClickButton("载入水印");
     }
+    // 保存图片, then the file as written.
+    QImage SaveComposition() {
+        const QString chosen = dir.filePath(QStringLiteral("composition"));
+        desktop.AnswerFileDialog({chosen}, 0);
+        ClickButton("保存图片");
+        return QImageReader(chosen + ".bmp").read();
+    }
     void PressKeys(QWidget* control, Qt::Key key, int times = 1) {
         control->setFocus();
         for (int i = 0; i < times; ++i)
@@ -64,10 +71,7 @@ TEST_F(ShownComposer, NoWatermarkShowsOrIsSavedUntilTheUserLoadsOne) {
     Move({20, 20});
     EXPECT_EQ(PixelsNotOfColour(Screen(), VisibleCanvas(), red), 0);
 
-    const QString chosen = dir.filePath(QStringLiteral("composition"));
-    desktop.AnswerFileDialog({chosen}, 0);
-    ClickButton("保存图片");
-    const QImage saved = QImageReader(chosen + ".bmp").read();
+    const QImage saved = SaveComposition();
     ASSERT_EQ(saved.size(), QSize(200, 150));
     EXPECT_EQ(PixelsNotOfColour(saved, saved.rect(), red), 0) << "the background alone";
     EXPECT_EQ(PixelsNotOfColour(Screen(), VisibleCanvas(), red), 0);
@@ -103,10 +107,7 @@ TEST_F(ShownComposer, ALaterOpeningShowsNoWatermarkFromAnEarlierOne) {
     PressKeys(scaleSlider(), Qt::Key_PageUp);
     EXPECT_EQ(PixelsNotOfColour(Screen(), VisibleCanvas(), green), 0);
 
-    const QString chosen = dir.filePath(QStringLiteral("composition"));
-    desktop.AnswerFileDialog({chosen}, 0);
-    ClickButton("保存图片");
-    const QImage saved = QImageReader(chosen + ".bmp").read();
+    const QImage saved = SaveComposition();
     ASSERT_EQ(saved.size(), QSize(200, 150));
     EXPECT_EQ(PixelsNotOfColour(saved, saved.rect(), green), 0) << "the background alone";
     EXPECT_EQ(PixelsNotOfColour(Screen(), VisibleCanvas(), green), 0);
