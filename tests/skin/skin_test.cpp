@@ -5,6 +5,7 @@
 #include "main_window/main_window.h"
 #include "platform/skin_engine.h"
 #include "platform/win32_window.h"
+#include "read_only_folder.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
@@ -368,19 +369,19 @@ TEST(ApplySkin, ReadOnlyFolderKeepsAndUsesItsEarlierSkinFile) {
     const QString skinPath = dir.filePath(QString::fromLatin1(kSkinFileName));
     const QByteArray earlier = "QLabel { color: #234567; }";
     ASSERT_TRUE(WriteFile(skinPath, earlier));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool stillWritable = WriteFile(dir.filePath("probe"), "x");
-    if (stillWritable) {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "this process writes into read-only folders (it runs as root)";
-    }
+    ReadOnlyFolder readOnly;
+    const QString refused = readOnly.Protect(dir.path());
+    if (!refused.isEmpty())
+        GTEST_SKIP() << "cannot make a folder read-only here: " << refused.toStdString();
+    ASSERT_FALSE(WriteFile(dir.filePath("probe"), "x")) << "the folder still takes new files";
     KeyedWindow w(Qt::black);
     qApp->setStyleSheet(QString());
 
     ApplySkin(w.handle, 0, 200, LWA_COLORKEY, dir.path());
 
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadFile(skinPath), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(kSkinFileName))
+        << "no file left beside it";
     EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(earlier));
     EXPECT_EQ(GetWindowLongA(w.handle, GWL_EXSTYLE), WS_EX_LAYERED);
     EXPECT_TRUE(ColorKeyRegion(w.handle));
