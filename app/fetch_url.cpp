@@ -1,17 +1,14 @@
 #include "app/fetch_url.h"
 
-#include "app/http_response_reader.h"
-
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHash>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,14 +20,6 @@ void FetchCancel::cancel() {
 }
 
 namespace {
-
-// One manager for the program, so connections to the same host are reused across a run.
-QNetworkAccessManager* Manager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
 
 bool MustEscape(unsigned char byte) {
     if (byte <= 0x20 || byte >= 0x7f)
@@ -116,55 +105,24 @@ private:
     QPointer<QWidget> allowed_;
 };
 
-// Idle keep-alive connections, one per host and port, so that a run of lookups on one
-// server costs one connection, not one per lookup. A connection that the server closes, or
-// that receives anything while idle, is dropped.
-class ConnectionPool : public QObject {
+// The system's proxies (its settings, or http_proxy, no_proxy and the like), asked once per
+// scheme, host and port: asking costs about half a millisecond, as much as the rest of a
+// request to a near server.
+class SystemProxies : public QNetworkProxyFactory {
 public:
-    static ConnectionPool& Instance() {
-        static QPointer<ConnectionPool> pool;
-        if (!pool)
-            pool = new ConnectionPool(QCoreApplication::instance());
-        return *pool;
-    }
-
-    // A connected socket to host:port that nobody uses, or nullptr.
-    QTcpSocket* take(const QString& key) {
-        QTcpSocket* socket = idle_.take(key);
-        if (!socket)
-            return nullptr;
-        socket->disconnect(this);
-        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
-            delete socket;
-            return nullptr;
-        }
-        return socket;
-    }
-
-    void put(const QString& key, QTcpSocket* socket) {
-        if (QTcpSocket* previous = idle_.take(key))
-            delete previous;
-        while (idle_.size() >= kMaxIdle) {
-            delete idle_.begin().value();
-            idle_.erase(idle_.begin());
-        }
-        socket->setParent(this);
-        idle_.insert(key, socket);
-        auto drop = [this, key, socket] {
-            if (idle_.value(key) == socket) {
-                idle_.remove(key);
-                socket->disconnect(this);
-                socket->deleteLater();
-            }
-        };
-        connect(socket, &QTcpSocket::disconnected, this, drop);
-        connect(socket, &QTcpSocket::readyRead, this, drop);
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        const QString key = query.protocolTag() + QLatin1Char(' ') + query.peerHostName() +
+                            QLatin1Char(' ') + QString::number(query.peerPort());
+        const QMutexLocker lock(&mutex_);
+        auto known = proxies_.constFind(key);
+        if (known == proxies_.cend())
+            known = proxies_.insert(key, systemProxyForQuery(query));
+        return *known;
     }
 
 private:
-    using QObject::QObject;
-    static constexpr int kMaxIdle = 8;
-    QHash<QString, QTcpSocket*> idle_;
+    QMutex mutex_; // Qt may ask from its network thread
+    QHash<QString, QList<QNetworkProxy>> proxies_;
 };
 
 bool IsSuccess(int status) {
@@ -175,235 +133,16 @@ bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// As many redirects as Qt's own network access follows.
+// As many redirects as browsers and curl allow at most.
 constexpr int kMaxRedirects = 50;
 
-std::chrono::milliseconds Remaining(const QDeadlineTimer& deadline) {
-    return std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
-}
-
-// The fetch through Qt's network access, for what the direct way below does not do: HTTPS
-// and proxies.
-FetchResult FetchWithManager(const QUrl& address, const FetchOptions& options,
-                             const QDeadlineTimer& deadline) {
-    FetchResult result;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = Manager()->get(request);
-
-    FetchOutcome abortedFor = FetchOutcome::Ok;
-    auto abortFor = [&](FetchOutcome why) {
-        if (abortedFor == FetchOutcome::Ok)
-            abortedFor = why;
-        reply->abort();
-    };
-    QByteArray body;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > options.maxBytes)
-            abortFor(FetchOutcome::TooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        body += reply->readAll();
-        if (body.size() > options.maxBytes)
-            abortFor(FetchOutcome::TooLarge);
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { abortFor(FetchOutcome::TimedOut); });
-    if (options.cancel)
-        QObject::connect(options.cancel, &FetchCancel::cancelled, &loop,
-                         [&] { abortFor(FetchOutcome::Cancelled); });
-    timer.start(Remaining(deadline));
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::AllEvents);
-    timer.stop();
-
-    if (abortedFor == FetchOutcome::Ok && reply->error() == QNetworkReply::NoError)
-        body += reply->readAll();
-    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool failedStatus = !IsSuccess(result.httpStatus);
-    if (abortedFor != FetchOutcome::Ok)
-        result.outcome = abortedFor;
-    else if (body.size() > options.maxBytes)
-        result.outcome = FetchOutcome::TooLarge;
-    else if (result.httpStatus >= 300 && failedStatus)
-        result.outcome = FetchOutcome::HttpError;
-    else if (reply->error() != QNetworkReply::NoError || failedStatus)
-        result.outcome = FetchOutcome::Failed;
-    else
-        result.outcome = FetchOutcome::Ok;
-    if (result.outcome == FetchOutcome::Ok)
-        result.body = std::move(body);
-
-    reply->disconnect();
-    delete reply;
-    return result;
-}
-
-// "GET /path?query HTTP/1.1" and the few headers a plain GET needs.
-QByteArray RequestFor(const QUrl& address) {
-    QByteArray target =
-        address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
-    QByteArray host = address.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (address.port() != -1 && address.port() != 80)
-        host += ':' + QByteArray::number(address.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host +
-           "\r\nUser-Agent: Mozilla/5.0\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
-}
-
-// Sends one GET over an idle connection to the host, or a new one, and reads the answer: up
-// to the end of its body for a success, up to the end of its head otherwise. Ok means that
-// reader holds a response. A reused connection that the server closed before answering is
-// replaced by a new one once.
-FetchOutcome Exchange(const QUrl& address, const FetchOptions& options,
-                      const QDeadlineTimer& deadline, HttpResponseReader& reader) {
-    const QString host = address.host(QUrl::FullyEncoded);
-    const quint16 port = quint16(address.port(80));
-    const QString key = host + QLatin1Char(' ') + QString::number(port);
-    const QByteArray request = RequestFor(address);
-    ConnectionPool& pool = ConnectionPool::Instance();
-
-    for (int attempt = 0;; ++attempt) {
-        QTcpSocket* socket = attempt == 0 ? pool.take(key) : nullptr;
-        const bool reused = socket != nullptr;
-        if (!socket) {
-            socket = new QTcpSocket;
-            socket->setProxy(QNetworkProxy::NoProxy);
-        }
-        socket->setParent(nullptr);
-
-        FetchOutcome abortedFor = FetchOutcome::Ok;
-        bool received = false;
-        bool closed = false;
-        auto answered = [&] {
-            return reader.state() != HttpResponseReader::State::Head &&
-                   (reader.state() != HttpResponseReader::State::Body ||
-                    !IsSuccess(reader.status()));
-        };
-        auto readAvailable = [&] {
-            const QByteArray bytes = socket->readAll();
-            received = received || !bytes.isEmpty();
-            reader.feed(bytes);
-        };
-        {
-            // Everything is connected before the socket starts: a connection can fail at once.
-            QEventLoop loop;
-            bool over = false;
-            auto end = [&] {
-                over = true;
-                loop.quit();
-            };
-            QObject::connect(socket, &QTcpSocket::readyRead, &loop, [&] {
-                readAvailable();
-                if (answered())
-                    end();
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, &loop, [&] {
-                closed = true;
-                end();
-            });
-            QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, [&] {
-                closed = true;
-                end();
-            });
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-                abortedFor = FetchOutcome::TimedOut;
-                end();
-            });
-            if (options.cancel)
-                QObject::connect(options.cancel, &FetchCancel::cancelled, &loop, [&] {
-                    abortedFor = FetchOutcome::Cancelled;
-                    end();
-                });
-            timer.start(Remaining(deadline));
-            if (!reused)
-                socket->connectToHost(host, port);
-            if (!over)
-                socket->write(request);
-            if (!over)
-                loop.exec(QEventLoop::AllEvents);
-        }
-
-        if (abortedFor == FetchOutcome::Ok && closed) {
-            // What came with the close is still to be read; then the close may end the body.
-            readAvailable();
-            if (!received && reused && attempt == 0) {
-                // The server had closed the idle connection: the request never reached it.
-                socket->abort();
-                delete socket;
-                continue;
-            }
-            if (!answered())
-                reader.finish();
-        }
-        const bool keep = abortedFor == FetchOutcome::Ok && !closed && reader.keepAlive() &&
-                          socket->state() == QAbstractSocket::ConnectedState;
-        if (keep) {
-            pool.put(key, socket);
-        } else {
-            socket->abort();
-            delete socket;
-        }
-        if (abortedFor != FetchOutcome::Ok)
-            return abortedFor;
-        if (reader.state() == HttpResponseReader::State::TooLarge)
-            return FetchOutcome::TooLarge;
-        return answered() && reader.state() != HttpResponseReader::State::Malformed
-                   ? FetchOutcome::Ok
-                   : FetchOutcome::Failed;
-    }
-}
-
-// Plain HTTP without a proxy, on this thread's own connections: no hand-over to a network
-// thread and back for every request, which is most of what a lookup costs on a near server.
-FetchResult FetchDirect(QUrl address, const FetchOptions& options, const QDeadlineTimer& deadline) {
-    FetchResult result;
-    for (int redirects = 0;; ++redirects) {
-        HttpResponseReader reader(options.maxBytes);
-        result.outcome = Exchange(address, options, deadline, reader);
-        if (result.outcome != FetchOutcome::Ok)
-            return result;
-        result.httpStatus = reader.status();
-        if (IsSuccess(reader.status())) {
-            result.body = reader.body();
-            return result;
-        }
-        if (!IsRedirect(reader.status()) || reader.location().isEmpty()) {
-            result.outcome = FetchOutcome::HttpError;
-            return result;
-        }
-        const QUrl next = address.resolved(
-            QUrl::fromEncoded(EscapeForRequestLine(reader.location()), QUrl::TolerantMode));
-        result.outcome = FetchOutcome::Failed;
-        if (redirects == kMaxRedirects || !next.isValid() || next.host().isEmpty())
-            return result;
-        // Never from HTTPS down to HTTP; up is fine, and Qt's network access does HTTPS.
-        if (next.scheme() == QLatin1String("https"))
-            return FetchWithManager(next, options, deadline);
-        if (next.scheme() != QLatin1String("http"))
-            return result;
-        address = next;
-    }
-}
-
-bool ThroughProxy(const QUrl& address) {
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(address));
-    return !proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy &&
-           proxies.first().type() != QNetworkProxy::DefaultProxy;
-}
-
 } // namespace
+
+std::unique_ptr<QNetworkAccessManager> NewFetchManager() {
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setProxyFactory(new SystemProxies);
+    return manager;
+}
 
 FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
     FetchResult result;
@@ -417,11 +156,86 @@ FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return result;
 
-    const QDeadlineTimer deadline(options.timeout);
-    InputGate gate(options.inputControl);
-    if (scheme == QLatin1String("http") && !ThroughProxy(address))
-        return FetchDirect(address, options, deadline);
-    return FetchWithManager(address, options, deadline);
+    std::unique_ptr<QNetworkAccessManager> ownManager;
+    QNetworkAccessManager* manager = options.manager;
+    if (!manager) {
+        ownManager = NewFetchManager();
+        manager = ownManager.get();
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Every lookup stands on its own: nothing a server sets is sent back with the next one.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    const InputGate gate(options.inputControl);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(options.timeout);
+    QNetworkReply* reply = manager->get(request);
+
+    FetchOutcome abortedFor = FetchOutcome::Ok;
+    auto abortFor = [&](FetchOutcome why) {
+        if (abortedFor == FetchOutcome::Ok)
+            abortedFor = why;
+        reply->abort();
+    };
+    auto status = [&] {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    QByteArray body;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        // A redirect is judged when the reply ends (followed, or a failure then); any other
+        // status outside 2xx fails at once, without its body.
+        if (IsRedirect(status()))
+            return;
+        if (!IsSuccess(status())) {
+            abortFor(FetchOutcome::HttpError);
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > options.maxBytes)
+            abortFor(FetchOutcome::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        // Decoded bytes: a compressed body is held to the cap once inflated.
+        body += reply->readAll();
+        if (body.size() > options.maxBytes)
+            abortFor(FetchOutcome::TooLarge);
+    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { abortFor(FetchOutcome::TimedOut); });
+    if (options.cancel)
+        QObject::connect(options.cancel, &FetchCancel::cancelled, &loop,
+                         [&] { abortFor(FetchOutcome::Cancelled); });
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::AllEvents);
+    timer.stop();
+
+    result.httpStatus = status();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (abortedFor == FetchOutcome::Ok && error == QNetworkReply::NoError)
+        body += reply->readAll();
+    if (abortedFor != FetchOutcome::Ok)
+        result.outcome = abortedFor;
+    else if (body.size() > options.maxBytes)
+        result.outcome = FetchOutcome::TooLarge;
+    else if (error == QNetworkReply::NoError && IsSuccess(result.httpStatus))
+        result.outcome = FetchOutcome::Ok;
+    else if (result.httpStatus >= 300 && error != QNetworkReply::TooManyRedirectsError &&
+             error != QNetworkReply::InsecureRedirectError)
+        result.outcome = FetchOutcome::HttpError;
+    else
+        result.outcome = FetchOutcome::Failed;
+    if (result.outcome == FetchOutcome::Ok)
+        result.body = std::move(body);
+
+    reply->disconnect();
+    delete reply;
+    return result;
 }
 
 QByteArray FetchUrl(const QByteArray& url, const FetchOptions& options) {

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
 
 // Lets code outside a waiting fetch abort it (a stop control, a closing window).
 class FetchCancel : public QObject {
@@ -33,6 +36,9 @@ struct FetchOptions {
     // While the fetch waits, user input reaches only this control and its children (a stop
     // button); everything else of the program keeps painting but takes no input.
     QPointer<QWidget> inputControl;
+    // The manager the request goes through, made by NewFetchManager: the fetches of a run
+    // share one, and with it their connections. Without one, the fetch makes its own.
+    QNetworkAccessManager* manager = nullptr;
 };
 
 enum class FetchOutcome { Ok, HttpError, TimedOut, TooLarge, Cancelled, Failed };
@@ -43,15 +49,20 @@ struct FetchResult {
     int httpStatus = 0; // 0 when no answer came
 };
 
+// A network access manager for Fetch. It keeps connections open between requests and takes
+// its proxies from the system settings and the usual variables (http_proxy, https_proxy,
+// no_proxy...), asked once per scheme, host and port for its lifetime.
+std::unique_ptr<QNetworkAccessManager> NewFetchManager();
+
 // One blocking HTTP GET of url, given as the bytes of the address. Bytes that cannot stand
 // in a request line (controls, space, non-ASCII, " # < > \ ^ ` { | } and a "%" that starts
 // no escape) are percent-encoded; every other byte is sent as it stands, except that the URL
 // class writes existing escapes in its normal form (upper-case hex, escapes of letters,
-// digits and - . _ ~ decoded), which means the same address. A status outside 200..299 is
-// a failure. Redirects are followed, at most 50 and never from HTTPS down to HTTP.
-// Plain HTTP goes over the program's own keep-alive connections on this thread (one idle
-// connection kept per host and port); HTTPS and requests through a proxy go through Qt's
-// network access. Call it on the GUI thread only.
+// digits and - . _ ~ decoded), which means the same address, and "." and ".." segments of the
+// path (not of the query) are resolved as browsers do. The body comes decoded when the
+// server compressed it (gzip, deflate, br, zstd). A status outside 200..299 is a failure.
+// Redirects are followed, at most 50 and never from HTTPS down to HTTP. Call it on the GUI
+// thread only.
 FetchResult Fetch(const QByteArray& url, const FetchOptions& options = {});
 
 // The body of a successful Fetch; empty bytes for every failure.

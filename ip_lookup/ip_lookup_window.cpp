@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -228,6 +229,7 @@ bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
     options.timeout = fetchTimeout_;
     options.cancel = &cancel_;
     options.inputControl = queryButton_;
+    options.manager = network_.get();
     return QueryIpLocation(
                context_.settings.ipLocationHost.toUtf8(), addressText,
                [this](const QByteArray& block) { AppendResult(block); }, options) != 0;
@@ -262,6 +264,7 @@ void IpLookupWindow::BeginRun() {
     running_ = true;
     stopRequested_ = false;
     cancel_.reset();
+    network_ = NewFetchManager();
     singleRadio_->setEnabled(false);
     rangeRadio_->setEnabled(false);
     queryButton_->setText(kStopCaption);
@@ -270,6 +273,7 @@ void IpLookupWindow::BeginRun() {
 
 void IpLookupWindow::EndRun() {
     pacer_.reset();
+    network_.reset();
     running_ = false;
     singleRadio_->setEnabled(true);
     rangeRadio_->setEnabled(true);

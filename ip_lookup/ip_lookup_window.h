@@ -12,6 +12,7 @@
 class IpAddressBox;
 class PaintPacer;
 class QLabel;
+class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,6 +70,8 @@ private:
 
     std::chrono::milliseconds fetchTimeout_{15000};
     FetchCancel cancel_;
+    // One for each run, so that the lookups of a range share their connections.
+    std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<PaintPacer> pacer_;
     bool running_ = false;
     bool stopRequested_ = false;

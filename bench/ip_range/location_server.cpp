@@ -1,14 +1,18 @@
 // A small keep-alive HTTP/1.1 server on 127.0.0.1 that answers every GET with a short GBK
-// location page naming the address asked for. It prints its port on the first line of its
-// output and serves until its input is closed. One thread per connection, so the program
-// under measurement and its baseline meet the same server.
+// location page naming the address asked for, each answer DELAY_MS milliseconds after its
+// request arrived (a real service's round trip; 0 by default). It prints its port on the
+// first line of its output and serves until its input is closed. One thread per connection,
+// so the program under measurement and its baseline meet the same server.
+//   bench_ip_location_server [DELAY_MS]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -41,7 +45,7 @@ bool SendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-void Serve(int fd) {
+void Serve(int fd, int delayMs) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string buffer;
@@ -61,6 +65,8 @@ void Serve(int fd) {
             buffer.erase(0, end + 4);
             const auto a = line.find(' ');
             const auto b = line.find(' ', a + 1);
+            if (delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             replies +=
                 PageFor(a == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1));
         }
@@ -72,7 +78,8 @@ void Serve(int fd) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int delayMs = argc > 1 ? std::atoi(argv[1]) : 0;
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -101,6 +108,6 @@ int main() {
     for (;;) {
         const int fd = accept(listener, nullptr, nullptr);
         if (fd >= 0)
-            std::thread(Serve, fd).detach();
+            std::thread(Serve, fd, delayMs).detach();
     }
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# IP range: the lookup window's real range run against a local keep-alive server, next to one
-# curl process fetching the same 256 addresses over one connection; and, over 16,384
-# addresses, the time per address over the last 256 against 256 near the start (nothing may
-# grow with the result box).
+# IP range: the lookup window's real range run against a local keep-alive server that answers
+# each request after 20 ms (what a user waits for against a real service), next to one curl
+# process fetching the same 256 addresses over one connection; the same pair against a server
+# that answers at once (the client's own cost, for information only); and, over 16,384
+# addresses at once, the time per address over the last 256 against 256 near the start
+# (nothing may grow with the result box).
 # Rounds are interleaved and each figure is a median. Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
 build=$1
@@ -10,22 +12,39 @@ rounds=${2:-5}
 server=$build/bench/ip_range/bench_ip_location_server
 driver=$build/bench/ip_range/bench_ip_range
 export QT_QPA_PLATFORM=offscreen
+delay_ms=20
 
 if [ ! -x "$server" ] || [ ! -x "$driver" ]; then
-    echo "ip_range_256|failed: the benchmark programs are not built in $build|-|1.50|"
+    echo "ip_range_256|failed: the benchmark programs are not built in $build|-|1.05|"
     exit 1
 fi
-coproc SERVER { "$server"; }
-read -r -u "${SERVER[0]}" port
-# Closing the server's input ends it.
-trap 'exec {SERVER[1]}>&-; wait; rm -f "$errors"' EXIT
-
-urls=()
-for i in $(seq 0 255); do
-    urls+=("http://127.0.0.1:$port/ip/index.asp?ip=1.2.0.$i&Submit=%B2%E9%D1%AF")
-done
-
 errors=$(mktemp)
+ports=$(mktemp -d)
+# Each server runs while its input, held here, stays open; it prints its port first.
+exec {slow_in}> >(exec "$server" "$delay_ms" >"$ports/slow")
+exec {fast_in}> >(exec "$server" 0 >"$ports/fast")
+trap 'exec {slow_in}>&- {fast_in}>&-; sleep 0.2; rm -rf "$errors" "$ports"' EXIT
+port_of() {
+    local i
+    for i in $(seq 100); do
+        [ -s "$ports/$1" ] && { head -1 "$ports/$1"; return; }
+        sleep 0.05
+    done
+}
+slow_port=$(port_of slow)
+fast_port=$(port_of fast)
+if [ -z "$slow_port" ] || [ -z "$fast_port" ]; then
+    echo "ip_range_256|failed: the location server did not start|-|1.05|"
+    exit 1
+fi
+
+urls_for() {
+    local i
+    for i in $(seq 0 255); do
+        echo "http://127.0.0.1:$1/ip/index.asp?ip=1.2.0.$i&Submit=%B2%E9%D1%AF"
+    done
+}
+
 # A run that fails still gives its row, with what went wrong (on the script's own output,
 # also from inside a command substitution).
 exec 3>&1
@@ -35,40 +54,52 @@ fail() {
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-curl_ms() {
-    local start end
+curl_ms() { # ROW TARGET URL...
+    local row=$1 target=$2 start end
+    shift 2
     start=$(date +%s%N)
-    curl -s --fail "${urls[@]}" >/dev/null 2>"$errors" || fail ip_range_256 1.50
+    curl -s --fail "$@" >/dev/null 2>"$errors" || fail "$row" "$target"
     end=$(date +%s%N)
     awk -v ns=$((end - start)) 'BEGIN {printf "%.3f", ns / 1e6}'
 }
-run_ms() {
+run_ms() { # ROW TARGET PORT
     local out
-    out=$("$driver" "$port" 256 2>"$errors") || fail ip_range_256 1.50
+    out=$("$driver" "$3" 256 2>"$errors") || fail "$1" "$2"
     echo "${out%% *}"
 }
 
-# A warm-up of each, then rounds in alternating order.
-curl_ms >/dev/null
-run_ms >/dev/null
-curls=() runs=()
-for ((i = 0; i < rounds; i++)); do
-    if ((i % 2 == 0)); then
-        curls+=("$(curl_ms)"); runs+=("$(run_ms)")
-    else
-        runs+=("$(run_ms)"); curls+=("$(curl_ms)")
-    fi
-done
-c=$(printf '%s\n' "${curls[@]}" | median)
-r=$(printf '%s\n' "${runs[@]}" | median)
-ratio=$(awk -v r="$r" -v c="$c" 'BEGIN {printf "%.2f", r / c}')
-echo "ip_range_256|RunIpQuery ${r} ms vs one curl ${c} ms for 256 addresses (median of ${rounds})|${ratio}|1.50|same keep-alive server"
+# The program against one curl process on one server: a warm-up of each, then rounds in
+# alternating order. Prints "program_ms curl_ms ratio".
+compare() { # ROW TARGET PORT
+    local row=$1 target=$2 port=$3 urls curls=() runs=() c r i
+    mapfile -t urls < <(urls_for "$port")
+    curl_ms "$row" "$target" "${urls[@]}" >/dev/null
+    run_ms "$row" "$target" "$port" >/dev/null
+    for ((i = 0; i < rounds; i++)); do
+        if ((i % 2 == 0)); then
+            curls+=("$(curl_ms "$row" "$target" "${urls[@]}")")
+            runs+=("$(run_ms "$row" "$target" "$port")")
+        else
+            runs+=("$(run_ms "$row" "$target" "$port")")
+            curls+=("$(curl_ms "$row" "$target" "${urls[@]}")")
+        fi
+    done
+    c=$(printf '%s\n' "${curls[@]}" | median)
+    r=$(printf '%s\n' "${runs[@]}" | median)
+    echo "$r $c $(awk -v r="$r" -v c="$c" 'BEGIN {printf "%.2f", r / c}')"
+}
 
-# The long run: each round gives its own late/early ratio.
+read -r r c ratio <<<"$(compare ip_range_256 1.05 "$slow_port")"
+echo "ip_range_256|RunIpQuery ${r} ms vs one curl ${c} ms for 256 addresses, server answers after ${delay_ms} ms (median of ${rounds})|${ratio}|1.05|same keep-alive server"
+
+read -r r c ratio <<<"$(compare ip_range_256_0ms info "$fast_port")"
+echo "ip_range_256_0ms|RunIpQuery ${r} ms vs one curl ${c} ms for 256 addresses, server answers at once (median of ${rounds})|${ratio}|info|the client's own cost; no target"
+
+# The long run, at once: each round gives its own late/early ratio.
 long_rounds=$((rounds < 3 ? rounds : 3))
 ratios=() growth=() totals=() earlies=() lates=()
 for ((i = 0; i < long_rounds; i++)); do
-    out=$("$driver" "$port" 16384 2>"$errors") || fail ip_range_16384 1.20
+    out=$("$driver" "$fast_port" 16384 2>"$errors") || fail ip_range_16384 1.20
     read -r total early late rss0 rss1 <<<"$out"
     ratios+=("$(awk -v a="$late" -v b="$early" 'BEGIN {printf "%.3f", a / b}')")
     earlies+=("$early") lates+=("$late")

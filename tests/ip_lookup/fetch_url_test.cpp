@@ -1,8 +1,10 @@
 #include "app/fetch_url.h"
 #include "http_test_server.h"
 
-#include <QNetworkProxy>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -13,6 +15,45 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A fetch manager that accepts the test server's own certificate, and no other unknown one.
+std::unique_ptr<QNetworkAccessManager> TrustingTheTestServer() {
+    auto manager = NewFetchManager();
+    QObject::connect(manager.get(), &QNetworkAccessManager::sslErrors,
+                     [](QNetworkReply* reply, const QList<QSslError>&) {
+                         if (reply->sslConfiguration().peerCertificate() ==
+                             HttpTestServer::Certificate())
+                             reply->ignoreSslErrors();
+                     });
+    return manager;
+}
+
+// Sets an environment variable for the life of a test, or clears it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
+};
+
+} // namespace
 
 TEST(FetchUrl, EveryFailureGivesEmptyBytes) {
     const QByteArray big(1001, 'x');
@@ -102,6 +143,8 @@ TEST(FetchUrl, SendsTheAddressAsBuiltAndEscapesOnlyWhatCannotStandInARequestLine
         {"/q?a=%25&b=(x)*,;=:@/?[]!$'", "/q?a=%25&b=(x)*,;=:@/?[]!$'"},
         {"/q?ip=\xb2\xe9 x#1|", "/q?ip=%B2%E9%20x%231%7C"},
         {"/q?a=100%&b=%B2%zz", "/q?a=100%25&b=%B2%25zz"}, // a lone "%" leaves the rest alone
+        {"/ip/index.asp?ip=./../1..3./&Submit=%B2%E9%D1%AF",
+         "/ip/index.asp?ip=./../1..3./&Submit=%B2%E9%D1%AF"},
     };
     HttpTestServer server;
     for (const auto& c : cases)
@@ -164,10 +207,13 @@ TEST(FetchUrl, WhileWaitingOnlyTheStopControlTakesInput) {
     EXPECT_EQ(otherClicks, 1);
 }
 
-// Fetches to one server share one connection; when the server has closed it in the meantime,
-// the next fetch goes over a new one, and the request is sent once.
+// Fetches through one manager share one connection; when the server has closed it in the
+// meantime, the next fetch goes over a new one, and the request is sent once.
 TEST(FetchUrl, ReusesTheConnectionAndReplacesOneTheServerClosed) {
     HttpTestServer server;
+    const auto manager = NewFetchManager();
+    FetchOptions options;
+    options.manager = manager.get();
     QList<quint16> connections; // the client's port of each request's connection
     bool closeAfterAnswer = false;
     server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
@@ -177,13 +223,13 @@ TEST(FetchUrl, ReusesTheConnectionAndReplacesOneTheServerClosed) {
             socket->disconnectFromHost();
     });
     const QByteArray base = server.baseUrl().toUtf8();
-    EXPECT_EQ(FetchUrl(base + "/1"), "/1");
-    EXPECT_EQ(FetchUrl(base + "/2"), "/2");
+    EXPECT_EQ(FetchUrl(base + "/1", options), "/1");
+    EXPECT_EQ(FetchUrl(base + "/2", options), "/2");
     closeAfterAnswer = true;
-    EXPECT_EQ(FetchUrl(base + "/3"), "/3");
+    EXPECT_EQ(FetchUrl(base + "/3", options), "/3");
     closeAfterAnswer = false;
-    EXPECT_EQ(FetchUrl(base + "/4"), "/4");
-    EXPECT_EQ(FetchUrl(base + "/5"), "/5");
+    EXPECT_EQ(FetchUrl(base + "/4", options), "/4");
+    EXPECT_EQ(FetchUrl(base + "/5", options), "/5");
     ASSERT_EQ(connections.size(), 5);
     EXPECT_EQ(connections[1], connections[0]);
     EXPECT_EQ(connections[2], connections[0]);
@@ -207,8 +253,8 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
             location = "/final";
         else if (target == "/other")
             location = other.baseUrl().toUtf8() + "/x";
-        else if (target == "/loop")
-            location = "/loop";
+        else if (target.startsWith("/loop/"))
+            location = "/loop/" + QByteArray::number(target.mid(6).toInt() + 1);
         else if (target == "/nowhere")
             location = "";
         if (target == "/final") {
@@ -228,7 +274,7 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
         {"/chain/1", FetchOutcome::Ok, "arrived"},
         {"/other", FetchOutcome::Ok, "elsewhere"},
         {"/nowhere", FetchOutcome::HttpError, {}}, // a redirect that names no place
-        {"/loop", FetchOutcome::Failed, {}},
+        {"/loop/1", FetchOutcome::Failed, {}},
     };
     FetchOptions options;
     options.timeout = 30s; // the loop must end at the redirect limit, not at the time-out
@@ -237,25 +283,80 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
         EXPECT_EQ(result.outcome, c.outcome) << c.path;
         EXPECT_EQ(result.body, c.body) << c.path;
     }
-    qsizetype loops = 0;
+    // The first request and fifty redirects. (Qt may send one of them again on a new
+    // connection when it drops the one that brought the redirect, so requests are not counted.)
+    int furthest = 0;
     for (const auto& request : server.requests)
-        loops += request.target == "/loop";
-    EXPECT_EQ(loops, 51); // the first request and fifty redirects
+        if (request.target.startsWith("/loop/"))
+            furthest = qMax(furthest, request.target.mid(6).toInt());
+    EXPECT_EQ(furthest, 51);
 }
 
-// A proxy set for the program is used: the request goes to it, for the whole address.
-TEST(FetchUrl, GoesThroughTheProgramsProxy) {
+// The usual proxy variables are honoured: the request goes to the proxy, for the whole
+// address, unless no_proxy names the host.
+TEST(FetchUrl, TakesItsProxyFromTheUsualVariables) {
     HttpTestServer proxy;
     proxy.answerAll(200, "via the proxy");
-    const QNetworkProxy savedProxy = QNetworkProxy::applicationProxy();
-    const bool savedSystem = QNetworkProxyFactory::usesSystemConfiguration();
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
-    const QByteArray body = FetchUrl("http://location.example/ip/index.asp?ip=1.2.3.4");
-    QNetworkProxy::setApplicationProxy(savedProxy);
-    QNetworkProxyFactory::setUseSystemConfiguration(savedSystem);
-
-    EXPECT_EQ(body, "via the proxy");
+    HttpTestServer server;
+    server.answerAll(200, "direct");
+    const QByteArray address = server.baseUrl().toUtf8() + "/ip/index.asp?ip=1.2.3.4";
+    const ScopedEnv httpProxy("http_proxy", proxy.baseUrl().toUtf8());
+    const ScopedEnv allProxy("all_proxy", {});
+    {
+        const ScopedEnv noProxy("no_proxy", {});
+        EXPECT_EQ(FetchUrl(address), "via the proxy");
+    }
+    {
+        const ScopedEnv noProxy("no_proxy", "localhost,127.0.0.1");
+        EXPECT_EQ(FetchUrl(address), "direct");
+    }
     ASSERT_EQ(proxy.requests.size(), 1);
-    EXPECT_EQ(proxy.requests[0].target, "http://location.example/ip/index.asp?ip=1.2.3.4");
+    EXPECT_EQ(proxy.requests[0].target, address);
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+// Qt's own reader takes a head of 70,000 bytes, as one field or as many, and the same reader
+// serves both schemes: plain and TLS answers give the same result.
+TEST(FetchUrl, ALongHeadGivesTheSameResultOverHttpAndHttps) {
+    const QByteArray oneField = "X-Long: " + QByteArray(70000, 'a') + "\r\n";
+    QByteArray manyFields;
+    for (int i = 0; i < 50; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": " + QByteArray(1400, 'b') + "\r\n";
+    ASSERT_GE(manyFields.size(), 70000);
+    const auto manager = TrustingTheTestServer();
+    FetchOptions options;
+    options.timeout = 5s;
+    options.manager = manager.get();
+    for (const QByteArray& extra : {oneField, manyFields}) {
+        for (const auto scheme : {HttpTestServer::Scheme::Http, HttpTestServer::Scheme::Https}) {
+            HttpTestServer server(scheme);
+            server.setHandler([&](const HttpTestServer::Request&, QTcpSocket* socket) {
+                socket->write(HttpTestServer::Response(200, "page", "text/html", extra));
+            });
+            const FetchResult result = Fetch(server.baseUrl().toUtf8() + "/", options);
+            EXPECT_EQ(result.outcome, FetchOutcome::Ok) << server.baseUrl().toStdString();
+            EXPECT_EQ(result.body, "page") << server.baseUrl().toStdString();
+        }
+    }
+}
+
+TEST(FetchUrl, NeverFollowsARedirectFromHttpsDownToHttp) {
+    HttpTestServer plain;
+    plain.answerAll(200, "plain");
+    HttpTestServer secure(HttpTestServer::Scheme::Https);
+    secure.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        const QByteArray location = request.target == "/down" ? plain.baseUrl().toUtf8() + "/x"
+                                                              : secure.baseUrl().toUtf8() + "/x";
+        if (request.target == "/x")
+            socket->write(HttpTestServer::Response(200, "secure"));
+        else
+            socket->write(HttpTestServer::Response(302, "moved", "text/html",
+                                                   "Location: " + location + "\r\n"));
+    });
+    const auto manager = TrustingTheTestServer();
+    FetchOptions options;
+    options.manager = manager.get();
+    EXPECT_EQ(FetchUrl(secure.baseUrl().toUtf8() + "/same", options), "secure");
+    EXPECT_EQ(Fetch(secure.baseUrl().toUtf8() + "/down", options).outcome, FetchOutcome::Failed);
+    EXPECT_TRUE(plain.requests.isEmpty());
 }

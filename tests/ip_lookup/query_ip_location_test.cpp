@@ -23,6 +23,35 @@ QByteArray Spaces(int n) {
     return QByteArray(n, ' ');
 }
 
+quint32 Crc32(const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray LittleEndian32(quint32 value) {
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// The body as "Content-Encoding: deflate" has it: a zlib stream.
+QByteArray Deflated(const QByteArray& data) {
+    return qCompress(data).mid(4); // without Qt's length in front
+}
+
+// The body as "Content-Encoding: gzip" has it: the raw deflate data in a gzip wrapper.
+QByteArray Gzipped(const QByteArray& data) {
+    const QByteArray zlib = Deflated(data);
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + zlib.mid(2, zlib.size() - 6) +
+           LittleEndian32(Crc32(data)) + LittleEndian32(quint32(data.size()));
+}
+
 struct Lookup {
     int32_t result;
     QList<QByteArray> appended;
@@ -125,6 +154,29 @@ TEST(QueryIpLocation, AsksTheServiceWithTheAddressVerbatimOncePerCall) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(server.requests[i].target,
                   "/ip/index.asp?ip=" + addresses[i] + "&Submit=%B2%E9%D1%AF");
+}
+
+// A server may compress the page whatever the request said (a stored .gz page, a
+// misconfigured proxy): the page is scraped from its decoded bytes all the same.
+TEST(QueryIpLocation, ACompressedPageIsScrapedLikeAPlainOne) {
+    const QByteArray place = Gbk(QStringLiteral("江苏省南京市 电信"));
+    const QByteArray page = "<html>\r\n" + Spaces(22) + Gbk(QStringLiteral("地理位置：")) + place +
+                            "</td>\r\n</html>\r\n";
+    const struct {
+        const char* coding;
+        QByteArray body;
+    } cases[] = {{"gzip", Gzipped(page)}, {"deflate", Deflated(page)}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.body, page);
+        HttpTestServer server;
+        server.setHandler([&](const HttpTestServer::Request&, QTcpSocket* socket) {
+            socket->write(HttpTestServer::Response(
+                200, c.body, "text/html", QByteArray("Content-Encoding: ") + c.coding + "\r\n"));
+        });
+        const Lookup lookup = Look(server, "1.2.3.4");
+        EXPECT_EQ(lookup.result, 1) << c.coding;
+        EXPECT_EQ(lookup.appended, QList<QByteArray>{Block("1.2.3.4", place)}) << c.coding;
+    }
 }
 
 TEST(QueryIpLocation, TimeOutIsAFailure) {

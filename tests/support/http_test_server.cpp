@@ -1,18 +1,62 @@
 #include "http_test_server.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-HttpTestServer::HttpTestServer() : server_(new QTcpServer(this)) {
+namespace {
+
+// Made once for these tests with openssl: P-256, valid for a hundred years.
+const char kCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBmjCCAUGgAwIBAgIUedD/JiXuDuiYL3tLPCob4G+/MsMwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxMzAxNTczOVoYDzIxMjYxMTE5
+MDE1NzM5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAT7ZDTjKmc5J2YA5AbC6qkyfuSLmnv1X+j/oU+UIwF9JHYZURtVXlfO
+hcTv4GyXLsF5WtGwYTaWHN7HOCx1rCRBo28wbTAdBgNVHQ4EFgQU1L4IQ7QtV2ea
+poFZrpBsFf4teSAwHwYDVR0jBBgwFoAU1L4IQ7QtV2eapoFZrpBsFf4teSAwDwYD
+VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI
+zj0EAwIDRwAwRAIgCL1bihFZLmgWnSb93vCJ36ghwt6d58gwWgyOdNmicxACIERQ
+os34aeezlVm/Ip7BCEyk4Uk8mgt3c8ZMgZ0F4aU0
+-----END CERTIFICATE-----)";
+
+const char kKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg/7JlApB55C2m2TKn
+jHeBn8qja43qX4CQTLzeNVOSeAyhRANCAAT7ZDTjKmc5J2YA5AbC6qkyfuSLmnv1
+X+j/oU+UIwF9JHYZURtVXlfOhcTv4GyXLsF5WtGwYTaWHN7HOCx1rCRB
+-----END PRIVATE KEY-----)";
+
+} // namespace
+
+HttpTestServer::HttpTestServer(Scheme scheme) : scheme_(scheme) {
+    if (scheme == Scheme::Https) {
+        auto* tls = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(Certificate());
+        configuration.setPrivateKey(QSslKey(QByteArray(kKey), QSsl::Ec));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(configuration);
+        server_ = tls;
+    } else {
+        server_ = new QTcpServer(this);
+    }
     server_->listen(QHostAddress::LocalHost, 0);
-    connect(server_, &QTcpServer::newConnection, this, [this] {
+    // A TLS connection becomes pending once its handshake is done.
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->bytesAvailable() > 0)
+                OnReadyRead(socket);
         }
     });
     answerAll(200, "ok");
+}
+
+QSslCertificate HttpTestServer::Certificate() {
+    return QSslCertificate(QByteArray(kCertificate));
 }
 
 HttpTestServer::~HttpTestServer() = default;
@@ -22,7 +66,9 @@ quint16 HttpTestServer::port() const {
 }
 
 QString HttpTestServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    const QString scheme =
+        scheme_ == Scheme::Https ? QStringLiteral("https") : QStringLiteral("http");
+    return scheme + QStringLiteral("://127.0.0.1:%1").arg(port());
 }
 
 void HttpTestServer::answerAll(int status, const QByteArray& body, const QByteArray& contentType) {

@@ -3,15 +3,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 #include <functional>
 
 class QTcpServer;
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1 (a free port) for tests. It runs on the test's own
-// event loop and records every request line. The handler answers by writing to the socket
-// (or misbehaves on purpose: never answers, closes early, trickles).
+// A small HTTP/1.1 server on 127.0.0.1 (a free port) for tests, plain or over TLS. It runs on
+// the test's own event loop and records every request line. The handler answers by writing to
+// the socket (or misbehaves on purpose: never answers, closes early, trickles).
 class HttpTestServer : public QObject {
     Q_OBJECT
 public:
@@ -22,11 +23,16 @@ public:
     };
     using Handler = std::function<void(const Request&, QTcpSocket*)>;
 
-    HttpTestServer();
+    enum class Scheme { Http, Https };
+
+    explicit HttpTestServer(Scheme scheme = Scheme::Http);
     ~HttpTestServer() override;
 
+    // The self-signed certificate, for 127.0.0.1, that an Https server shows.
+    static QSslCertificate Certificate();
+
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Shorthand: every request gets this status and body.
     void answerAll(int status, const QByteArray& body, const QByteArray& contentType = "text/html");
@@ -41,5 +47,6 @@ private:
     void OnReadyRead(QTcpSocket* socket);
 
     QTcpServer* server_;
+    Scheme scheme_;
     Handler handler_;
 };
