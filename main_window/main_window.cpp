@@ -1,4 +1,5 @@
 #include "main_window/main_window.h"
+#include "main_window/qq_show_pages.h"
 
 #include "app/desktop.h"
 #include "app/layout.h"
@@ -104,6 +105,11 @@ void MainWindow::BuildControls() {
 
     browser_ =
         PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280}, context_.desktop);
+    // Our own short page in place of the engine's error page or the service's bare answer.
+    connect(browser_, &BrowserBox::loadFailed, this, [this](int httpStatus, const QString& error) {
+        browser_->showPage(httpStatus == 404 ? QqShowMissingPage(lookedUpNumber_)
+                                             : QqShowUnreachablePage(httpStatus, error));
+    });
 
     auto* hint = PlaceControl<QLabel>(group, "标签2", {376, 8, 40, 64},
                                       QStringLiteral("图片右击可保存,及其他功能！"));
@@ -116,6 +122,7 @@ void MainWindow::LookupQqShow() {
         context_.desktop.MessageBox(this, QStringLiteral("你不输入QQ,查个毛？"), 16);
         return;
     }
+    lookedUpNumber_ = number;
     // The number goes into the address exactly as typed.
     browser_->setUrl(
         QUrl(context_.settings.qqShowHost + QLatin1Char('/') + number + QStringLiteral("/10/0")));

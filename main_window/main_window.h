@@ -38,5 +38,6 @@ private:
     QLineEdit* qqEdit_ = nullptr;   // 编辑框1
     QLabel* clockLabel_ = nullptr;  // 透明标签1
     BrowserBox* browser_ = nullptr; // 超文本浏览框1
+    QString lookedUpNumber_;        // the number of the address last given to the browser
     QTimer* clock_ = nullptr;       // 时钟1
 };

@@ -4,11 +4,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+namespace {
+
+// The engine's error number for a navigation that was aborted (net::ERR_ABORTED).
+constexpr int kNetAborted = -3;
+
+} // namespace
 
 BrowserBox::BrowserBox(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
     setAutoFillBackground(true);
@@ -17,6 +26,19 @@ BrowserBox::BrowserBox(Desktop& desktop, QWidget* parent) : QWidget(parent), des
     setPalette(p);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    // The engine waits minutes for a silent server; the picture is given as long as a fetch.
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setSingleShot(true);
+    loadTimer_->setInterval(15000);
+    connect(loadTimer_, &QTimer::timeout, this, [this] {
+        if (!ownPage_)
+            Q_EMIT loadFailed(0, QStringLiteral("ERR_TIMED_OUT"));
+    });
+}
+
+void BrowserBox::setLoadTimeout(int milliseconds) {
+    loadTimer_->setInterval(milliseconds);
 }
 
 BrowserBox::~BrowserBox() {
@@ -31,6 +53,21 @@ void BrowserBox::StartEngine() {
     view_ = new QWebEngineView();
     view_->setPage(new QWebEnginePage(profile_, view_));
     layout()->addWidget(view_);
+
+    connect(view_->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+                const bool httpStatus =
+                    info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+                // A navigation cut short by the next one (a second click) is no failure.
+                const bool replaced = failed && !httpStatus && info.errorCode() == kNetAborted;
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || replaced)
+                    return;
+                loadTimer_->stop();
+                if (ownPage_ || !failed)
+                    return;
+                Q_EMIT loadFailed(httpStatus ? info.errorCode() : 0, info.errorString());
+            });
 
     connect(profile_, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
@@ -71,5 +108,15 @@ void BrowserBox::setUrl(const QUrl& url) {
     if (!view_)
         StartEngine();
     url_ = url;
+    ownPage_ = false;
+    loadTimer_->start();
     view_->setUrl(url);
+}
+
+void BrowserBox::showPage(const QString& html) {
+    if (!view_)
+        StartEngine();
+    ownPage_ = true;
+    loadTimer_->stop();
+    view_->setHtml(html, url_);
 }

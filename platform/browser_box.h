@@ -6,6 +6,7 @@
 class Desktop;
 class QWebEngineProfile;
 class QWebEngineView;
+class QTimer;
 
 // The HTML browser control: navigates to whatever address it is given and offers the
 // browser's own context menu. The browser engine is started only when the first address
@@ -20,12 +21,20 @@ public:
 
     // Navigates there, also when it is the address already shown.
     void setUrl(const QUrl& url);
+    // How long a page may take before it counts as failed (loadFailed with "ERR_TIMED_OUT").
+    void setLoadTimeout(int milliseconds);
     // The address last given; empty before the first.
     QUrl url() const { return url_; }
     // The engine's view, or nullptr while no address was given yet.
     QWebEngineView* view() const { return view_; }
+    // Shows a page of the program's own in place of what the address gave, the address
+    // staying the one given (the page's links resolve against it).
+    void showPage(const QString& html);
 
 Q_SIGNALS:
+    // The address given could not be shown: httpStatus is the server's error status (0 when
+    // no answer came), error the engine's word for what went wrong.
+    void loadFailed(int httpStatus, const QString& error);
     // A download asked for by the page (save image, save link) ended; ok tells whether the
     // file was written.
     void downloadFinished(const QString& path, bool ok);
@@ -37,4 +46,6 @@ private:
     QUrl url_;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
+    bool ownPage_ = false; // showing a page of showPage, not of the address
+    QTimer* loadTimer_ = nullptr;
 };
