@@ -123,6 +123,8 @@ void MainWindow::LookupQqShow() {
         return;
     }
     lookedUpNumber_ = number;
+    // A saved picture is offered under the number.
+    browser_->setSaveName(number);
     // The number goes into the address exactly as typed.
     browser_->setUrl(
         QUrl(context_.settings.qqShowHost + QLatin1Char('/') + number + QStringLiteral("/10/0")));

@@ -1,9 +1,13 @@
 #include "platform/browser_box.h"
 
 #include "app/desktop.h"
+#include "app/runtime.h"
+#include "platform/picture_extension.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -11,6 +15,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <memory>
 
 namespace {
 
@@ -69,39 +75,68 @@ void BrowserBox::StartEngine() {
                 Q_EMIT loadFailed(httpStatus ? info.errorCode() : 0, info.errorString());
             });
 
-    connect(profile_, &QWebEngineProfile::downloadRequested, this,
-            [this](QWebEngineDownloadRequest* download) {
-                FileDialogRequest request;
-                request.mode = FileDialogRequest::Mode::Save;
-                request.owner = window();
-                request.initialName = download->downloadFileName();
-                request.filters = {QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.gif *.bmp)"),
-                                   QStringLiteral("所有文件 (*)")};
-                const FileDialogResult answer = desktop_.ShowFileDialog(request);
-                if (!answer.accepted || answer.files.isEmpty()) {
-                    download->cancel();
+    connect(profile_, &QWebEngineProfile::downloadRequested, this, &BrowserBox::FetchDownload);
+}
+
+void BrowserBox::FetchDownload(QWebEngineDownloadRequest* download) {
+    // The name to offer needs the picture's first bytes, so the picture is fetched into a
+    // folder of its own in the scratch folder before anyone is asked; the folder goes once
+    // the picture is saved or the save is cancelled.
+    auto fetched = std::make_shared<QTemporaryDir>(GetScratchFolder() + "/download-XXXXXX");
+    if (!fetched->isValid()) {
+        download->cancel();
+        desktop_.MessageBox(window(), QStringLiteral("保存失败：无法建立临时文件夹。"), 16);
+        return;
+    }
+    download->setDownloadDirectory(fetched->path());
+    download->setDownloadFileName(QStringLiteral("picture"));
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            [this, download, fetched] {
+                if (!download->isFinished())
                     return;
-                }
-                const QFileInfo target(answer.files.first());
-                download->setDownloadDirectory(target.absolutePath());
-                download->setDownloadFileName(target.fileName());
-                const QString path = target.absoluteFilePath();
-                connect(
-                    download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-                    [this, download, path] {
-                        if (!download->isFinished())
-                            return;
-                        const bool ok =
-                            download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-                        if (!ok)
-                            desktop_.MessageBox(
-                                window(),
-                                QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)),
-                                16);
-                        Q_EMIT downloadFinished(path, ok);
-                    });
-                download->accept();
+                SaveDownload(download, fetched->filePath(QStringLiteral("picture")));
+                fetched->remove();
             });
+    download->accept();
+}
+
+void BrowserBox::SaveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath) {
+    if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+        desktop_.MessageBox(
+            window(), QStringLiteral("保存失败：%1").arg(download->url().toDisplayString()), 16);
+        Q_EMIT downloadFinished(QString(), false);
+        return;
+    }
+    const QByteArray bytes = ReadFile(fetchedPath);
+    const QFileInfo engineName(download->downloadFileName());
+    const QString base = saveName_.isEmpty() ? engineName.completeBaseName() : saveName_;
+    QString extension = PictureExtension(bytes.left(16), download->mimeType());
+    if (extension.isEmpty())
+        extension = engineName.suffix();
+    if (lastSaveFolder_.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        lastSaveFolder_ = QDir(pictures).exists() ? pictures : QDir::homePath();
+    }
+
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.owner = window();
+    request.initialDir = lastSaveFolder_;
+    request.initialName = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+    request.filters = {QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.gif *.bmp)"),
+                       QStringLiteral("所有文件 (*)")};
+    const FileDialogResult answer = desktop_.ShowFileDialog(request);
+    if (!answer.accepted || answer.files.isEmpty())
+        return;
+    const QFileInfo target(answer.files.first());
+    const QString path = target.absoluteFilePath();
+    const bool ok = WriteFile(path, bytes);
+    if (ok)
+        lastSaveFolder_ = target.absolutePath();
+    else
+        desktop_.MessageBox(window(),
+                            QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)), 16);
+    Q_EMIT downloadFinished(path, ok);
 }
 
 void BrowserBox::setUrl(const QUrl& url) {

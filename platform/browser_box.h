@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class Desktop;
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 class QTimer;
@@ -11,8 +12,9 @@ class QTimer;
 // The HTML browser control: navigates to whatever address it is given and offers the
 // browser's own context menu. The browser engine is started only when the first address
 // arrives, so the program starts fast; until then the control is a blank page.
-// Downloads (the context menu's "save image") ask for a target through the desktop's save
-// dialog, since the engine cancels any download that nobody accepts.
+// Downloads (the context menu's "save image") are fetched into the scratch folder first, then
+// offered under the save name with the extension of the picture's real type, in the folder
+// last saved to (at first the user's Pictures folder), and written there whole.
 class BrowserBox : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     void setUrl(const QUrl& url);
     // How long a page may take before it counts as failed (loadFailed with "ERR_TIMED_OUT").
     void setLoadTimeout(int milliseconds);
+    // The name, without extension, a saved picture is offered under; empty: the engine's.
+    void setSaveName(const QString& baseName) { saveName_ = baseName; }
     // The address last given; empty before the first.
     QUrl url() const { return url_; }
     // The engine's view, or nullptr while no address was given yet.
@@ -41,9 +45,13 @@ Q_SIGNALS:
 
 private:
     void StartEngine();
+    void FetchDownload(QWebEngineDownloadRequest* download);
+    void SaveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath);
 
     Desktop& desktop_;
     QUrl url_;
+    QString saveName_;
+    QString lastSaveFolder_;
     QWebEngineProfile* profile_ = nullptr;
     QWebEngineView* view_ = nullptr;
     bool ownPage_ = false; // showing a page of showPage, not of the address

@@ -1,9 +1,11 @@
 #include "app/program_globals.h"
+#include "app/runtime.h"
 #include "app/settings.h"
 #include "http_test_server.h"
 #include "main_window/main_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
+#include "platform/picture_extension.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -226,6 +229,157 @@ TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
     QTRY_COMPARE_WITH_TIMEOUT(desktop.fileDialogs.size(), 2, 30000);
     QTest::qWait(300);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+namespace {
+
+QByteArray EncodedPicture(const char* format, QColor colour) {
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A GIF whose 300 x 400 screen holds one pixel (Qt writes no GIF).
+QByteArray GifPicture() {
+    return QByteArray::fromHex("474946383961"
+                               "2c019001"
+                               "800000ffffff000000"
+                               "21f90401000000002c000000000100010000020244010"
+                               "03b");
+}
+
+// Sets an environment variable (or removes it) for the length of a scope.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentOverride() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+} // namespace
+
+// "Save image" from the browser's context menu, clicked as a person does: the picture is
+// offered as "<number>.<its real type>", at first in the Pictures folder, then in the folder
+// last saved to, and written there as served.
+TEST_F(MainWindowTest, SavedPictureIsOfferedUnderTheNumberWithItsRealType) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    const EnvironmentOverride homeFolder("HOME", QFile::encodeName(home.path()));
+    const EnvironmentOverride noConfig("XDG_CONFIG_HOME", QByteArray());
+    QTemporaryDir chosen;
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+
+    struct Case {
+        const char* number;
+        QByteArray contentType;
+        QByteArray body;
+        const char* offeredName;
+        QString offeredFolder;
+        bool save;
+    };
+    const Case cases[] = {
+        {"42", "image/png", EncodedPicture("PNG", Qt::red), "42.png", pictures, true},
+        {"43", "image/gif", GifPicture(), "43.gif", chosen.path(), false},
+        // The type the server names is wrong: the bytes tell.
+        {"44", "image/png", EncodedPicture("JPG", Qt::blue), "44.jpg", chosen.path(), true},
+    };
+    Case current = cases[0];
+    server.setHandler([&current](const HttpTestServer::Request&, QTcpSocket* s) {
+        s->write(HttpTestServer::Response(200, current.body, current.contentType));
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* browser = control<BrowserBox>("超文本浏览框1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        current = c;
+        auto* edit = control<QLineEdit>("编辑框1");
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.number));
+        click("按钮3");
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        ASSERT_TRUE(loaded.wait(30000));
+
+        const QString target = chosen.filePath(QString::fromLatin1(c.number) + ".picture");
+        if (c.save)
+            desktop.AnswerFileDialog({target});
+        else
+            desktop.CancelFileDialog();
+        const qsizetype dialogsBefore = desktop.fileDialogs.size();
+        // A right click on the picture, then "save image" in the menu that opens.
+        QWidget* page = browser->view()->focusProxy();
+        ASSERT_NE(page, nullptr);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!menu) {
+                    QTest::mouseClick(page, Qt::RightButton, {}, page->rect().center());
+                    QTest::qWait(200);
+                }
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr;
+            },
+            30000));
+        QAction* saveImage = browser->view()->pageAction(QWebEnginePage::DownloadImageToDisk);
+        ASSERT_TRUE(menu->actions().contains(saveImage));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(saveImage).center());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return desktop.fileDialogs.size() > dialogsBefore; }, 30000));
+
+        const FileDialogRequest& offered = desktop.fileDialogs.last();
+        EXPECT_EQ(offered.mode, FileDialogRequest::Mode::Save);
+        EXPECT_EQ(offered.initialName.toStdString(), c.offeredName);
+        EXPECT_EQ(QDir(offered.initialDir).canonicalPath().toStdString(),
+                  QDir(c.offeredFolder).canonicalPath().toStdString());
+        if (c.save) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target); }, 30000));
+            EXPECT_EQ(ReadFile(target), c.body);
+        }
+    }
+    EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Files),
+              QStringList({"42.picture", "44.picture"}));
+}
+
+TEST(PictureExtension, FirstBytesFirstThenTheMimeType) {
+    const struct {
+        QByteArray bytes;
+        const char* mime;
+        const char* extension;
+    } table[] = {
+        {"GIF89a\x2c\x01", "text/html", "gif"},
+        {"GIF87a", "", "gif"},
+        {"\x89PNG\r\n\x1a\n\0\0", "image/jpeg", "png"},
+        {"\xff\xd8\xff\xe0\0\x10JFIF", "image/gif", "jpg"},
+        {"not a picture", "image/jpeg", "jpg"},
+        {"", "Image/PNG; charset=binary", "png"},
+        {"", "image/pjpeg", "jpg"},
+        {"", " image/gif ", "gif"},
+        {"BM\x36\0\0\0", "image/bmp", ""},
+        {"\x89PNG", "application/octet-stream", ""},
+        {"", "", ""},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(PictureExtension(row.bytes, QString::fromLatin1(row.mime)).toStdString(),
+                  row.extension)
+            << row.mime;
 }
 
 TEST_F(MainWindowTest, SupportButtonsAndLinkOpenTheirPages) {
