@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "main_window/main_window.h"
+#include "platform/skin_engine.h"
 #include "resizer/resize_window.h"
 #include "scripted_desktop.h"
 #include "watermark/watermark_window.h"
@@ -169,4 +170,31 @@ TEST_F(Keyboard, ReturnInTheResizerNumberBoxesStartsNothing) {
     // A focused 选择 does act on Return.
     Press(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::Key_Return);
     EXPECT_EQ(desktop.folderTitles, QStringList{QStringLiteral("请选择源文件夹")});
+}
+
+TEST_F(Keyboard, TheFocusedButtonShowsItsFocusRim) {
+    QTemporaryDir noSkinFile; // the engine's own skin
+    ASSERT_EQ(SkinH_Attach(noSkinFile.path()), 1);
+    auto window = Open<ResizeWindow>();
+    auto* preview = window->findChild<QPushButton*>(QStringLiteral("按钮4"));
+    // Amber pixels of the rim, on the button as it is on screen.
+    auto rim = [preview] {
+        QApplication::processEvents();
+        const QImage shot = preview->grab().toImage();
+        int amber = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                amber += c.red() > 220 && c.green() > 160 && c.green() < 220 && c.blue() < 100;
+            }
+        }
+        return amber;
+    };
+    EXPECT_EQ(rim(), 0);
+    // Tab from the strip box reaches the buttons after the folder boxes and their buttons.
+    window->findChild<QWidget*>(QStringLiteral("编辑框4"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // 按钮3
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // 按钮4
+    ASSERT_EQ(QApplication::focusWidget(), preview);
+    EXPECT_GT(rim(), 2 * preview->width());
 }
