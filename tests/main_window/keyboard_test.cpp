@@ -142,7 +142,10 @@ TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
         ASSERT_TRUE(control->isEnabled()) << name;
         Press(control, Qt::Key_Return);
         Press(control, Qt::Key_Enter);
+        // No button acted: nothing opened, asked or said.
         EXPECT_TRUE(desktop.openedUrls.isEmpty()) << name;
+        EXPECT_EQ(desktop.fileDialogs.size(), 1) << name; // the background's
+        EXPECT_TRUE(desktop.messages.isEmpty()) << name;
         EXPECT_TRUE(window->isVisible()) << name;
     }
     // With the focus, the forum button does act on Return.
