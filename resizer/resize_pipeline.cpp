@@ -65,6 +65,11 @@ RenderResult RenderPicture(const RenderJob& job) {
 
     // The canvas is set H - S high, but the drawing reaching down to H + S is kept, so the
     // canvas picture taken H high is the top of the stretched picture.
+    if (job.cancelled && job.cancelled->load()) {
+        result.error = QStringLiteral("已取消。");
+        return result;
+    }
+
     result.canvas.setWidth(job.width);
     result.canvas.setHeight(job.height - job.strip);
     result.canvas.DrawPicture(picture.image, 0, 0, job.width, stretchedHeight);

@@ -3,6 +3,7 @@
 #include "platform/drawing_canvas.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 // The largest side, in pixels, of anything the resizer draws or writes.
@@ -32,6 +33,8 @@ struct RenderJob {
     QString picturePath;
     QString outputBase;
     QString canvasFile; // where the canvas picture goes: CanvasFile() when the job was made
+    // Once this reads true the rendering stops before writing anything; may be null.
+    const std::atomic_bool* cancelled = nullptr;
 };
 
 // The scratch file that every rendering writes its canvas picture to: the scratch folder's

@@ -8,49 +8,21 @@
 #include "app/text.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
-#include "resizer/batch_memory.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_pipeline.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
-#include <QThreadPool>
-
-#include <algorithm>
-#include <deque>
-#include <memory>
 
 namespace {
 
-// How many names of failed pictures the closing message lists.
-constexpr int kListedFailures = 5;
-
-// Worker threads of a batch: one a core, at most four, as each picture under way holds its
-// decoded pixels.
-int BatchWorkerCount() {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
-}
-
-struct Failure {
-    QString name;
-    QString error;
-};
-
-QString ClosingMessage(const QList<Failure>& failures) {
-    QString text = QStringLiteral("处理完成");
-    if (failures.isEmpty())
-        return text;
-    text += QStringLiteral("\n\n%1 张图片处理失败：").arg(failures.size());
-    for (qsizetype i = 0; i < failures.size() && i < kListedFailures; ++i)
-        text += QLatin1Char('\n') + failures[i].name;
-    if (failures.size() > kListedFailures)
-        text += QStringLiteral("\n……");
-    text += QStringLiteral("\n\n第一个错误：") + failures.first().error;
-    return text;
+// The sizes and target folder a picture is rendered with, as one comparable value.
+QVariant BatchValues(int32_t width, int32_t height, int32_t strip, const QString& target) {
+    return QVariantList{width, height, strip, target};
 }
 
 } // namespace
@@ -60,8 +32,6 @@ ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     SetUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
     BuildControls();
     SetUpKeyboard(this);
-    workers_ = new QThreadPool(this);
-    workers_->setMaxThreadCount(BatchWorkerCount());
 }
 
 ResizeWindow::~ResizeWindow() = default;
@@ -87,8 +57,8 @@ void ResizeWindow::BuildControls() {
     heightEdit_ = PlaceControl<QLineEdit>(this, "编辑框2", {96, 32, 48, 20}, QStringLiteral("990"));
     connect(button("按钮4", {208, 48, 80, 32}, QStringLiteral("预览")), &QPushButton::clicked, this,
             &ResizeWindow::PreviewResize);
-    connect(button("按钮1", {352, 48, 80, 32}, QStringLiteral("批处理")), &QPushButton::clicked,
-            this, &ResizeWindow::RunBatchResize);
+    runButton_ = button("按钮1", {352, 48, 80, 32}, QStringLiteral("批处理"));
+    connect(runButton_, &QPushButton::clicked, this, &ResizeWindow::RunBatchResize);
     PlaceControl<QLabel>(this, "标签5", {16, 56, 80, 24}, QStringLiteral("删除底部高度"));
     stripEdit_ = PlaceControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
     PlaceControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
@@ -103,6 +73,7 @@ void ResizeWindow::BuildControls() {
     PairWithInput(chooseTarget, targetEdit_);
     progress_ = PlaceControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
+    progress_->setFormat(QStringLiteral("%v / %m"));
 }
 
 ResizeWindow::Sizes ResizeWindow::ReadSizes() const {
@@ -122,9 +93,9 @@ void ResizeWindow::ChooseTargetFolder() {
 }
 
 void ResizeWindow::RunBatchResize() {
-    if (running_) {
-        context_.desktop.MessageBox(this, QStringLiteral("批处理正在进行，请等它完成后再开始。"),
-                                    16);
+    if (runner_.running()) {
+        runner_.Stop();
+        runButton_->setEnabled(false); // until the pictures under way are done
         return;
     }
     const Sizes sizes = ReadSizes();
@@ -137,83 +108,78 @@ void ResizeWindow::RunBatchResize() {
     QStringList& pictures = context_.globals.gPictureFiles;
     CollectPictures(pictures, sourceEdit_->text());
     const int count = int(pictures.size());
-    if (count > 0) {
-        progress_->setMaximum(count);
-    } else {
-        // A 0..0 range would make the bar an endless "busy" animation: show it empty instead.
-        progress_->setMaximum(1);
-        progress_->setValue(0);
-    }
 
-    running_ = true;
-    stopRequested_ = false;
-    const BatchMemory memory;
-    QList<Failure> failures;
-    QString stoppedBy;
+    runButton_->setText(QStringLiteral("停止"));
+    // A 0..0 range would make the bar an endless "busy" animation: show it empty instead.
+    progress_->setRange(0, std::max(count, 1));
+    progress_->setValue(0);
+    progress_->setTextVisible(count > 0);
+    closed_ = false;
 
-    // Pictures are rendered on the worker threads, a few at a time, and reported here in
-    // their order. Each picture's sizes and names are read when it is started, on this thread,
-    // so a change to the boxes during the run applies to the pictures started after it.
-    struct Started {
-        QString picture;
-        std::future<RenderResult> result;
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [this](int index) { return PrepareBatchItem(index); };
+    hooks.currentValues = [this] {
+        const Sizes now = ReadSizes();
+        return BatchValues(now.width, now.height, now.strip, targetEdit_->text());
     };
-    std::deque<Started> started; // in number order, not yet reported
-    // Twice as many pictures under way as there are workers, so that a worker that is done
-    // finds the next picture waiting even while an earlier, slower one holds up the report.
-    const qsizetype inFlight = 2 * workers_->maxThreadCount();
-    int next = 1;
-    const auto startMore = [&] {
-        while (!stopRequested_ && stoppedBy.isEmpty() && next <= count && next <= pictures.size() &&
-               qsizetype(started.size()) < inFlight) {
-            const Sizes now = ReadSizes();
-            stoppedBy = CheckResizeSizes(now.width, now.height, now.strip);
-            if (!stoppedBy.isEmpty())
-                return;
-            const QString picture = pictures[next - 1];
-            started.push_back({picture, StartRendering({now.width, now.height, now.strip, picture,
-                                                        targetEdit_->text() + QLatin1Char('/') +
-                                                            QString::number(next),
-                                                        CanvasFile()})});
-            ++next;
-        }
-    };
+    hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
+    const BatchOutcome outcome = runner_.Run(count, hooks);
 
-    startMore();
-    for (int i = 1; !started.empty(); ++i) {
-        Started picture = std::move(started.front());
-        started.pop_front();
-        // Every picture under way is finished (whole) before the run returns, also after a
-        // stop; only what is reported depends on the stop.
-        const RenderResult result = picture.result.get();
-        if (stopRequested_)
-            continue;
-        if (result.drawn)
-            canvas_->setSurface(result.canvas);
-        // A picture that failed keeps its number unused, so the others keep their names.
-        if (!result.ok())
-            failures.append({QFileInfo(picture.picture).fileName(), result.error});
-        progress_->setValue(i);
-        ProcessEvents();
-        startMore();
-    }
-    running_ = false;
-
-    if (stopRequested_)
-        return; // the window was closed: nobody is left to tell
-    if (!stoppedBy.isEmpty()) {
-        context_.desktop.MessageBox(this, QStringLiteral("批处理已停止：") + stoppedBy, 16);
+    runButton_->setText(QStringLiteral("批处理"));
+    runButton_->setEnabled(true);
+    progress_->setTextVisible(false);
+    if (closed_)
+        return; // nobody is left to tell
+    if (!outcome.refused.isEmpty()) {
+        context_.desktop.MessageBox(this, QStringLiteral("批处理已停止：") + outcome.refused, 16);
         return;
     }
-    context_.desktop.MessageBox(this, ClosingMessage(failures), failures.isEmpty() ? 0 : 16);
+    const QString failures = DescribeFailures(outcome.failures);
+    if (outcome.stopped) {
+        context_.desktop.MessageBox(this,
+                                    QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
+                                            .arg(outcome.done)
+                                            .arg(targetEdit_->text()) +
+                                        failures,
+                                    failures.isEmpty() ? 0 : 16);
+        return;
+    }
+    context_.desktop.MessageBox(this, QStringLiteral("处理完成") + failures,
+                                failures.isEmpty() ? 0 : 16);
 }
 
-std::future<RenderResult> ResizeWindow::StartRendering(const RenderJob& job) {
-    auto task =
-        std::make_shared<std::packaged_task<RenderResult()>>([job] { return RenderPicture(job); });
-    std::future<RenderResult> result = task->get_future();
-    workers_->start([task] { (*task)(); });
-    return result;
+BatchItem ResizeWindow::PrepareBatchItem(int index) {
+    const Sizes now = ReadSizes();
+    BatchItem item;
+    item.refused = CheckResizeSizes(now.width, now.height, now.strip);
+    const QStringList& pictures = context_.globals.gPictureFiles;
+    if (!item.refused.isEmpty() || index >= pictures.size())
+        return item;
+    const QString target = targetEdit_->text();
+    const QString picture = pictures[index];
+    item.name = QFileInfo(picture).fileName();
+    item.values = BatchValues(now.width, now.height, now.strip, target);
+    // Each picture's sizes, names and scratch file are fixed here, on this thread.
+    RenderJob job{now.width,
+                  now.height,
+                  now.strip,
+                  picture,
+                  target + QLatin1Char('/') + QString::number(index + 1),
+                  CanvasFile()};
+    QPointer<DrawingCanvas> canvas = canvas_;
+    item.work = [job, canvas](const std::atomic_bool& cancelled) {
+        RenderJob mine = job;
+        mine.cancelled = &cancelled;
+        auto result = std::make_shared<RenderResult>(RenderPicture(mine));
+        BatchItemResult done{result->error, {}};
+        if (result->drawn)
+            done.shown = [result, canvas] {
+                if (canvas)
+                    canvas->setSurface(result->canvas);
+            };
+        return done;
+    };
+    return item;
 }
 
 void ResizeWindow::PreviewResize() {
@@ -259,7 +225,9 @@ void ResizeWindow::PreviewResize() {
 }
 
 void ResizeWindow::done(int result) {
-    if (running_)
-        stopRequested_ = true;
+    if (runner_.running()) {
+        closed_ = true;
+        runner_.Stop();
+    }
     QDialog::done(result);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "app/batch_runner.h"
 #include "resizer/resize_pipeline.h"
 
 #include <QDialog>
 #include <cstdint>
-#include <future>
 
 class DrawingCanvas;
 class QLineEdit;
 class QProgressBar;
-class QThreadPool;
+class QPushButton;
 
 // The batch picture resizer: redraws every JPEG, GIF and BMP picture of a source folder at the
 // chosen size with a strip cut off at the bottom, as numbered JPEG files in a target folder;
@@ -24,6 +24,8 @@ public:
 public Q_SLOTS:
     void ChooseSourceFolder();
     void ChooseTargetFolder();
+    // 按钮1: runs the batch, or, while one runs (the button then reads "停止"), stops it after
+    // the pictures under way.
     void RunBatchResize();
     void PreviewResize();
     // Closing the window while a batch runs stops it: the pictures under way are finished
@@ -38,8 +40,8 @@ private:
     };
     void BuildControls();
     Sizes ReadSizes() const;
-    // Hands one picture to the worker threads; its result comes through the future.
-    std::future<RenderResult> StartRendering(const RenderJob& job);
+    // Picture index of gPictureFiles with the sizes and target folder in force now.
+    BatchItem PrepareBatchItem(int index);
 
     AppContext context_;
     QLineEdit* widthEdit_ = nullptr;   // 编辑框1
@@ -49,7 +51,7 @@ private:
     QLineEdit* targetEdit_ = nullptr;  // 编辑框4
     DrawingCanvas* canvas_ = nullptr;  // 画板1
     QProgressBar* progress_ = nullptr; // 进度条1
-    QThreadPool* workers_ = nullptr;   // renders the pictures of a batch
-    bool running_ = false;
-    bool stopRequested_ = false;
+    QPushButton* runButton_ = nullptr; // 按钮1
+    BatchRunner runner_;
+    bool closed_ = false; // the window was closed while a batch ran
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 TEST_F(ResizeWindowTest, ShowsItsControlsWithTheirDefaults) {
@@ -127,28 +128,88 @@ TEST_F(ResizeWindowTest, EmptySourceFolderWritesNothingAndSaysDone) {
     EXPECT_EQ(progress->value(), progress->minimum());
 }
 
-TEST_F(ResizeWindowTest, WidthChangedDuringARunAppliesToThePicturesStartedAfterIt) {
-    // More pictures than a run ever has under way at once, so some start after the change.
+TEST_F(ResizeWindowTest, SizesChangedDuringARunApplyToEveryPictureReportedAfterIt) {
+    // More pictures than a run ever has under way at once, so some had started before the
+    // change and are reported after it.
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
         SavePicture(Bands(24, 24, {kRed}),
                     Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
     Prepare(window, "20", "10", "0");
-    // Runs in the first pass of pending events, after the first picture.
-    QTimer::singleShot(0, &window, [&] { SetText(window, "编辑框1", "30"); });
+    // Runs in the first pass of pending events, after the first picture was reported.
+    QTimer::singleShot(0, &window, [&] {
+        SetText(window, "编辑框1", "30");
+        SetText(window, "编辑框5", "2");
+    });
     Click(window, "按钮1");
 
-    // Each picture has the width its box held when it started: the old one up to the change,
-    // the new one from there on.
-    QList<int> widths;
-    for (int i = 1; i <= kPictures; ++i)
-        widths << Decode(Target(QStringLiteral("%1_1.jpg").arg(i))).width();
-    EXPECT_EQ(widths.first(), 20);
-    EXPECT_EQ(widths.last(), 30);
-    const qsizetype firstNew = widths.indexOf(30);
-    for (qsizetype i = 0; i < widths.size(); ++i)
-        EXPECT_EQ(widths[i], i < firstNew ? 20 : 30) << "picture " << i + 1;
+    // As if the pictures ran one after another: the first with the old sizes, every later one
+    // with the new, the pictures already under way at the change included.
+    for (int i = 1; i <= kPictures; ++i) {
+        const QImage out = Decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
+        EXPECT_EQ(out.size(), i == 1 ? QSize(20, 10) : QSize(30, 10)) << "picture " << i;
+    }
+    EXPECT_EQ(Find<DrawingCanvas>(window, "画板1")->size(), QSize(30, 8));
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(desktop_.messages[0].style, 0);
+}
+
+TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnderWay) {
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i)
+        SavePicture(Bands(300, 300, {kRed, kGreen}),
+                    Source(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+    ResizeWindow window(context_);
+    Prepare(window, "200", "150", "10");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* button = Find<QPushButton>(window, "按钮1");
+    auto* progress = Find<QProgressBar>(window, "进度条1");
+    const auto clickRun = [&] {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+
+    // A first run to the end leaves the bar full.
+    clickRun();
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(progress->value(), kPictures);
+
+    // The second run writes into a folder of its own and is stopped after its first picture.
+    ASSERT_TRUE(QDir(target_.path()).mkdir("second"));
+    const QString second = target_.filePath("second");
+    SetText(window, "编辑框4", second);
+    QList<int> barValues;
+    QObject::connect(progress, &QProgressBar::valueChanged, &window,
+                     [&](int value) { barValues << value; });
+    QString captionDuring, barTextDuring;
+    QTimer::singleShot(0, &window, [&] {
+        captionDuring = button->text();
+        barTextDuring = progress->text();
+        clickRun();
+    });
+    clickRun();
+
+    EXPECT_EQ(captionDuring, QStringLiteral("停止"));
+    EXPECT_EQ(barTextDuring, QStringLiteral("1 / %1").arg(kPictures));
+    ASSERT_FALSE(barValues.isEmpty());
+    EXPECT_EQ(barValues.first(), 0); // the bar starts empty, not full from the last run
+    // What was under way was finished whole; nothing more started.
+    const QStringList written = QDir(second).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_GE(written.size(), 1);
+    EXPECT_LT(written.size(), kPictures);
+    EXPECT_EQ(written, Numbered(int(written.size())));
+    for (const QString& name : written)
+        EXPECT_EQ(Decode(second + "/" + name).size(), QSize(200, 150)) << name.toStdString();
+    ASSERT_EQ(desktop_.messages.size(), 2);
+    EXPECT_EQ(desktop_.messages[1].text,
+              QStringLiteral("批处理已停止：%1 张图片已保存到 %2").arg(written.size()).arg(second));
+    EXPECT_EQ(desktop_.messages[1].style, 0);
+
+    // The window reads as before a run, and the button starts the next one.
+    QTest::qWait(20);
+    EXPECT_EQ(button->text(), QStringLiteral("批处理"));
+    EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
@@ -213,25 +274,6 @@ TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWr
         EXPECT_TRUE(desktop_.fileDialogs.isEmpty()); // the preview asks for no file
         EXPECT_TRUE(desktop_.openedFiles.isEmpty());
     }
-}
-
-TEST_F(ResizeWindowTest, SecondStartDuringARunIsRefused) {
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
-        SavePicture(Bands(24, 24, {kRed}), Source(name));
-    ResizeWindow window(context_);
-    Prepare(window, "20", "16", "4");
-    QTimer::singleShot(0, &window, [&] { Click(window, "按钮1"); });
-    Click(window, "按钮1");
-
-    EXPECT_EQ(TargetFiles(), Numbered(3));
-    ASSERT_EQ(desktop_.messages.size(), 2);
-    EXPECT_EQ(desktop_.messages[0].style, 16); // the refusal, while the first run went on
-    EXPECT_EQ(desktop_.messages[1].text, QStringLiteral("处理完成"));
-
-    // Once finished, a new run starts as usual.
-    Click(window, "按钮1");
-    ASSERT_EQ(desktop_.messages.size(), 3);
-    EXPECT_EQ(desktop_.messages[2].text, QStringLiteral("处理完成"));
 }
 
 TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterThePicturesUnderWay) {

@@ -1,4 +1,4 @@
-#include "resizer/batch_memory.h"
+#include "app/batch_memory.h"
 
 #include <cstdlib> // tells whether the C library is glibc
 
