@@ -1,6 +1,7 @@
 #include "resizer/resize_window.h"
 
 #include "app/desktop.h"
+#include "app/folder_check.h"
 #include "app/layout.h"
 #include "app/program_globals.h"
 #include "app/runtime.h"
@@ -105,15 +106,30 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
 
+    // Folders that cannot serve are named before anything is written.
+    const QString source = sourceEdit_->text();
+    const QString target = targetEdit_->text();
+    for (const QString& problem : {CheckReadableFolder(source, QStringLiteral("源文件目录")),
+                                   CheckWritableFolder(target, QStringLiteral("处理后目录"))}) {
+        if (!problem.isEmpty()) {
+            context_.desktop.MessageBox(this, problem, 16);
+            return;
+        }
+    }
+
     QStringList& pictures = context_.globals.gPictureFiles;
-    CollectPictures(pictures, sourceEdit_->text());
+    CollectPictures(pictures, source);
     const int count = int(pictures.size());
+    if (count == 0) {
+        context_.desktop.MessageBox(
+            this, QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source), 0);
+        return;
+    }
 
     runButton_->setText(QStringLiteral("停止"));
-    // A 0..0 range would make the bar an endless "busy" animation: show it empty instead.
-    progress_->setRange(0, std::max(count, 1));
+    progress_->setRange(0, count);
     progress_->setValue(0);
-    progress_->setTextVisible(count > 0);
+    progress_->setTextVisible(true);
     closed_ = false;
 
     BatchRunner::Hooks hooks;
@@ -144,7 +160,11 @@ void ResizeWindow::RunBatchResize() {
                                     failures.isEmpty() ? 0 : 16);
         return;
     }
-    context_.desktop.MessageBox(this, QStringLiteral("处理完成") + failures,
+    context_.desktop.MessageBox(this,
+                                QStringLiteral("处理完成：%1 张图片已保存到 %2")
+                                        .arg(outcome.done)
+                                        .arg(targetEdit_->text()) +
+                                    failures,
                                 failures.isEmpty() ? 0 : 16);
 }
 

@@ -7,7 +7,8 @@
 // Prints "seconds <s>" (the time RunBatchResize took), "cpu_seconds <s>" (the processor time
 // it took, every thread counted) and "peak_kb <kB>" (peak resident memory of the process) on
 // stdout; with --list, writes the collected pictures to FILE, one
-// path a line in output number order. Exits 1 when the run did not end with "处理完成".
+// path a line in output number order. Exits 1 when the run did not end with "处理完成" and no
+// failure.
 #include "app/app_context.h"
 #include "app/program_globals.h"
 #include "app/settings.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
             QTextStream(&list) << globals.gPictureFiles.join(QLatin1Char('\n')) << '\n';
     }
     const QString said = desktop.messages.isEmpty() ? QString() : desktop.messages.last().text;
-    if (said != QStringLiteral("处理完成")) {
+    if (!said.startsWith(QStringLiteral("处理完成：")) || said.contains(QLatin1Char('\n'))) {
         std::fprintf(stderr, "the run ended with: %s\n", qPrintable(said));
         return 1;
     }

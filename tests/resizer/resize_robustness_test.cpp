@@ -246,7 +246,8 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     QObject::disconnect(watch);
     ASSERT_EQ(TargetFiles().size(), kPictures);
     ASSERT_EQ(desktop_.messages.size(), 1);
-    EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("处理完成：%1 张图片已保存到 %2").arg(kPictures).arg(target_.path()));
     ASSERT_GT(atFifth, 0);
     EXPECT_LT(atLast - atFifth, 4 * 1024) << atFifth << " kB in use at picture " << kPictures / 5
                                           << ", " << atLast << " kB at the last";
@@ -274,8 +275,8 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     EXPECT_EQ(desktop_.messages.size(), 1); // nothing said after the close
 }
 
-// A target folder that refuses to be written: every picture is reported, nothing is left.
-TEST_F(ResizeWindowTest, ReadOnlyTargetFolderReportsEveryPictureAndWritesNothing) {
+// A target folder that refuses to be written is named once, before the first picture.
+TEST_F(ResizeWindowTest, ReadOnlyTargetFolderIsFoundBeforeTheFirstPicture) {
     for (const char* name : {"a.jpg", "b.gif", "c.bmp"})
         SavePicture(Bands(24, 24, {kRed}), Source(name));
     // Root writes through permissions, so for root the folder becomes a read-only mount.
@@ -296,11 +297,11 @@ TEST_F(ResizeWindowTest, ReadOnlyTargetFolderReportsEveryPictureAndWritesNothing
     ::chmod(QFile::encodeName(target_.path()).constData(), 0700);
 
     EXPECT_TRUE(TargetFiles().isEmpty());
+    EXPECT_TRUE(globals_.gPictureFiles.isEmpty()); // no picture was looked at
     ASSERT_EQ(desktop_.messages.size(), 1);
     const QString text = desktop_.messages[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("3 张"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("无法写入"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("处理后目录“%1”无法写入").arg(target_.path())))
+        << text.toStdString();
     EXPECT_EQ(desktop_.messages[0].style, 16);
 }
 

@@ -106,7 +106,8 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
         EXPECT_EQ(progress->maximum(), 10);
         EXPECT_EQ(progress->value(), 10);
         ASSERT_EQ(desktop_.messages.size(), run);
-        EXPECT_EQ(desktop_.messages.last().text, QStringLiteral("处理完成"));
+        EXPECT_EQ(desktop_.messages.last().text,
+                  QStringLiteral("处理完成：10 张图片已保存到 ") + target_.path());
         EXPECT_EQ(desktop_.messages.last().style, 0);
     }
     // The hidden canvas keeps the last rendering's size: W x (H - S).
@@ -114,18 +115,49 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
     EXPECT_TRUE(Find<DrawingCanvas>(window, "画板1")->isHidden());
 }
 
-TEST_F(ResizeWindowTest, EmptySourceFolderWritesNothingAndSaysDone) {
+TEST_F(ResizeWindowTest, FolderWithoutPicturesSaysSoAndWritesNothing) {
     SaveBytes("no pictures here", Source("notes.txt"));
     ResizeWindow window(context_);
     Prepare(window, "670", "990", "40");
     Click(window, "按钮1");
     EXPECT_TRUE(TargetFiles().isEmpty());
     ASSERT_EQ(desktop_.messages.size(), 1);
-    EXPECT_EQ(desktop_.messages[0].text, QStringLiteral("处理完成"));
-    // Empty, not an endless "busy" bar.
-    auto* progress = Find<QProgressBar>(window, "进度条1");
-    EXPECT_GT(progress->maximum(), progress->minimum());
-    EXPECT_EQ(progress->value(), progress->minimum());
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source_.path()));
+    EXPECT_EQ(Find<QPushButton>(window, "按钮1")->text(), QStringLiteral("批处理"));
+}
+
+TEST_F(ResizeWindowTest, FoldersThatCannotServeAreNamedBeforeAnythingIsWritten) {
+    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
+    SaveBytes("a file, not a folder", Target("file"));
+    const QString missing = target_.filePath("missing");
+    const struct {
+        QString source, target, message;
+    } cases[] = {
+        {"", target_.path(), "请先选择源文件目录。"},
+        {source_.filePath("missing"), target_.path(),
+         QStringLiteral("源文件目录“%1”不存在。").arg(source_.filePath("missing"))},
+        {Source("a.jpg"), target_.path(),
+         QStringLiteral("源文件目录“%1”不是文件夹。").arg(Source("a.jpg"))},
+        {source_.path(), "", "请先选择处理后目录。"},
+        {source_.path(), missing, QStringLiteral("处理后目录“%1”不存在。").arg(missing)},
+        {source_.path(), Target("file"),
+         QStringLiteral("处理后目录“%1”不是文件夹。").arg(Target("file"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        desktop_.messages.clear();
+        ResizeWindow window(context_);
+        Prepare(window, "20", "16", "4");
+        SetText(window, "编辑框3", c.source);
+        SetText(window, "编辑框4", c.target);
+        Click(window, "按钮1");
+        ASSERT_EQ(desktop_.messages.size(), 1);
+        EXPECT_EQ(desktop_.messages[0].text, c.message);
+        EXPECT_EQ(desktop_.messages[0].style, 16);
+        EXPECT_EQ(TargetFiles(), QStringList{"file"});
+        EXPECT_FALSE(QFile::exists(missing));
+    }
 }
 
 TEST_F(ResizeWindowTest, SizesChangedDuringARunApplyToEveryPictureReportedAfterIt) {
@@ -225,28 +257,14 @@ TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
     EXPECT_TRUE(Near(Decode(Target("3_1.jpg")).pixel(10, 8), kBlue));
     ASSERT_EQ(desktop_.messages.size(), 1);
     const ScriptedDesktop::Message& message = desktop_.messages[0];
-    EXPECT_TRUE(message.text.startsWith(QStringLiteral("处理完成"))) << message.text.toStdString();
-    EXPECT_TRUE(message.text.contains(QStringLiteral("1 张"))) << message.text.toStdString();
+    EXPECT_TRUE(
+        message.text.startsWith(QStringLiteral("处理完成：2 张图片已保存到 ") + target_.path()))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("1 张图片处理失败")))
+        << message.text.toStdString();
     EXPECT_TRUE(message.text.contains("b.jpg"));
     EXPECT_FALSE(message.text.contains("a.jpg"));
     EXPECT_EQ(message.style, 16);
-}
-
-TEST_F(ResizeWindowTest, MissingTargetFolderIsReported) {
-    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
-    SavePicture(Bands(24, 24, {kRed}), Source("b.gif"));
-    ResizeWindow window(context_);
-    Prepare(window, "20", "16", "4");
-    SetText(window, "编辑框4", target_.filePath("missing"));
-    Click(window, "按钮1");
-
-    EXPECT_FALSE(QFile::exists(Target("missing")));
-    ASSERT_EQ(desktop_.messages.size(), 1);
-    const QString text = desktop_.messages[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("处理完成")));
-    EXPECT_TRUE(text.contains(QStringLiteral("2 张"))) << text.toStdString();
-    EXPECT_TRUE(text.contains("a.jpg") && text.contains("b.gif")) << text.toStdString();
-    EXPECT_EQ(desktop_.messages[0].style, 16);
 }
 
 TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWritten) {
