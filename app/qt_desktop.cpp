@@ -2,8 +2,19 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// How long OpenFile waits to hear whether a program took the file.
+constexpr int kOpenFileWaitMs = 3000;
+
+} // namespace
 
 void QtDesktop::MessageBox(QWidget* parent, const QString& text, int style) {
     QMessageBox box(style == 16 ? QMessageBox::Critical : QMessageBox::NoIcon,
@@ -52,5 +63,32 @@ bool QtDesktop::OpenUrl(const QUrl& url) {
 }
 
 bool QtDesktop::OpenFile(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Qt only reports whether xdg-open could be started, not whether any program took the
+    // file. So xdg-open is run here and its exit status read: it fails at once when no
+    // program is associated with the file; one still running after a moment has handed the
+    // file to a program (some keep running while that program shows it), which counts as done.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kOpenFileWaitMs, &wait, &QEventLoop::quit);
+    process->start();
+    if (process->state() != QProcess::NotRunning)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        // Left to run on; the object goes when the opener ends.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                        process->error() == QProcess::UnknownError;
+    delete process;
+    return opened;
 }

@@ -210,9 +210,13 @@ void ResizeWindow::PreviewResize() {
         return;
     }
 
-    FileDialogRequest request; // an open dialog with no filter, as the control comes
+    FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Open;
     request.owner = this;
+    // The picture to preview is most likely one of the batch's.
+    request.initialDir = sourceEdit_->text();
+    request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp)"),
+                       QStringLiteral("所有文件 (*)")};
     const FileDialogResult chosen = context_.desktop.ShowFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return;
@@ -241,7 +245,11 @@ void ResizeWindow::PreviewResize() {
             this, QStringLiteral("无法预览“%1”：%2").arg(chosenName, result.error), 16);
         return;
     }
-    context_.desktop.OpenFile(result.outputPath);
+    if (!context_.desktop.OpenFile(result.outputPath))
+        context_.desktop.MessageBox(
+            this,
+            QStringLiteral("无法打开预览图片“%1”：没有能打开它的程序。").arg(result.outputPath),
+            16);
 }
 
 void ResizeWindow::done(int result) {

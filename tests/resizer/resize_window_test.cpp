@@ -326,7 +326,11 @@ TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) 
 
     ASSERT_EQ(desktop_.fileDialogs.size(), 1);
     EXPECT_EQ(desktop_.fileDialogs[0].mode, FileDialogRequest::Mode::Open);
-    EXPECT_TRUE(desktop_.fileDialogs[0].filters.isEmpty());
+    // It starts in the source folder, pictures first, every file second.
+    EXPECT_EQ(desktop_.fileDialogs[0].initialDir, source_.path());
+    EXPECT_EQ(desktop_.fileDialogs[0].filters,
+              (QStringList{"图片文件 (*.jpg *.jpeg *.gif *.bmp)", "所有文件 (*)"}));
+    EXPECT_EQ(desktop_.fileDialogs[0].filterIndex, 0);
     const QString scratch = GetScratchFolder();
     EXPECT_EQ(ReadFile(scratch + "/temp.jpg"), ReadFile(Source("chosen.gif")));
     EXPECT_EQ(desktop_.openedFiles, QStringList{scratch + "/temp_1.jpg"});
@@ -335,6 +339,22 @@ TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) 
     EXPECT_TRUE(Near(preview.pixel(15, 10), kRed));
     EXPECT_TRUE(Near(preview.pixel(15, 38), kGreen));
     EXPECT_TRUE(desktop_.messages.isEmpty());
+}
+
+TEST_F(ResizeWindowTest, PreviewThatNoProgramOpensIsReported) {
+    SavePicture(Bands(60, 60, {kRed}), Source("chosen.jpg"));
+    ResizeWindow window(context_);
+    Prepare(window, "30", "40", "0");
+    desktop_.openFileSucceeds = false;
+    desktop_.AnswerFileDialog({Source("chosen.jpg")});
+    Click(window, "按钮4");
+
+    const QString preview = GetScratchFolder() + "/temp_1.jpg";
+    EXPECT_EQ(desktop_.openedFiles, QStringList{preview});
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("无法打开预览图片“%1”：没有能打开它的程序。").arg(preview));
+    EXPECT_EQ(desktop_.messages[0].style, 16);
 }
 
 TEST_F(ResizeWindowTest, PreviewOpensNothingWhenCancelledOrUnreadable) {

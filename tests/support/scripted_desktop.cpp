@@ -23,7 +23,7 @@ bool ScriptedDesktop::OpenUrl(const QUrl& url) {
 
 bool ScriptedDesktop::OpenFile(const QString& path) {
     openedFiles.append(path);
-    return true;
+    return openFileSucceeds;
 }
 
 void ScriptedDesktop::AnswerFileDialog(const QStringList& files, int filterIndex) {

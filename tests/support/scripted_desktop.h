@@ -31,6 +31,8 @@ public:
     QStringList folderTitles;
     QList<QUrl> openedUrls;
     QStringList openedFiles;
+    // What OpenFile answers: false as when no program is associated with the file.
+    bool openFileSucceeds = true;
 
     // Runs while a message box is "open" (the box's own modal loop is not simulated).
     std::function<void(const Message&)> onMessage;
