@@ -1,6 +1,7 @@
 #include "watermark/watermark_window.h"
 
 #include "app/desktop.h"
+#include "app/folder_check.h"
 #include "app/layout.h"
 #include "app/picture_loader.h"
 #include "app/program_globals.h"
@@ -9,10 +10,12 @@
 #include "platform/animation_canvas.h"
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
+#include "watermark/batch_watermark.h"
 #include "watermark/export_target.h"
 #include "watermark/multi_file_selection.h"
 #include "watermark/scale_arithmetic.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +145,12 @@ void WatermarkWindow::BuildControls() {
 
     connect(button("载入水印", {8, 168, 128, 24}, "载入水印"), &QPushButton::clicked, this,
             &WatermarkWindow::ChooseWatermark);
+
+    // Batch watermarking, beside the designed controls.
+    batchButton_ = button("批量加水印", {8, 264, 128, 24}, "批量加水印");
+    connect(batchButton_, &QPushButton::clicked, this, &WatermarkWindow::RunBatchWatermark);
+    batchProgress_ = PlaceControl<QLabel>(this, "批量进度", {8, 440, 136, 20});
+    batchProgress_->hide();
 }
 
 // Positions written from code raise no change notification: the caller runs the handler.
@@ -235,6 +244,7 @@ void WatermarkWindow::LoadWatermark(const QString& path) {
     }
     template_->setPicture(std::move(loaded.image));
     watermarkPicture_ = template_->picture();
+    watermarkLoaded_ = true;
     template_->setLayer(2);
     PlaceWatermark(context_.globals.gWatermarkX, context_.globals.gWatermarkY);
 }
@@ -346,4 +356,107 @@ void WatermarkWindow::ExportComposition() {
 
 void WatermarkWindow::SelectMultipleFiles() {
     ::SelectMultipleFiles(this, context_.desktop);
+}
+
+WatermarkStamp WatermarkWindow::CaptureStamp() {
+    const ProgramGlobals& g = context_.globals;
+    const int s = scaleSlider_->value();
+    SetScalePosition(1000);
+    ApplyScale();
+    WatermarkStamp stamp;
+    stamp.mark = watermarkPicture_;
+    stamp.transparency = canvas_->GetObjectTransparency(g.gWatermarkObject);
+    stamp.background = QSize(canvas_->GetObjectWidth(g.gBackgroundObject),
+                             canvas_->GetObjectHeight(g.gBackgroundObject));
+    stamp.placed = QRect(
+        canvas_->GetObjectLeft(g.gWatermarkObject), canvas_->GetObjectTop(g.gWatermarkObject),
+        canvas_->GetObjectWidth(g.gWatermarkObject), canvas_->GetObjectHeight(g.gWatermarkObject));
+    SetScalePosition(s);
+    ApplyScale();
+    return stamp;
+}
+
+void WatermarkWindow::RunBatchWatermark() {
+    if (runner_.running()) {
+        runner_.Stop();
+        batchButton_->setEnabled(false); // until the pictures under way are done
+        return;
+    }
+    const ProgramGlobals& g = context_.globals;
+    if (!canvas_->HasObject(g.gBackgroundObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("请先载入背景图，再批量加水印。"),
+                                    16);
+        return;
+    }
+    if (!watermarkLoaded_ || !canvas_->HasObject(g.gWatermarkObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("请先载入水印，再批量加水印。"), 16);
+        return;
+    }
+
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.owner = this;
+    request.title = QStringLiteral("选择要加水印的图片");
+    request.multiSelect = true;
+    request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif)"),
+                       QStringLiteral("所有文件 (*)")};
+    const FileDialogResult chosen = context_.desktop.ShowFileDialog(request);
+    if (!chosen.accepted || chosen.files.isEmpty())
+        return;
+    const QString folder =
+        context_.desktop.BrowseForFolder(this, QStringLiteral("请选择保存加水印图片的文件夹"));
+    if (folder.isEmpty())
+        return;
+    if (const QString problem = CheckWritableFolder(folder, QStringLiteral("保存文件夹"));
+        !problem.isEmpty()) {
+        context_.desktop.MessageBox(this, problem, 16);
+        return;
+    }
+
+    // Later changes to the composition do not reach a batch under way.
+    const auto stamp = std::make_shared<const WatermarkStamp>(CaptureStamp());
+    const QStringList pictures = chosen.files;
+    QSet<QString> claimed; // names given to earlier pictures of this run
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [&](int index) {
+        const QString source = pictures[index];
+        const QString output = StampOutputPath(folder, source, claimed);
+        claimed.insert(output);
+        BatchItem item;
+        item.name = QFileInfo(source).fileName();
+        item.work = [stamp, source, output](const std::atomic_bool& cancelled) {
+            return RenderStampedPicture(*stamp, source, output, cancelled);
+        };
+        return item;
+    };
+    hooks.progress = [this](int reported, int total) {
+        batchProgress_->setText(QStringLiteral("%1 / %2").arg(reported).arg(total));
+    };
+
+    closed_ = false;
+    batchButton_->setText(QStringLiteral("停止"));
+    batchProgress_->show();
+    const BatchOutcome outcome = runner_.Run(int(pictures.size()), hooks);
+    batchButton_->setText(QStringLiteral("批量加水印"));
+    batchButton_->setEnabled(true);
+    batchProgress_->hide();
+    if (closed_)
+        return; // nobody is left to tell
+
+    const QString failures = DescribeFailures(outcome.failures);
+    const QString head =
+        outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
+    context_.desktop.MessageBox(
+        this,
+        head + QStringLiteral("%1 张图片已加水印，保存在 %2").arg(outcome.done).arg(folder) +
+            failures,
+        failures.isEmpty() ? 0 : 16);
+}
+
+void WatermarkWindow::done(int result) {
+    if (runner_.running()) {
+        closed_ = true;
+        runner_.Stop();
+    }
+    QDialog::done(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "app/batch_runner.h"
 #include "watermark/common_file_dialog.h"
 
 #include <QDialog>
@@ -9,6 +10,9 @@
 class AnimationCanvas;
 class AnimationObjectTemplate;
 class QFrame;
+class QLabel;
+class QPushButton;
+struct WatermarkStamp;
 class QScrollBar;
 class QSlider;
 
@@ -54,10 +58,19 @@ public slots:
     // 保存图片: saves the composition at full size as BMP or JPEG.
     void ExportComposition();
     void SelectMultipleFiles();
+    // 批量加水印: puts the watermark, as placed on the background, on every picture the user
+    // picks, into a folder the user picks; while a batch runs (the button then reads "停止"),
+    // stops it after the pictures under way.
+    void RunBatchWatermark();
+    // Closing the window while a batch runs stops it: the pictures under way are finished
+    // whole, no other one starts, and nothing more is said.
+    void done(int result) override;
 
 private:
     void BuildControls();
     void SetScalePosition(int position);
+    // The watermark as the export would lay it at full scale.
+    WatermarkStamp CaptureStamp();
 
     AppContext context_;
     CommonFileDialog dialog_; // 通用对话框1: never shown as a control of its own
@@ -71,4 +84,9 @@ private:
     QSlider* transparencySlider_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
     QScrollBar* horizontalBar_ = nullptr;
+    QPushButton* batchButton_ = nullptr; // 批量加水印
+    QLabel* batchProgress_ = nullptr;    // "i / n" while a batch runs
+    BatchRunner runner_;
+    bool watermarkLoaded_ = false; // the user loaded a watermark picture in this opening
+    bool closed_ = false;          // the window was closed while a batch ran
 };

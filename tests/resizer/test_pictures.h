@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forged_pictures.h"
+#include "gif_writer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,10 +12,6 @@
 
 // Equal horizontal bands of the given colours, top to bottom.
 QImage Bands(int width, int height, const QList<QRgb>& colours);
-
-// GIF file bytes (GIF writing is not something Qt offers). At most 255 colours; pixels with
-// alpha 0 become the transparent colour.
-QByteArray GifBytes(const QImage& image);
 
 // Writes image to path in the format its suffix names (.gif through GifBytes); fails the test
 // when it cannot.

@@ -1,0 +1,124 @@
+#include "watermark/batch_watermark.h"
+
+#include "app/picture_loader.h"
+#include "app/runtime.h"
+#include "platform/image_converter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int Scaled(double length, double ratio) {
+    return int(std::lround(length * ratio));
+}
+
+// One axis of PlaceStamp: the start of the watermark on the picture.
+int PlaceOnAxis(int start, int length, int backgroundLength, int pictureLength, int newLength,
+                double ratio) {
+    const int doubledCentre = 2 * start + length;
+    if (doubledCentre < backgroundLength) // nearer the start
+        return Scaled(start, ratio);
+    if (doubledCentre > backgroundLength) { // nearer the end
+        const int toEnd = backgroundLength - (start + length);
+        return pictureLength - newLength - Scaled(toEnd, ratio);
+    }
+    return (pictureLength - newLength) / 2; // in the middle, and it stays there
+}
+
+} // namespace
+
+QRect PlaceStamp(const WatermarkStamp& stamp, QSize picture) {
+    const QSize background = stamp.background;
+    if (picture == background)
+        return stamp.placed;
+    const int backgroundSide = std::min(background.width(), background.height());
+    const double ratio = backgroundSide > 0
+                             ? double(std::min(picture.width(), picture.height())) / backgroundSide
+                             : 1.0;
+    const QSize size(std::max(1, Scaled(stamp.placed.width(), ratio)),
+                     std::max(1, Scaled(stamp.placed.height(), ratio)));
+    const int x = PlaceOnAxis(stamp.placed.x(), stamp.placed.width(), background.width(),
+                              picture.width(), size.width(), ratio);
+    const int y = PlaceOnAxis(stamp.placed.y(), stamp.placed.height(), background.height(),
+                              picture.height(), size.height(), ratio);
+    return {QPoint(x, y), size};
+}
+
+QImage StampPicture(QImage picture, const WatermarkStamp& stamp) {
+    // The formats the canvas holds its pictures in.
+    const QImage::Format format =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (picture.format() != format)
+        picture.convertTo(format);
+    if (stamp.mark.isNull() || stamp.transparency >= 100 || picture.isNull())
+        return picture;
+    const QRect place = PlaceStamp(stamp, picture.size());
+    const QImage mark =
+        place.size() == stamp.mark.size()
+            ? stamp.mark
+            : stamp.mark.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&picture);
+    painter.setOpacity((100 - stamp.transparency) / 100.0);
+    painter.drawImage(place.topLeft(), mark);
+    return picture;
+}
+
+QString StampOutputPath(const QString& folder, const QString& sourcePath,
+                        const QSet<QString>& claimed) {
+    const QFileInfo source(sourcePath);
+    const QString name = source.fileName();
+    const QString dir = QDir(folder).absolutePath();
+    const QString sourceAbsolute = source.absoluteFilePath();
+    const auto taken = [&](const QString& path) {
+        return claimed.contains(path) || path == sourceAbsolute || QFileInfo::exists(path);
+    };
+    QString path = dir + QLatin1Char('/') + name;
+    // The extension is what follows the last dot; a name without one gets the number at the end.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2; taken(path); ++n)
+        path = dir + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + extension;
+    return path;
+}
+
+BatchItemResult RenderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
+                                     const QString& outputPath, const std::atomic_bool& cancelled) {
+    const QString name = QFileInfo(sourcePath).fileName();
+    // The source's own format, from its content, whatever its name says.
+    const QByteArray sourceFormat = QImageReader::imageFormat(sourcePath);
+    PictureLoadResult loaded = LoadPictureFile(sourcePath);
+    if (!loaded.ok())
+        return {loaded.error, {}};
+    const QImage stamped = StampPicture(std::move(loaded.image), stamp);
+    loaded.image = QImage();
+    if (cancelled.load())
+        return {QStringLiteral("已取消。"), {}};
+
+    const QByteArray format = sourceFormat == "jpeg"  ? QByteArray("jpeg")
+                              : sourceFormat == "bmp" ? QByteArray("bmp")
+                                                      : QByteArray("png");
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (format == "jpeg")
+            writer.setQuality(kStampJpegQuality);
+        if (!writer.write(stamped))
+            return {QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString()), {}};
+    }
+    if (!WriteFile(outputPath, bytes))
+        return {QStringLiteral("无法写入“%1”（%2）。")
+                    .arg(outputPath, WriteFailureReason(outputPath, bytes.size())),
+                {}};
+    return {};
+}
