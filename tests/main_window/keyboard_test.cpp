@@ -115,7 +115,7 @@ TEST_F(Keyboard, TabWalksEachWindowInReadingOrderInputsBeforeTheirButtons) {
     {
         auto window = Open<WatermarkWindow>();
         const std::string order = Round({"滑块条2", "滑块条1", "载入背景图", "载入水印", "保存图片",
-                                         "多文件选择", "按钮1", "超级链接框2"});
+                                         "批量加水印", "多文件选择", "按钮1", "超级链接框2"});
         EXPECT_EQ(TabWalk(Stops(order)), order) << "WatermarkWindow";
     }
     {
