@@ -4,6 +4,29 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include <cstring>
+
+QString ProgramLanguage::MissingTexts::translate(const char* context, const char* sourceText,
+                                                 const char*, int) const {
+    // The type column of the file dialogs names folders with this; Qt's catalogue has no
+    // Chinese for it.
+    static constexpr struct {
+        const char* context;
+        const char* source;
+        const char16_t* chinese;
+    } kTexts[] = {
+        {"QAbstractFileIconProvider", "Folder", u"文件夹"},
+        {"QAbstractFileIconProvider", "Drive", u"驱动器"},
+        {"QAbstractFileIconProvider", "File", u"文件"},
+        {"QAbstractFileIconProvider", "%1 File", u"%1 文件"},
+    };
+    for (const auto& text : kTexts) {
+        if (std::strcmp(context, text.context) == 0 && std::strcmp(sourceText, text.source) == 0)
+            return QString::fromUtf16(text.chinese);
+    }
+    return {};
+}
+
 ProgramLanguage::ProgramLanguage() {
     // The browser engine takes its language (its error pages, what it reports to pages) from
     // the default locale when it starts, so this must come before the first browser view.
@@ -18,9 +41,12 @@ ProgramLanguage::ProgramLanguage() {
         webEngine_.load(chinese, QStringLiteral("qtwebengine"), QStringLiteral("_"), folder);
     if (webEngineLoaded_)
         QCoreApplication::installTranslator(&webEngine_);
+    // Installed last, so asked first; it answers only for its own few texts.
+    QCoreApplication::installTranslator(&missing_);
 }
 
 ProgramLanguage::~ProgramLanguage() {
+    QCoreApplication::removeTranslator(&missing_);
     QCoreApplication::removeTranslator(&webEngine_);
     QCoreApplication::removeTranslator(&base_);
 }

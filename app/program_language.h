@@ -17,6 +17,15 @@ public:
     bool qtTranslated() const { return baseLoaded_ && webEngineLoaded_; }
 
 private:
+    // The few texts of Qt's file dialogs that its Chinese translation lacks.
+    class MissingTexts : public QTranslator {
+    public:
+        QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                          int n) const override;
+        bool isEmpty() const override { return false; }
+    };
+
+    MissingTexts missing_;
     QTranslator base_;
     QTranslator webEngine_;
     bool baseLoaded_ = false;
