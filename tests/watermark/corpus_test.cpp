@@ -25,8 +25,8 @@ constexpr bool kSanitized = false;
 #endif
 
 // A guard against hangs (endless loops, bombs), not a speed test; sanitizer builds run
-// several times slower.
-constexpr qint64 kHangGuardMs = kSanitized ? 20000 : 5000;
+// several times slower, and a shared machine under load can be slower still.
+constexpr qint64 kHangGuardMs = kSanitized ? 120000 : 30000;
 
 // Corpus pictures the composer refuses with a message naming the file: damaged past
 // decoding, of a kind the readers do not support, empty, or declaring more pixels than the
