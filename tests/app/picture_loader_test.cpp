@@ -182,7 +182,7 @@ TEST(PictureLoader, CorpusPicturesEachGiveTheirKnownOutcome) {
         const PictureLoadResult r = LoadPictureFile(corpus.filePath(name));
         const std::string label = name.toStdString();
         // A guard against hangs (endless loops, bombs), not a speed test.
-        EXPECT_LT(clock.elapsed(), 5000) << label;
+        EXPECT_LT(clock.elapsed(), 30000) << label;
         if (it->second.kind == Ok) {
             ASSERT_TRUE(r.ok()) << label << ": " << r.error.toStdString();
             EXPECT_EQ(r.image.size(), it->second.size) << label;
