@@ -2,6 +2,7 @@
 
 class Desktop;
 class IpDatabase;
+class Skin;
 struct ProgramGlobals;
 struct Settings;
 
@@ -12,4 +13,7 @@ struct AppContext {
     const Settings& settings;
     // The offline IP location database, when one was opened (none when a service host is set).
     const IpDatabase* ipDatabase = nullptr;
+    // The program's skin, which the start window attaches; a window made without one (in a
+    // test of something else) stays unskinned.
+    Skin* skin = nullptr;
 };

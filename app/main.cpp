@@ -6,6 +6,7 @@
 #include "app/qt_desktop.h"
 #include "app/settings.h"
 #include "main_window/main_window.h"
+#include "platform/skin.h"
 
 #include <QApplication>
 #include <optional>
@@ -20,11 +21,12 @@ int main(int argc, char** argv) {
 
     ProgramGlobals globals;
     QtDesktop desktop;
+    Skin skin;
     const Settings settings = Settings::FromEnvironment();
     // A service host that was set is asked instead, so the database is not even opened.
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
-    return RunProgram({globals, desktop, settings, ipDatabase ? &*ipDatabase : nullptr},
+    return RunProgram({globals, desktop, settings, ipDatabase ? &*ipDatabase : nullptr, &skin},
                       [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

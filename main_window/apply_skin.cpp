@@ -1,16 +1,17 @@
 #include "main_window/apply_skin.h"
 
-#include "platform/skin_engine.h"
-#include "platform/win32_window.h"
+#include "platform/skin.h"
+#include "platform/win32/skin_library.h"
+#include "platform/win32/window_functions.h"
 
-void ApplySkin(int32_t window, int32_t colorKey, int32_t alpha, int32_t flags,
+void ApplySkin(Skin& skin, int32_t window, int32_t colorKey, int32_t alpha, int32_t flags,
                const QString& programFolder) {
     // The engine is part of the program; only its skin file lies next to the program, where
     // a user can swap in another one.
-    WriteFile(programFolder + QLatin1Char('/') + QLatin1String(kSkinFileName), BuiltInSkin());
-    SkinH_Attach(programFolder);
-    SkinH_SetAero(window);
-    SkinH_AdjustAero(5, 0, 8, 4, 0, 0, 0, 0, 0);
+    WriteFile(programFolder + QLatin1Char('/') + QLatin1String(kSkinFileName), Skin::builtIn());
+    SkinH_Attach(skin, programFolder);
+    SkinH_SetAero(skin, window);
+    SkinH_AdjustAero(skin, 5, 0, 8, 4, 0, 0, 0, 0, 0);
     // The window must be layered before it takes layered attributes.
     const int32_t style = GetWindowLongA(window, GWL_EXSTYLE);
     SetWindowLongA(window, GWL_EXSTYLE, style | WS_EX_LAYERED);

@@ -1,12 +1,15 @@
 #include "main_window/main_window.h"
+#include "main_window/apply_skin.h"
 #include "main_window/qq_show_pages.h"
 
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/settings.h"
+#include "app/window_handle.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
+#include "platform/win32/window_functions.h"
 #include "resizer/resize_window.h"
 #include "watermark/watermark_window.h"
 
@@ -114,6 +117,21 @@ void MainWindow::BuildControls() {
     auto* hint = PlaceControl<QLabel>(group, "标签2", {376, 8, 40, 64},
                                       QStringLiteral("图片右击可保存,及其他功能！"));
     hint->setWordWrap(true);
+}
+
+void MainWindow::SkinMainWindow() {
+    if (!context_.skin)
+        return;
+    // Twice, reading the handle and the key afresh each time. The second pass writes and
+    // attaches the same skin and sets the same attributes again, leaving the window as the
+    // first pass made it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t window = GetWindowHandle(this);
+        // The picture box's background colour is the key, so the black box vanishes and only
+        // the controls on it remain.
+        const int32_t colorKey = ToColorRef(pictureBox_->palette().color(QPalette::Window));
+        ApplySkin(*context_.skin, window, colorKey, 200, 1);
+    }
 }
 
 void MainWindow::LookupQqShow() {

@@ -27,7 +27,8 @@ public Q_SLOTS:
     void OpenLatestVersion();
     void OpenAuthorContact();
     void OpenVoiceRoom();
-    // The "created" handler: runs once, when the window and its controls exist.
+    // The "created" handler: runs once, when the window and its controls exist. Skins the
+    // window with the program's skin and cuts its picture box's colour from it.
     void SkinMainWindow();
 
 private:

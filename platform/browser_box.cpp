@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/runtime.h"
+#include "platform/color_key_mask.h"
 #include "platform/picture_extension.h"
 
 #include <QDir>
@@ -57,6 +58,9 @@ void BrowserBox::StartEngine() {
     // A private, off-the-record profile: nothing of the user's browsing is kept on disk.
     profile_ = new QWebEngineProfile();
     view_ = new QWebEngineView();
+    // The engine's pixels are composed after the widgets are painted: a colour key must not
+    // cut them by what a rendering of the window shows there.
+    ColorKeyMask::markComposited(*view_);
     view_->setPage(new QWebEnginePage(profile_, view_));
     layout()->addWidget(view_);
 

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "main_window/main_window.h"
+#include "platform/skin.h"
 #include "resizer/resize_window.h"
 #include "scripted_desktop.h"
 #include "watermark/watermark_window.h"
@@ -134,7 +135,8 @@ TEST(Captions, EveryCaptionOfEveryWindowFitsItsControl) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
-    const AppContext context{globals, desktop, settings};
+    Skin skin;
+    const AppContext context{globals, desktop, settings, nullptr, &skin};
     // The main window first: it attaches the skin that every window is drawn with.
     const struct {
         const char* window;

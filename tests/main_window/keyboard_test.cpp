@@ -4,7 +4,7 @@
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "main_window/main_window.h"
-#include "platform/skin_engine.h"
+#include "platform/skin.h"
 #include "resizer/resize_window.h"
 #include "scripted_desktop.h"
 #include "watermark/watermark_window.h"
@@ -28,7 +28,8 @@ class Keyboard : public ::testing::Test {
 protected:
     // Shows the window and waits until it has the keyboard.
     template <class Window> std::unique_ptr<Window> Open() {
-        auto window = std::make_unique<Window>(AppContext{globals, desktop, settings});
+        auto window =
+            std::make_unique<Window>(AppContext{globals, desktop, settings, nullptr, &skin});
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -67,6 +68,7 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    Skin skin;
 };
 
 std::string Names(std::initializer_list<const char*> names) {
@@ -177,7 +179,7 @@ TEST_F(Keyboard, ReturnInTheResizerNumberBoxesStartsNothing) {
 
 TEST_F(Keyboard, TheFocusedButtonShowsItsFocusRim) {
     QTemporaryDir noSkinFile; // the engine's own skin
-    ASSERT_EQ(SkinH_Attach(noSkinFile.path()), 1);
+    ASSERT_TRUE(skin.load(noSkinFile.path()) && skin.apply());
     auto window = Open<ResizeWindow>();
     auto* preview = window->findChild<QPushButton*>(QStringLiteral("按钮4"));
     // Amber pixels of the rim, on the button as it is on screen.

@@ -6,6 +6,7 @@
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
 #include "platform/picture_extension.h"
+#include "platform/skin.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
@@ -40,7 +41,8 @@ protected:
         settings.chatContactUrl = "http://contact.test/chat";
         settings.voiceRoomUrl = "http://voice.test/room";
         settings.qqShowHost = server.baseUrl();
-        window = std::make_unique<MainWindow>(AppContext{globals, desktop, settings});
+        window =
+            std::make_unique<MainWindow>(AppContext{globals, desktop, settings, nullptr, &skin});
         window->show();
     }
 
@@ -55,6 +57,7 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    Skin skin;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -5,6 +5,7 @@
 #include "http_test_server.h"
 #include "main_window/main_window.h"
 #include "platform/browser_box.h"
+#include "platform/skin.h"
 #include "scripted_desktop.h"
 
 #include <QLineEdit>
@@ -75,8 +76,9 @@ TEST(QqShowPages, AFailedPictureShowsOurOwnShortChinesePage) {
         ProgramGlobals globals;
         ScriptedDesktop desktop;
         Settings settings = Settings::Defaults();
+        Skin skin;
         settings.qqShowHost = c.host;
-        MainWindow window(AppContext{globals, desktop, settings});
+        MainWindow window(AppContext{globals, desktop, settings, nullptr, &skin});
         window.show();
         auto* browser = window.findChild<BrowserBox*>(QStringLiteral("超文本浏览框1"));
         browser->setLoadTimeout(3000);

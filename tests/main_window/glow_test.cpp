@@ -3,6 +3,7 @@
 #include "app/program_globals.h"
 #include "app/settings.h"
 #include "main_window/main_window.h"
+#include "platform/skin.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
@@ -15,7 +16,8 @@ TEST(SeeThroughMainWindow, NoPixelThatShowsIsNearTheKeyBlack) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
-    MainWindow window(AppContext{globals, desktop, settings});
+    Skin skin;
+    MainWindow window(AppContext{globals, desktop, settings, nullptr, &skin});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.UpdateClock(); // the clock's caption, as after the first tick

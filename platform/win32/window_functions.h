@@ -8,7 +8,8 @@
 class QColor;
 
 // The few window functions of the Windows API the program calls, over Qt windows named by
-// their 32-bit handles (app/window_handle.h). Results follow the Windows conventions.
+// their 32-bit handles (app/window_handle.h). Results follow the Windows conventions; the work
+// is done by ColorKeyMask and LayeredOpacity.
 
 constexpr int32_t GWL_EXSTYLE = -20;
 constexpr int32_t WS_EX_LAYERED = 0x80000;
@@ -26,9 +27,9 @@ int32_t SetWindowLongA(int32_t window, int32_t index, int32_t newLong);
 
 // Only for a window whose extended style carries WS_EX_LAYERED (else 0 and nothing done).
 // With LWA_COLORKEY every pixel of exactly the key colour (a Windows colour value 0x00BBGGRR)
-// is neither drawn nor clickable: the window is shaped to all other pixels, and the shape is
-// kept up to date as the window repaints. With LWA_ALPHA the whole window gets the opacity alpha /
-// 255. A flag left out turns its effect off. Gives 1 when applied.
+// is neither drawn nor clickable (ColorKeyMask). With LWA_ALPHA the whole window gets the
+// opacity alpha / 255 (LayeredOpacity). A flag left out turns its effect off. Gives 1 when
+// applied.
 int32_t SetLayeredWindowAttributes(int32_t window, int32_t colorKey, int32_t alpha, int32_t flags);
 
 // What SetLayeredWindowAttributes last set on a layered window; 0 for one that is not.
