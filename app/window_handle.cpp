@@ -11,6 +11,8 @@ struct HandleTable {
     int32_t next = 0x10000;
 };
 HandleTable& Table() {
+    // Process-wide, as on Windows: a handle is a bare number that any code may hold and must
+    // turn back into its window without an owner to ask.
     static HandleTable table;
     return table;
 }
