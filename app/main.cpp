@@ -5,6 +5,7 @@
 #include "app/program_language.h"
 #include "app/qt_desktop.h"
 #include "app/settings.h"
+#include "cli/command_line.h"
 #include "main_window/main_window.h"
 #include "platform/skin.h"
 
@@ -12,6 +13,9 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    // A command word runs one job headless and leaves.
+    if (CommandLine::Wanted(argc, argv))
+        return CommandLine::Main(argc, argv);
     // The browser control shares its GL context with the widgets; this must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,0 +1,99 @@
+#include "cli/command_line.h"
+
+#include "cli/console.h"
+#include "cli/interrupt_watch.h"
+#include "cli/ip_command.h"
+#include "cli/resize_command.h"
+#include "cli/watermark_command.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString Usage() {
+    return QStringLiteral("用法：zorvelta [命令 参数…]\n"
+                          "不带命令时打开窗口。命令：\n"
+                          "  resize     批量缩放图片\n"
+                          "  ip         查询 IP 地址\n"
+                          "  watermark  批量加水印\n"
+                          "每个命令的说明：zorvelta 命令 --help\n");
+}
+
+// Qt's own notes (a runtime folder it had to guess, a font it fell back from) are no concern of
+// a script reading standard error; only errors get through.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    Q_UNUSED(context);
+    const QByteArray bytes = message.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+} // namespace
+
+bool CommandLine::Wanted(int argc, char** argv) {
+    return argc > 1 && argv[1][0] != '-';
+}
+
+int CommandLine::Main(int argc, char** argv) {
+    // Pictures are drawn in memory only: no display is needed or asked for.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
+    // Ctrl+C is taken before any thread starts, so every thread made later leaves it to us.
+    std::function<void()> interrupt;
+    const InterruptWatch watch([&interrupt] {
+        if (interrupt)
+            interrupt();
+    });
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
+
+    Console console;
+    QStringList words = QCoreApplication::arguments().mid(1);
+    const QString command = words.takeFirst();
+    const bool help = words.contains(QLatin1String("--help"));
+    if (command == QLatin1String("resize")) {
+        if (help) {
+            console.out(ResizeCommand::Help());
+            return 0;
+        }
+        ResizeCommand resize(console);
+        interrupt = [&resize] { resize.stop(); };
+        const int code = resize.run(words);
+        interrupt = {};
+        return code;
+    }
+    if (command == QLatin1String("watermark")) {
+        if (help) {
+            console.out(WatermarkCommand::Help());
+            return 0;
+        }
+        WatermarkCommand watermark(console);
+        interrupt = [&watermark] { watermark.stop(); };
+        const int code = watermark.run(words);
+        interrupt = {};
+        return code;
+    }
+    if (command == QLatin1String("ip")) {
+        if (help) {
+            console.out(IpCommand::Help());
+            return 0;
+        }
+        IpCommand ip(console);
+        interrupt = [&ip] { ip.stop(); };
+        const int code = ip.run(words);
+        interrupt = {};
+        return code;
+    }
+    if (command == QLatin1String("help")) {
+        console.out(Usage());
+        return 0;
+    }
+    console.err(
+        QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
+            .arg(command));
+    return 2;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The program run from a shell with a command word (resize, ip, watermark): no window, no
+// display, no browser engine.
+class CommandLine {
+public:
+    // The arguments start with a command word rather than nothing or a Qt option.
+    static bool Wanted(int argc, char** argv);
+    // Runs the command and returns the exit code.
+    static int Main(int argc, char** argv);
+};

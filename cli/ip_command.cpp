@@ -1,0 +1,187 @@
+#include "cli/ip_command.h"
+
+#include "app/ip_database.h"
+#include "app/runtime.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "cli/command_arguments.h"
+#include "ip_lookup/ip_query.h"
+#include "ip_lookup/ip_source.h"
+#include "ip_lookup/query_ip_database.h"
+#include "ip_lookup/query_ip_location.h"
+
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <optional>
+
+namespace {
+
+// An address as the window's address boxes give it: four octets of up to three digits, each
+// at most 255, any of them left blank (a blank octet takes the whole range in a range query).
+bool IsAddressText(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    const QRegularExpression octets(
+        QStringLiteral("^(\\d{0,3})\\.(\\d{0,3})\\.(\\d{0,3})\\.(\\d{0,3})$"));
+    const QRegularExpressionMatch match = octets.match(text);
+    if (!match.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i)
+        if (!match.captured(i).isEmpty() && match.captured(i).toInt() > 255)
+            return false;
+    return true;
+}
+
+// The address text as the window's boxes give it: a box left wholly blank gives no text.
+QString BoxText(const QString& text) {
+    return text == QLatin1String("...") ? QString() : text;
+}
+
+// A block of CR LF lines as lines of this system.
+QString BlockText(const QByteArray& gbkBlock) {
+    QString text = FromGbk(gbkBlock);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+// The location line of a result block.
+QString BlockLocation(const QString& text) {
+    const QString marker = QStringLiteral("地理位置：");
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.startsWith(marker))
+            return line.mid(marker.size());
+    return {};
+}
+
+} // namespace
+
+QString IpCommand::Help() {
+    return QStringLiteral(
+        "查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐个查询（空的一段取 0 到 255）\n"
+        "用法：zorvelta ip ADDRESS [选项]\n"
+        "      zorvelta ip START END [选项]\n"
+        "  --source offline|web  数据来源：离线数据库或网页；默认与查询窗口相同\n"
+        "  --tsv                 每个地址一行：地址、制表符、地理位置\n"
+        "  --help                显示本说明\n"
+        "地址写作 a.b.c.d，某段可留空（如 10.0.0.）。结果写到标准输出（UTF-8）。\n"
+        "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
+}
+
+void IpCommand::stop() {
+    stopRequested_ = true;
+    cancel_.cancel();
+}
+
+int IpCommand::run(const QStringList& words) {
+    const CommandArguments arguments(words, {QStringLiteral("source")}, {QStringLiteral("tsv")});
+    QString usage = arguments.error();
+    QStringList addresses;
+    for (const QString& address : arguments.positional())
+        addresses.append(BoxText(address));
+    if (usage.isEmpty() && (addresses.isEmpty() || addresses.size() > 2))
+        usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
+    const QString sourceName = arguments.value(QStringLiteral("source"));
+    if (usage.isEmpty() && arguments.has(QStringLiteral("source")) &&
+        sourceName != QLatin1String("offline") && sourceName != QLatin1String("web"))
+        usage = QStringLiteral("--source 须为 offline 或 web，而不是“%1”").arg(sourceName);
+    for (const QString& address : addresses)
+        if (usage.isEmpty() && !IsAddressText(address))
+            usage = QStringLiteral("“%1”不是 IP 地址（写作 a.b.c.d）").arg(address);
+    const bool single = addresses.size() == 1;
+    if (usage.isEmpty() && single && addresses[0].isEmpty())
+        usage = QStringLiteral("请输入查询IP！！");
+    QByteArray start;
+    QByteArray end;
+    if (usage.isEmpty() && !single) {
+        start = ToGbk(addresses[0]);
+        end = ToGbk(addresses[1]);
+        switch (CheckIpRange(start, end)) {
+        case RangeCheck::BothEmpty:
+            usage = QStringLiteral("输入查询的IP网段不能为空！！");
+            break;
+        case RangeCheck::EndBelowStart:
+            usage = QStringLiteral("输入查询的IP网段不正确！！");
+            break;
+        case RangeCheck::Ok:
+            break;
+        }
+    }
+    if (!usage.isEmpty()) {
+        console_.err(QStringLiteral("zorvelta ip：%1（见 zorvelta ip --help）\n").arg(usage));
+        return 2;
+    }
+
+    const Settings settings = Settings::FromEnvironment();
+    std::optional<IpDatabase> database;
+    const bool web = sourceName == QLatin1String("web");
+    if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline")))
+        database.emplace(settings.ipDatabasePath);
+    IpSource source;
+    if (sourceName == QLatin1String("offline")) {
+        if (database->state() != IpDatabase::State::Ready) {
+            console_.err(QStringLiteral("zorvelta ip：离线数据库不可用：%1\n%2\n")
+                             .arg(database->problem(), database->path()));
+            return 1;
+        }
+        Settings offline = settings;
+        offline.ipLocationHostSet = false;
+        source = ChooseIpSource(offline, &*database);
+    } else {
+        source = ChooseIpSource(settings, database ? &*database : nullptr);
+    }
+    if (console_.errIsTerminal())
+        console_.err(source.label + QLatin1Char('\n'));
+
+    const bool tsv = arguments.has(QStringLiteral("tsv"));
+    const std::unique_ptr<QNetworkAccessManager> network = NewFetchManager();
+    QString damage;
+    // One address: its blocks on standard output. False when the lookup failed.
+    const auto query = [&](const QByteArray& address) {
+        const auto print = [&](const QByteArray& block) {
+            const QString text = BlockText(block);
+            if (tsv)
+                console_.out(FromGbk(address) + QLatin1Char('\t') + BlockLocation(text) +
+                             QLatin1Char('\n'));
+            else
+                console_.out(text);
+        };
+        if (source.database)
+            return QueryIpDatabase(*source.database, address, print, &damage);
+        FetchOptions options;
+        options.cancel = &cancel_;
+        options.manager = network.get();
+        return QueryIpLocation(settings.ipLocationHost.toUtf8(), address, print, options) != 0;
+    };
+
+    bool failed = false;
+    if (single) {
+        failed = !query(ToGbk(addresses[0]));
+    } else {
+        const IpRange range = RangeBounds(start, end);
+        const quint64 total = CountAddresses(range);
+        quint64 done = 0;
+        console_.progress(0, total, QStringLiteral("个地址"));
+        ForEachAddress(range, [&](const QByteArray& address) {
+            ProcessEvents();
+            if (stopRequested_)
+                return false;
+            if (!query(address)) {
+                failed = true;
+                return false;
+            }
+            console_.progress(++done, total, QStringLiteral("个地址"));
+            return true;
+        });
+        console_.endProgress();
+    }
+    if (stopRequested_) {
+        console_.err(QStringLiteral("查询已中断。\n"));
+        return 1;
+    }
+    if (failed) {
+        console_.err(damage.isEmpty() ? QStringLiteral("读取信息失败！！\n")
+                                      : QStringLiteral("离线数据库已损坏：%1\n").arg(damage));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/fetch_url.h"
+#include "cli/console.h"
+
+#include <QStringList>
+
+// zorvelta ip ADDRESS | zorvelta ip START END [--source offline|web] [--tsv]: the IP lookup
+// window's checks and enumeration without its window.
+class IpCommand {
+public:
+    static QString Help();
+
+    explicit IpCommand(Console& console) : console_(console) {}
+    // The exit code: 0 every address answered, 1 a lookup failed or the run was stopped,
+    // 2 bad usage.
+    int run(const QStringList& words);
+    // Stops after the address under way; a fetch in flight is abandoned.
+    void stop();
+
+private:
+    Console& console_;
+    FetchCancel cancel_;
+    bool stopRequested_ = false;
+};

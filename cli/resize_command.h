@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/batch_runner.h"
+#include "cli/console.h"
+
+#include <QStringList>
+
+// zorvelta resize SOURCE_DIR TARGET_DIR [--width 670] [--height 990] [--strip 40]: the
+// resizer's batch without its window.
+class ResizeCommand {
+public:
+    static QString Help();
+
+    explicit ResizeCommand(Console& console) : console_(console) {}
+    // The exit code: 0 all done, 1 some picture failed or the run was stopped, 2 bad usage.
+    int run(const QStringList& words);
+    // Starts no further picture; those under way are finished whole.
+    void stop() { runner_.Stop(); }
+
+private:
+    Console& console_;
+    BatchRunner runner_;
+};

@@ -1,0 +1,348 @@
+// The program run from a shell: each command as a process, on real files, with no display.
+#include "../resizer/test_pictures.h"
+#include "app/text.h"
+#include "http_test_server.h"
+#include "ipdb_writer.h"
+#include "resizer/picture_collection.h"
+#include "resizer/resize_pipeline.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    bool crashed = false; // ended by a signal or never ended
+    QString out;
+    QString err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(Path("scratch")));
+    }
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QString Folder(const QString& name) const {
+        EXPECT_TRUE(QDir().mkpath(Path(name)));
+        return Path(name);
+    }
+
+    // The environment of a shell on a machine without a desktop.
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert("ZORVELTA_SCRATCH_DIR", Path("scratch"));
+        environment.insert("ZORVELTA_IP_DB", Path("missing.ipdb"));
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        return environment;
+    }
+
+    // Runs the program to its end while this process's event loop keeps serving (the test
+    // HTTP server lives on it). whenStarted runs once the first line reaches standard output.
+    Finished Run(const QStringList& arguments,
+                 const std::function<void(QProcess&)>& onFirstOutput = {}) {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        QEventLoop loop;
+        QByteArray out;
+        bool told = false;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+            out += process.readAllStandardOutput();
+            if (onFirstOutput && !told && out.contains('\n')) {
+                told = true;
+                onFirstOutput(process);
+            }
+        });
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer guard; // a hung program fails the test instead of the whole run
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(300000);
+        process.start(QStringLiteral(ZORVELTA_PROGRAM), arguments);
+        loop.exec();
+        Finished finished;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();
+            finished.crashed = true;
+        }
+        out += process.readAllStandardOutput();
+        finished.crashed = finished.crashed || process.exitStatus() != QProcess::NormalExit;
+        finished.exitCode = process.exitCode();
+        finished.out = QString::fromUtf8(out);
+        finished.err = QString::fromUtf8(process.readAllStandardError());
+        return finished;
+    }
+
+    QTemporaryDir dir_;
+    QHash<QString, QString> extraEnvironment_;
+};
+
+QStringList Lines(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+// The four pictures of a resize folder, one of them broken.
+void MakeResizeSource(const QString& folder) {
+    SavePicture(Bands(120, 160, {kRed, kGreen, kBlue, kYellow}), folder + "/a.jpg");
+    SavePicture(Bands(90, 90, {kRed, kBlue}), folder + "/b.gif");
+    SavePicture(Bands(64, 48, {kRed, kGreen}), folder + "/c.bmp");
+    SaveBytes("not a picture at all", folder + "/broken.jpg");
+}
+
+TEST_F(CliTest, ResizeWritesTheResizersNumberingAndListsTheUnreadablePicture) {
+    const QString source = Folder("source");
+    const QString target = Folder("target");
+    MakeResizeSource(source);
+
+    const Finished run =
+        Run({"resize", source, target, "--width", "60", "--height=80", "--strip", "20"});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+
+    // The numbers follow the resizer's collection order; the broken picture's number is left
+    // out, and only whole JPEG files are left in the target.
+    QStringList pictures;
+    CollectPictures(pictures, source);
+    ASSERT_EQ(pictures.size(), 4);
+    QStringList expected;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString output = target + "/" + QString::number(i + 1) + "_1.jpg";
+        if (QFileInfo(pictures[i]).fileName() == "broken.jpg") {
+            EXPECT_FALSE(QFile::exists(output));
+            continue;
+        }
+        expected << output;
+        const QImage written = Decode(output);
+        ASSERT_FALSE(written.isNull()) << output.toStdString();
+        EXPECT_EQ(written.size(), QSize(60, 80));
+        EXPECT_TRUE(Near(written.pixel(30, 2), kRed)); // every picture starts with red
+    }
+    EXPECT_EQ(Lines(run.out), expected);
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_TRUE(run.err.contains("broken.jpg")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("处理完成：3 张图片")) << run.err.toStdString();
+    // Standard error is no terminal here: no progress line.
+    EXPECT_FALSE(run.err.contains("已处理")) << run.err.toStdString();
+}
+
+TEST_F(CliTest, ResizeOfGoodPicturesEndsWithZero) {
+    const QString source = Folder("source");
+    const QString target = Folder("target");
+    SavePicture(Bands(50, 50, {kBlue}), source + "/only.bmp");
+    const Finished run = Run({"resize", source, target});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Decode(target + "/1_1.jpg").size(), QSize(670, 990));
+}
+
+TEST_F(CliTest, EveryCommandExplainsItselfInChineseFirst) {
+    for (const QString command : {"resize", "ip", "watermark"}) {
+        const Finished run = Run({command, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << command.toStdString();
+        const QStringList lines = run.out.split('\n');
+        ASSERT_GT(lines.size(), 2) << command.toStdString();
+        EXPECT_GE(lines[0].front().unicode(), 0x4e00) << command.toStdString(); // a Han letter
+        EXPECT_TRUE(run.out.contains("--help")) << command.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
+    const QString source = Folder("source");
+    const QString target = Folder("target");
+    SavePicture(Bands(40, 40, {kRed}), source + "/a.jpg");
+    SavePicture(Bands(8, 8, {kRed}), Path("mark.png"));
+    const QString mark = Path("mark.png");
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{"resize", source, target, "--depth", "3"}, "未知选项 --depth"},
+        {{"resize", source}, "需要源文件目录和处理后目录"},
+        {{"resize", Path("nowhere"), target}, "源文件目录"},
+        {{"resize", source, Path("nowhere")}, "处理后目录"},
+        {{"resize", source, target, "--width", "0"}, CheckResizeSizes(0, 990, 40)},
+        {{"resize", source, target, "--height", "20000"}, CheckResizeSizes(670, 20000, 40)},
+        {{"resize", source, target, "--width", "wide"}, "--width"},
+        {{"resize", source, target, "--strip"}, "选项 --strip 缺少值"},
+        {{"ip"}, "需要一个地址"},
+        {{"ip", "10.0.0.9", "10.0.0.1"}, "输入查询的IP网段不正确！！"},
+        {{"ip", "...", "..."}, "输入查询的IP网段不能为空！！"},
+        {{"ip", "..."}, "请输入查询IP！！"},
+        {{"ip", ""}, "请输入查询IP！！"},
+        {{"ip", "10.0.0.256"}, "不是 IP 地址"},
+        {{"ip", "10.0.0.1", "--source", "cloud"}, "--source"},
+        {{"watermark", "--out", target, source + "/a.jpg"}, "--mark"},
+        {{"watermark", "--mark", mark, source + "/a.jpg"}, "--out"},
+        {{"watermark", "--mark", mark, "--out", target}, "至少一张图片"},
+        {{"watermark", "--mark", mark, "--out", target, "--size", "0", source + "/a.jpg"},
+         "--size"},
+        {{"watermark", "--mark", mark, "--out", target, "--corner", "up", source + "/a.jpg"},
+         "--corner"},
+        {{"watermark", "--mark", Path("nomark.png"), "--out", target, source + "/a.jpg"},
+         "水印图片"},
+        {{"watermark", "--mark", mark, "--out", Path("nowhere"), source + "/a.jpg"}, "输出目录"},
+        {{"sharpen", source}, "未知命令"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(' ').toStdString();
+        const Finished run = Run(c.arguments);
+        EXPECT_FALSE(run.crashed) << name;
+        EXPECT_EQ(run.exitCode, 2) << name;
+        EXPECT_TRUE(run.err.contains(c.message)) << name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << name << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << name;
+    }
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+// A test database: 10.0.0.0/30 in Beijing, 10.0.0.4/30 in Shanghai.
+QString WriteDatabase(const QString& path) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(10, 0, 0, 0), 30, {"中国", "北京", "北京", "", "", "电信"});
+    writer.add(IpdbWriter::V4(10, 0, 0, 4), 30, {"中国", "上海", "上海", "", "", "联通"});
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writer.build().bytes);
+    return path;
+}
+
+TEST_F(CliTest, IpRangeAsTabSeparatedLinesFromTheOfflineDatabase) {
+    extraEnvironment_["ZORVELTA_IP_DB"] = WriteDatabase(Path("test.ipdb"));
+    const Finished run = Run({"ip", "10.0.0.2", "10.0.0.5", "--tsv", "--source", "offline"});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "10.0.0.2\t北京 电信\n"
+                       "10.0.0.3\t北京 电信\n"
+                       "10.0.0.4\t上海 联通\n"
+                       "10.0.0.5\t上海 联通\n");
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+
+    // One address gives the window's block; the database is the default source.
+    const Finished single = Run({"ip", "10.0.0.1"});
+    EXPECT_EQ(single.exitCode, 0) << single.err.toStdString();
+    EXPECT_EQ(single.out, "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：北京 电信\n");
+}
+
+TEST_F(CliTest, IpOfflineWithoutDatabaseFails) {
+    const Finished run = Run({"ip", "10.0.0.1", "--source", "offline"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("离线数据库不可用")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(CliTest, IpWebSourceStopsAtTheFirstFailedFetch) {
+    HttpTestServer server;
+    server.setHandler([](const HttpTestServer::Request& request, QTcpSocket* socket) {
+        if (request.target.contains("ip=10.0.0.2&")) {
+            socket->write(HttpTestServer::Response(500, "down"));
+            return;
+        }
+        socket->write(HttpTestServer::Response(200, "<html>\r\n" + QByteArray(22, ' ') +
+                                                        ToGbk("地理位置：上海<br>") + "\r\n"));
+    });
+    extraEnvironment_["ZORVELTA_IP_DB"] = WriteDatabase(Path("test.ipdb"));
+    extraEnvironment_["ZORVELTA_IP_HOST"] = server.baseUrl();
+    const Finished run = Run({"ip", "10.0.0.1", "10.0.0.4", "--source", "web"});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：上海\n");
+    EXPECT_EQ(run.err, "读取信息失败！！\n");
+    EXPECT_EQ(server.requests.size(), 2); // nothing asked after the failure
+}
+
+TEST_F(CliTest, WatermarkPlacesByCornerNeverOverwritesAndGoesOnPastABrokenPicture) {
+    const QString source = Folder("source");
+    const QString out = Folder("out");
+    SavePicture(Bands(200, 100, {kWhite}), source + "/wide.jpg");
+    SavePicture(Bands(100, 100, {kWhite}), source + "/square.png");
+    SaveBytes("broken", source + "/broken.jpg");
+    SavePicture(Bands(10, 10, {kRed}), Path("mark.png"));
+    SaveBytes("already here", out + "/wide.jpg");
+
+    const Finished run =
+        Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100", "--corner", "se",
+             "--margin", "5", "--size", "20", "--out", out, source + "/wide.jpg",
+             source + "/broken.jpg", source + "/square.png"});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out), (QStringList{out + "/wide (2).jpg", out + "/square.png"}));
+    EXPECT_TRUE(run.err.contains("broken.jpg")) << run.err.toStdString();
+
+    QFile kept(out + "/wide.jpg");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("already here"));
+    EXPECT_FALSE(QFile::exists(out + "/broken.jpg"));
+
+    // 20 % of the shorter side (100) is a 20 x 20 mark, 5 pixels in from the bottom right.
+    const QImage wide = Decode(out + "/wide (2).jpg");
+    ASSERT_EQ(wide.size(), QSize(200, 100));
+    EXPECT_TRUE(Near(wide.pixel(185, 85), kRed));
+    EXPECT_TRUE(Near(wide.pixel(170, 85), kWhite));
+    EXPECT_TRUE(Near(wide.pixel(185, 70), kWhite));
+    EXPECT_TRUE(Near(wide.pixel(197, 97), kWhite));
+    const QImage square = Decode(out + "/square.png");
+    ASSERT_EQ(square.size(), QSize(100, 100));
+    EXPECT_EQ(square.pixel(85, 85), kRed); // PNG keeps it exactly
+    EXPECT_EQ(square.pixel(73, 85), kWhite);
+
+    // The other corners and the middle.
+    const QString nw = Folder("nw");
+    const Finished corner =
+        Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100", "--corner", "center",
+             "--size", "50", "--out", nw, source + "/square.png"});
+    EXPECT_EQ(corner.exitCode, 0) << corner.err.toStdString();
+    const QImage centred = Decode(nw + "/square.png");
+    EXPECT_EQ(centred.pixel(26, 26), kRed);
+    EXPECT_EQ(centred.pixel(73, 73), kRed);
+    EXPECT_EQ(centred.pixel(23, 23), kWhite);
+    EXPECT_EQ(centred.pixel(76, 76), kWhite);
+}
+
+TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
+    const QString source = Folder("source");
+    const QString target = Folder("target");
+    const int count = 24;
+    const QImage picture = Bands(1600, 1600, {kRed, kGreen, kBlue});
+    for (int i = 0; i < count; ++i)
+        SavePicture(picture, source + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')));
+
+    const Finished run =
+        Run({"resize", source, target, "--width", "3000", "--height", "3000", "--strip", "0"},
+            [](QProcess& process) { ::kill(pid_t(process.processId()), SIGINT); });
+    // The signal ends the run, not the process.
+    ASSERT_FALSE(run.crashed);
+    const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written.size(), Lines(run.out).size());
+    if (run.exitCode == 1) {
+        EXPECT_TRUE(run.err.contains("批处理已停止")) << run.err.toStdString();
+        EXPECT_LT(written.size(), count);
+    } else {
+        EXPECT_EQ(run.exitCode, 0); // the machine was quicker than the signal
+        EXPECT_EQ(written.size(), count);
+    }
+    for (const QString& name : written)
+        EXPECT_EQ(Decode(target + "/" + name).size(), QSize(3000, 3000)) << name.toStdString();
+}
+
+} // namespace
