@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -317,6 +318,25 @@ TEST_F(CliTest, WatermarkPlacesByCornerNeverOverwritesAndGoesOnPastABrokenPictur
     EXPECT_EQ(centred.pixel(73, 73), kRed);
     EXPECT_EQ(centred.pixel(23, 23), kWhite);
     EXPECT_EQ(centred.pixel(76, 76), kWhite);
+}
+
+TEST_F(CliTest, WatermarkGoesInTheCornerOfTheUprightPicture) {
+    // Stored 200 x 100 and shown turned a quarter: the picture is 100 x 200.
+    QImage stored(200, 100, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    QImageWriter writer(Path("turned.jpg"));
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(stored));
+    SavePicture(Bands(10, 10, {kRed}), Path("mark.png"));
+    const QString out = Folder("out");
+
+    const Finished run = Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100",
+                              "--margin", "5", "--size", "20", "--out", out, Path("turned.jpg")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage written = Decode(out + "/turned.jpg");
+    ASSERT_EQ(written.size(), QSize(100, 200));
+    EXPECT_TRUE(Near(written.pixel(85, 185), kRed));
+    EXPECT_TRUE(Near(written.pixel(85, 165), kWhite));
 }
 
 TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
