@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/program_globals.h"
 #include "app/settings.h"
+#include "bench/process_status.h"
 #include "resizer/resize_window.h"
 #include "scripted_desktop.h"
 
@@ -32,17 +33,6 @@ double ProcessorSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long PeakResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 } // namespace

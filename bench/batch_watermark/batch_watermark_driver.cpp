@@ -10,6 +10,7 @@
 #include "app/app_context.h"
 #include "app/program_globals.h"
 #include "app/settings.h"
+#include "bench/process_status.h"
 #include "platform/animation_canvas.h"
 #include "scripted_desktop.h"
 #include "watermark/watermark_window.h"
@@ -21,21 +22,6 @@
 #include <QPushButton>
 
 #include <cstdio>
-
-namespace {
-
-long PeakResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

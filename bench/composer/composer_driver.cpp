@@ -15,6 +15,7 @@
 #include "app/app_context.h"
 #include "app/program_globals.h"
 #include "app/settings.h"
+#include "bench/process_status.h"
 #include "platform/animation_canvas.h"
 #include "scripted_desktop.h"
 #include "watermark/watermark_window.h"
@@ -31,17 +32,6 @@
 #include <vector>
 
 namespace {
-
-long StatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Starts a new peak of resident memory from the current resident size.
 void ResetPeakResident() {
