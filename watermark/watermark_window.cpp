@@ -246,7 +246,13 @@ void WatermarkWindow::LoadWatermark(const QString& path) {
     watermarkPicture_ = template_->picture();
     watermarkLoaded_ = true;
     template_->setLayer(2);
-    PlaceWatermark(context_.globals.gWatermarkX, context_.globals.gWatermarkY);
+    ProgramGlobals& g = context_.globals;
+    PlaceWatermark(g.gWatermarkX, g.gWatermarkY);
+    // A scale change and the export put the watermark at (gMovedX, gMovedY): it must be where
+    // the new watermark shows, not where an earlier one was last dragged to.
+    const int scale = scaleSlider_->value();
+    g.gMovedX = FullSizePosition(g.gWatermarkX, scale);
+    g.gMovedY = FullSizePosition(g.gWatermarkY, scale);
 }
 
 void WatermarkWindow::PlaceWatermark(int x, int y) {

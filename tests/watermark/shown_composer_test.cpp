@@ -114,6 +114,25 @@ TEST_F(ShownComposer, ALaterOpeningShowsNoWatermarkFromAnEarlierOne) {
     EXPECT_EQ(QPoint(globals.gMovedX, globals.gMovedY), QPoint(60, 40));
 }
 
+// A watermark loaded after a drag in an earlier opening is saved where it shows, not where the
+// earlier one was dropped.
+TEST_F(ShownComposer, ANewWatermarkIsSavedWhereItShows) {
+    globals.gMovedX = 60;
+    globals.gMovedY = 40;
+    const QColor green(20, 160, 40);
+    ChooseBackground(Picture(QStringLiteral("bg.png"), {200, 150}, green));
+    ChooseWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, kMagenta));
+    PressKeys(transparencySlider(), Qt::Key_Home);
+    const QRect shown(0, 0, 40, 40);
+    EXPECT_EQ(PixelsNotOfColour(Screen(), OnScreenRect(shown), kMagenta), 0);
+
+    const QImage saved = SaveComposition();
+    ASSERT_EQ(saved.size(), QSize(200, 150));
+    EXPECT_EQ(PixelsNotOfColour(saved, shown, kMagenta), 0) << "where it showed";
+    EXPECT_EQ(PixelsNotOfColour(saved, QRect(40, 0, 160, 150), green), 0);
+    EXPECT_EQ(PixelsNotOfColour(Screen(), OnScreenRect(shown), kMagenta), 0) << "still there";
+}
+
 // Scaled down, dragged, then a second background: the watermark shows at full size at once,
 // where the saved picture will have it.
 TEST_F(ShownComposer, ASecondBackgroundShowsTheWatermarkAtFullSizeAtOnce) {
