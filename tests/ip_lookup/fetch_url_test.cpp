@@ -1,5 +1,6 @@
 #include "app/fetch_url.h"
 #include "http_test_server.h"
+#include "scoped_env.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -29,29 +30,6 @@ std::unique_ptr<QNetworkAccessManager> TrustingTheTestServer() {
                      });
     return manager;
 }
-
-// Sets an environment variable for the life of a test, or clears it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray saved_;
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/hyperlink_box.h"
 #include "platform/picture_extension.h"
 #include "platform/skin.h"
+#include "scoped_env.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
@@ -255,29 +256,6 @@ QByteArray GifPicture() {
                                "03b");
 }
 
-// Sets an environment variable (or removes it) for the length of a scope.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentOverride() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
 } // namespace
 
 // "Save image" from the browser's context menu, clicked as a person does: the picture is
@@ -286,8 +264,8 @@ private:
 TEST_F(MainWindowTest, SavedPictureIsOfferedUnderTheNumberWithItsRealType) {
     QTemporaryDir home;
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
-    const EnvironmentOverride homeFolder("HOME", QFile::encodeName(home.path()));
-    const EnvironmentOverride noConfig("XDG_CONFIG_HOME", QByteArray());
+    const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
+    const ScopedEnv noConfig("XDG_CONFIG_HOME", QByteArray());
     QTemporaryDir chosen;
     const QString pictures = home.filePath(QStringLiteral("Pictures"));
 
