@@ -6,6 +6,7 @@
 # Usage: run.sh BUILD_DIR ROUNDS, with BENCH_CORPUS and BENCH_QTPIPE set (bench/run.sh does).
 # Prints one line per figure: name|measured|ratio|target|notes
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
@@ -21,8 +22,6 @@ trap 'rm -rf "$work"' EXIT
 export ZORVELTA_SCRATCH_DIR=$work/scratch
 export QT_QPA_PLATFORM=offscreen
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-now() { date +%s%N; }
 
 # Each run prints "in-process-seconds wall-seconds peak-kB".
 run_floor() {

@@ -8,6 +8,7 @@
 # Usage: run.sh BUILD_DIR ROUNDS, with BENCH_CORPUS set (bench/run.sh does).
 # Prints one line per figure: name|measured|ratio|target|notes
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
@@ -25,8 +26,6 @@ trap 'rm -rf "$work"' EXIT
 export ZORVELTA_SCRATCH_DIR=$work/scratch
 export QT_QPA_PLATFORM=offscreen
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-now() { date +%s%N; }
 
 mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
 mark=$work/mark.png

@@ -6,6 +6,7 @@
 # Usage: run.sh BUILD_DIR ROUNDS, with BENCH_CORPUS and BENCH_QTPIPE set (bench/run.sh does).
 # Prints one line per figure: name|measured|ratio|target|notes
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
@@ -20,8 +21,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ZORVELTA_SCRATCH_DIR=$work/scratch
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-now() { date +%s%N; }
 
 # The pictures the resizer takes: JPEG, GIF and BMP; mogrify is handed the same list.
 mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)

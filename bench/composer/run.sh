@@ -5,6 +5,7 @@
 # round; the figures are medians. Prints one table row per figure.
 # Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 driver=$build/bench/composer/bench_composer
@@ -30,7 +31,6 @@ convert -size 400x300 xc:none -fill 'rgba(255,255,255,0.8)' -draw 'ellipse 200,1
 x=3000 y=2000
 steps=300
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 field() { awk -v k="$1" '$1 == k {print $2}'; }
 now_ns() { date +%s%N; }
 

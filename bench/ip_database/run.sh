@@ -5,6 +5,7 @@
 # from opening the real database, which is mapped, not read.
 # Rounds are interleaved and each figure is a median. Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 driver=$build/bench/ip_database/bench_ip_database
@@ -27,7 +28,6 @@ fail() {
     echo "ip_database|failed: $(tr '\n' ' ' <"$errors" | cut -c1-120)|-|1.20|" >&3
     exit 1
 }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 run() { "$driver" "$1" 2>"$errors" || fail; }
 
 # A warm-up of each (the real one brings the file's pages in), then alternating rounds.

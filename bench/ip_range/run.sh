@@ -7,6 +7,7 @@
 # (nothing may grow with the result box).
 # Rounds are interleaved and each figure is a median. Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-5}
 server=$build/bench/ip_range/bench_ip_location_server
@@ -53,7 +54,6 @@ fail() {
     exit 1
 }
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 curl_ms() { # ROW TARGET URL...
     local row=$1 target=$2 start end
     shift 2

@@ -3,6 +3,7 @@
 # window, interleaved over several rounds (run under an X server: bench/run.sh uses Xvfb).
 # Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 build=$1
 rounds=${2:-9}
 
@@ -28,7 +29,6 @@ time_to_window() {
     echo $(((end - start) / 1000000))
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 browser_early=0
 bare=() app=()
