@@ -1,10 +1,10 @@
 // The program run from a shell: each command as a process, on real files, with no display.
-#include "../resizer/test_pictures.h"
 #include "app/text.h"
 #include "http_test_server.h"
 #include "ipdb_writer.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_pipeline.h"
+#include "test_pictures.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -136,7 +136,8 @@ TEST_F(CliTest, ResizeWritesTheResizersNumberingAndListsTheUnreadablePicture) {
         const QImage written = Decode(output);
         ASSERT_FALSE(written.isNull()) << output.toStdString();
         EXPECT_EQ(written.size(), QSize(60, 80));
-        EXPECT_TRUE(Near(written.pixel(30, 2), kRed)); // every picture starts with red
+        EXPECT_TRUE(Near(written.pixel(30, 2), kRed,
+                         kJpegScalingTolerance)); // every picture starts with red
     }
     EXPECT_EQ(Lines(run.out), expected);
     EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -298,10 +299,10 @@ TEST_F(CliTest, WatermarkPlacesByCornerNeverOverwritesAndGoesOnPastABrokenPictur
     // 20 % of the shorter side (100) is a 20 x 20 mark, 5 pixels in from the bottom right.
     const QImage wide = Decode(out + "/wide (2).jpg");
     ASSERT_EQ(wide.size(), QSize(200, 100));
-    EXPECT_TRUE(Near(wide.pixel(185, 85), kRed));
-    EXPECT_TRUE(Near(wide.pixel(170, 85), kWhite));
-    EXPECT_TRUE(Near(wide.pixel(185, 70), kWhite));
-    EXPECT_TRUE(Near(wide.pixel(197, 97), kWhite));
+    EXPECT_TRUE(Near(wide.pixel(185, 85), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(wide.pixel(170, 85), kWhite, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(wide.pixel(185, 70), kWhite, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(wide.pixel(197, 97), kWhite, kJpegScalingTolerance));
     const QImage square = Decode(out + "/square.png");
     ASSERT_EQ(square.size(), QSize(100, 100));
     EXPECT_EQ(square.pixel(85, 85), kRed); // PNG keeps it exactly
@@ -335,8 +336,8 @@ TEST_F(CliTest, WatermarkGoesInTheCornerOfTheUprightPicture) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QImage written = Decode(out + "/turned.jpg");
     ASSERT_EQ(written.size(), QSize(100, 200));
-    EXPECT_TRUE(Near(written.pixel(85, 185), kRed));
-    EXPECT_TRUE(Near(written.pixel(85, 165), kWhite));
+    EXPECT_TRUE(Near(written.pixel(85, 185), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(written.pixel(85, 165), kWhite, kJpegScalingTolerance));
 }
 
 TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {

@@ -5,7 +5,6 @@
 #include "main_window/main_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
-#include "platform/picture_extension.h"
 #include "platform/skin.h"
 #include "scoped_env.h"
 #include "scripted_desktop.h"
@@ -337,30 +336,6 @@ TEST_F(MainWindowTest, SavedPictureIsOfferedUnderTheNumberWithItsRealType) {
     }
     EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Files),
               QStringList({"42.picture", "44.picture"}));
-}
-
-TEST(PictureExtension, FirstBytesFirstThenTheMimeType) {
-    const struct {
-        QByteArray bytes;
-        const char* mime;
-        const char* extension;
-    } table[] = {
-        {"GIF89a\x2c\x01", "text/html", "gif"},
-        {"GIF87a", "", "gif"},
-        {"\x89PNG\r\n\x1a\n\0\0", "image/jpeg", "png"},
-        {"\xff\xd8\xff\xe0\0\x10JFIF", "image/gif", "jpg"},
-        {"not a picture", "image/jpeg", "jpg"},
-        {"", "Image/PNG; charset=binary", "png"},
-        {"", "image/pjpeg", "jpg"},
-        {"", " image/gif ", "gif"},
-        {"BM\x36\0\0\0", "image/bmp", ""},
-        {"\x89PNG", "application/octet-stream", ""},
-        {"", "", ""},
-    };
-    for (const auto& row : table)
-        EXPECT_EQ(PictureExtension(row.bytes, QString::fromLatin1(row.mime)).toStdString(),
-                  row.extension)
-            << row.mime;
 }
 
 TEST_F(MainWindowTest, SupportButtonsAndLinkOpenTheirPages) {

@@ -55,11 +55,12 @@ TEST_F(ResizePipeline, KeepsTheTopOfThePictureStretchedToHeightPlusStrip) {
         const QImage out = Decode(Path("out_1.jpg"));
         ASSERT_EQ(out.size(), QSize(c.width, c.height));
         for (const auto& [row, band] : c.rows)
-            EXPECT_TRUE(Near(out.pixel(c.width / 2, row), band))
+            EXPECT_TRUE(Near(out.pixel(c.width / 2, row), band, kJpegScalingTolerance))
                 << "row " << row << ": " << std::hex << out.pixel(c.width / 2, row);
         if (c.strip > 0) {
             for (int y = 0; y < out.height(); ++y)
-                ASSERT_FALSE(Near(out.pixel(c.width / 2, y), kYellow)) << "yellow at row " << y;
+                ASSERT_FALSE(Near(out.pixel(c.width / 2, y), kYellow, kJpegScalingTolerance))
+                    << "yellow at row " << y;
         }
     }
 
@@ -90,15 +91,16 @@ TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
     ASSERT_TRUE(RenderResizedPicture(40, 80, 0, Path("phone.jpg"), Path("phone")).ok());
     const QImage upright = Decode(Path("phone_1.jpg"));
     ASSERT_EQ(upright.size(), QSize(40, 80));
-    EXPECT_TRUE(Near(upright.pixel(20, 10), kRed));
-    EXPECT_TRUE(Near(upright.pixel(20, 70), kBlue));
+    EXPECT_TRUE(Near(upright.pixel(20, 10), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(upright.pixel(20, 70), kBlue, kJpegScalingTolerance));
 
     // A GIF whose top half is transparent comes out white there, not black.
     SavePicture(Bands(20, 20, {qRgba(0, 0, 0, 0), kGreen}), Path("clear.gif"));
     ASSERT_TRUE(RenderResizedPicture(20, 20, 0, Path("clear.gif"), Path("clear")).ok());
     const QImage flat = Decode(Path("clear_1.jpg"));
-    EXPECT_TRUE(Near(flat.pixel(10, 3), kWhite)) << std::hex << flat.pixel(10, 3);
-    EXPECT_TRUE(Near(flat.pixel(10, 16), kGreen));
+    EXPECT_TRUE(Near(flat.pixel(10, 3), kWhite, kJpegScalingTolerance))
+        << std::hex << flat.pixel(10, 3);
+    EXPECT_TRUE(Near(flat.pixel(10, 16), kGreen, kJpegScalingTolerance));
 }
 
 // The loader hands the resizer its picture already stretched to the asked upright size,
@@ -134,9 +136,10 @@ TEST_F(ResizePipeline, PicturesAreDecodedStraightAtTheStretchedSize) {
         ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
         ASSERT_EQ(loaded.image.size(), c.stretchTo);
         const int middle = c.stretchTo.width() / 2;
-        EXPECT_TRUE(Near(loaded.image.pixel(middle, 1), kRed));
+        EXPECT_TRUE(Near(loaded.image.pixel(middle, 1), kRed, kJpegScalingTolerance));
         EXPECT_TRUE(Near(loaded.image.pixel(middle, c.stretchTo.height() - 2),
-                         QString(c.picture) == "phone.jpg" ? kBlue : kGreen));
+                         QString(c.picture) == "phone.jpg" ? kBlue : kGreen,
+                         kJpegScalingTolerance));
     }
 }
 

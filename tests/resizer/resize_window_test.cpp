@@ -100,7 +100,7 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
             const QImage out = Decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
             ASSERT_EQ(out.size(), QSize(20, 16)) << i;
             const QRgb expected = i <= 7 ? kRed : i <= 9 ? kGreen : kBlue;
-            EXPECT_TRUE(Near(out.pixel(10, 8), expected)) << i;
+            EXPECT_TRUE(Near(out.pixel(10, 8), expected, kJpegScalingTolerance)) << i;
         }
         auto* progress = Find<QProgressBar>(window, "进度条1");
         EXPECT_EQ(progress->maximum(), 10);
@@ -254,7 +254,7 @@ TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
 
     // Its number is used up; the others keep theirs.
     EXPECT_EQ(TargetFiles(), (QStringList{"1_1.jpg", "3_1.jpg"}));
-    EXPECT_TRUE(Near(Decode(Target("3_1.jpg")).pixel(10, 8), kBlue));
+    EXPECT_TRUE(Near(Decode(Target("3_1.jpg")).pixel(10, 8), kBlue, kJpegScalingTolerance));
     ASSERT_EQ(desktop_.messages.size(), 1);
     const ScriptedDesktop::Message& message = desktop_.messages[0];
     EXPECT_TRUE(
@@ -336,8 +336,8 @@ TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) 
     EXPECT_EQ(desktop_.openedFiles, QStringList{scratch + "/temp_1.jpg"});
     const QImage preview = Decode(scratch + "/temp_1.jpg");
     ASSERT_EQ(preview.size(), QSize(30, 40));
-    EXPECT_TRUE(Near(preview.pixel(15, 10), kRed));
-    EXPECT_TRUE(Near(preview.pixel(15, 38), kGreen));
+    EXPECT_TRUE(Near(preview.pixel(15, 10), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(preview.pixel(15, 38), kGreen, kJpegScalingTolerance));
     EXPECT_TRUE(desktop_.messages.isEmpty());
 }
 

@@ -111,8 +111,8 @@ class BatchWatermark : public Composer {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pictures.isValid() && target.isValid());
-        background = SavePicture(dir, "background.bmp", Gradient({300, 200}));
-        mark = SavePicture(dir, "mark.png", Mark({60, 40}));
+        background = SavePicture(Gradient({300, 200}), dir.filePath("background.bmp"));
+        mark = SavePicture(Mark({60, 40}), dir.filePath("mark.png"));
     }
     // The background loaded, the watermark loaded and put at (x, y) on the full-size picture.
     void Compose(int x, int y) {
@@ -123,7 +123,7 @@ protected:
         scaleSlider()->setValue(999); // ApplyScale, and the view no longer at full scale
     }
     QString Source(const QString& name, const QImage& picture) {
-        return SavePicture(pictures, name, picture);
+        return SavePicture(picture, pictures.filePath(name));
     }
     void RunBatch(const QStringList& files) {
         desktop.AnswerFileDialog(files);
@@ -213,7 +213,7 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
 TEST_F(BatchWatermark, NamesInUseAreNeverWrittenOver) {
     Compose(10, 10);
     const QImage picture = Gradient({100, 80});
-    const QString inTarget = SavePicture(target, "x.png", picture);
+    const QString inTarget = SavePicture(picture, target.filePath("x.png"));
     const QByteArray before = [&] {
         QFile f(inTarget);
         f.open(QIODevice::ReadOnly);

@@ -36,7 +36,7 @@ protected:
     void Click(const char* name) { Control<QPushButton>(name)->click(); }
 
     QString Picture(const QString& name, QSize size, QColor colour) {
-        return SavePicture(dir, name, SolidPicture(size, colour));
+        return SavePicture(SolidPicture(size, colour), dir.filePath(name));
     }
     void LoadBackground(const QString& path) {
         desktop.AnswerFileDialog({path});

@@ -186,7 +186,8 @@ protected:
         EXPECT_TRUE(QDir(out.path()).isEmpty()) << "one file, under its final name";
         ASSERT_EQ(saved.size(), background.picture.size());
         for (QPoint p : SamplePoints(background, watermark))
-            EXPECT_TRUE(Near(saved.pixelColor(p), Expected(background, watermark, p)))
+            EXPECT_TRUE(
+                Near(saved.pixelColor(p), Expected(background, watermark, p), kRoundingTolerance))
                 << "at " << p.x() << "," << p.y() << ": "
                 << saved.pixelColor(p).name().toStdString() << " instead of "
                 << Expected(background, watermark, p).name().toStdString();
@@ -205,9 +206,9 @@ protected:
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 12; ++x)
                 mark.setPixelColor(x, y, QColor(20, 40, 230));
-        const QString markPath = SavePicture(dir, QStringLiteral("mark.png"), mark);
-        const QString plainPath = SavePicture(dir, QStringLiteral("plain.png"),
-                                              SolidPicture({300, 200}, QColor(40, 160, 60)));
+        const QString markPath = SavePicture(mark, dir.filePath(QStringLiteral("mark.png")));
+        const QString plainPath = SavePicture(SolidPicture({300, 200}, QColor(40, 160, 60)),
+                                              dir.filePath(QStringLiteral("plain.png")));
 
         const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
         ASSERT_FALSE(files.isEmpty());

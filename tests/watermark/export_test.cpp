@@ -46,10 +46,11 @@ TEST_F(Composer, ExportAtHalfScaleSavesTheFullSizePicture) {
     ASSERT_EQ(saved.size(), QSize(800, 600));
     const QRect mark(moved, QSize(40, 40));
     for (QPoint inside : {mark.topLeft(), mark.bottomRight(), mark.center()})
-        EXPECT_TRUE(Near(saved.pixelColor(inside), Qt::magenta)) << inside.x() << "," << inside.y();
+        EXPECT_TRUE(Near(saved.pixelColor(inside), Qt::magenta, kRoundingTolerance))
+            << inside.x() << "," << inside.y();
     for (QPoint outside : {mark.topLeft() - QPoint(1, 1), mark.bottomRight() + QPoint(1, 1),
                            QPoint(799, 599), QPoint(0, 0)})
-        EXPECT_TRUE(Near(saved.pixelColor(outside), Qt::green))
+        EXPECT_TRUE(Near(saved.pixelColor(outside), Qt::green, kRoundingTolerance))
             << outside.x() << "," << outside.y();
 
     EXPECT_EQ(scaleSlider()->value(), 500);

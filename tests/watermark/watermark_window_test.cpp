@@ -306,14 +306,14 @@ TEST_F(Composer, TheWatermarkKeepsItsOwnPictureAfterABackgroundIsLoaded) {
     EXPECT_EQ(WatermarkPosition(), QPoint(50, 40));
     EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 40);
     const QImage shot = canvas()->SnapshotImage({0, 0, 300, 200});
-    EXPECT_TRUE(Near(shot.pixelColor(60, 50), Qt::magenta));
-    EXPECT_TRUE(Near(shot.pixelColor(95, 85), Qt::green));
+    EXPECT_TRUE(Near(shot.pixelColor(60, 50), Qt::magenta, kRoundingTolerance));
+    EXPECT_TRUE(Near(shot.pixelColor(95, 85), Qt::green, kRoundingTolerance));
 }
 
 TEST_F(Composer, BackgroundsOfManyMegapixelsLoad) {
     QImage large(8000, 6000, QImage::Format_RGB32); // 192 MB decoded: past Qt's default limit
     large.fill(QColor(90, 120, 150));
-    const QString path = SavePicture(dir, QStringLiteral("large.jpg"), large);
+    const QString path = SavePicture(large, dir.filePath(QStringLiteral("large.jpg")));
     large = QImage();
     LoadBackground(path);
     EXPECT_TRUE(desktop.messages.isEmpty())

@@ -67,8 +67,9 @@ TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
     EXPECT_EQ(reader.format(), "jpeg");
     const QImage out = reader.read();
     ASSERT_EQ(out.size(), QSize(16, 16));
-    EXPECT_TRUE(Near(out.pixel(8, 2), kWhite)) << std::hex << out.pixel(8, 2);
-    EXPECT_TRUE(Near(out.pixel(8, 13), kBlue));
+    EXPECT_TRUE(Near(out.pixel(8, 2), kWhite, kJpegScalingTolerance))
+        << std::hex << out.pixel(8, 2);
+    EXPECT_TRUE(Near(out.pixel(8, 13), kBlue, kJpegScalingTolerance));
 
     // An unreadable source: named in the error, and the earlier output is left as it was.
     SaveBytes("not a picture", dir.filePath("broken.bmp"));
@@ -113,8 +114,8 @@ TEST(ImageConverter, ReadsPicturesThroughTheProgramsLoader) {
     ASSERT_TRUE(turned.ok()) << turned.error.toStdString();
     const QImage upright = Decode(dir.filePath("upright.jpg"));
     ASSERT_EQ(upright.size(), QSize(20, 40));
-    EXPECT_TRUE(Near(upright.pixel(10, 5), kRed));
-    EXPECT_TRUE(Near(upright.pixel(10, 35), kBlue));
+    EXPECT_TRUE(Near(upright.pixel(10, 5), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(Near(upright.pixel(10, 35), kBlue, kJpegScalingTolerance));
 
     // A PNG cut off in its pixel data: the decoder gives up but leaves a partial picture.
     QByteArray png;

@@ -108,9 +108,9 @@ TEST(AnimationCanvas, SnapshotIsABmpOfTheRectangleWithLayersAndTransparency) {
 
     QImage shot = DecodeBmp(canvas->SnapshotCanvas(0, 0, 300, 200));
     ASSERT_EQ(shot.size(), QSize(300, 200));
-    EXPECT_TRUE(Near(shot.pixelColor(5, 5), QColor(255, 0, 0)));
-    EXPECT_TRUE(Near(shot.pixelColor(15, 15), QColor(255, 0, 0)));
-    EXPECT_TRUE(Near(shot.pixelColor(225, 175), QColor(128, 0, 128)))
+    EXPECT_TRUE(Near(shot.pixelColor(5, 5), QColor(255, 0, 0), kRoundingTolerance));
+    EXPECT_TRUE(Near(shot.pixelColor(15, 15), QColor(255, 0, 0), kRoundingTolerance));
+    EXPECT_TRUE(Near(shot.pixelColor(225, 175), QColor(128, 0, 128), kRoundingTolerance))
         << shot.pixelColor(225, 175).name().toStdString();
 
     // No repaint in between: the next snapshot already shows the change.
@@ -118,11 +118,11 @@ TEST(AnimationCanvas, SnapshotIsABmpOfTheRectangleWithLayersAndTransparency) {
     canvas->SetObjectLayer(background, -1); // now below the green one
     shot = DecodeBmp(canvas->SnapshotCanvas(200, 150, 100, 50));
     ASSERT_EQ(shot.size(), QSize(100, 50));
-    EXPECT_TRUE(Near(shot.pixelColor(25, 25), QColor(0, 255, 0)));
+    EXPECT_TRUE(Near(shot.pixelColor(25, 25), QColor(0, 255, 0), kRoundingTolerance));
 
     // Outside every object: the canvas background.
     shot = DecodeBmp(canvas->SnapshotCanvas(290, 190, 20, 20));
-    EXPECT_TRUE(Near(shot.pixelColor(15, 15), AnimationCanvas::kBackground));
+    EXPECT_TRUE(Near(shot.pixelColor(15, 15), AnimationCanvas::kBackground, kRoundingTolerance));
     EXPECT_TRUE(canvas->SnapshotCanvas(0, 0, 0, 10).isEmpty());
 }
 

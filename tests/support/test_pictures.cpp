@@ -1,12 +1,16 @@
 #include "test_pictures.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QHash>
 #include <QImageReader>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+QImage SolidPicture(QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return picture;
+}
 
 QImage Bands(int width, int height, const QList<QRgb>& colours) {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -24,10 +28,10 @@ void SaveBytes(const QByteArray& bytes, const QString& path) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-void SavePicture(const QImage& image, const QString& path) {
+QString SavePicture(const QImage& image, const QString& path) {
     if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
         SaveBytes(GifBytes(image), path);
-        return;
+        return path;
     }
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
     const char* format = suffix == QLatin1String("bmp")   ? "BMP"
@@ -36,13 +40,14 @@ void SavePicture(const QImage& image, const QString& path) {
     // JPEG and BMP have no transparency: give them an opaque copy.
     const QImage stored =
         suffix == QLatin1String("png") ? image : image.convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(stored.save(path, format, 95)) << path.toStdString();
+    EXPECT_TRUE(stored.save(path, format, 95)) << path.toStdString();
+    return path;
 }
 
-bool Near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+bool Near(QColor actual, QColor expected, int tolerance) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 QImage Decode(const QString& path) {
