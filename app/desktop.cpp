@@ -1,12 +1,11 @@
 #include "app/desktop.h"
 
-QStringList FiltersFromPipeText(const QString& pipeText) {
+QStringList qtNameFilters(const QList<FileFilter>& entries) {
     QStringList filters;
-    const QStringList parts = pipeText.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
+    for (const FileFilter& entry : entries) {
+        QString patterns = entry.patterns;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+        filters << QStringLiteral("%1 (%2)").arg(entry.description, patterns.simplified());
     }
     return filters;
 }

@@ -45,5 +45,12 @@ public:
     virtual bool OpenFile(const QString& path) = 0;
 };
 
-// "desc|*.a;*.b|desc2|*.c" (the design's filter form) as Qt filters: "desc (*.a *.b)", ...
-QStringList FiltersFromPipeText(const QString& pipeText);
+// One entry of a dialog's filter list as the program's own dialogs give it: a description and
+// its patterns separated by ";", such as {"jpg", "*.jpg;*.jpeg"}.
+struct FileFilter {
+    QString description;
+    QString patterns;
+};
+
+// The entries as Qt name filters for FileDialogRequest::filters: "jpg (*.jpg *.jpeg)", ...
+QStringList qtNameFilters(const QList<FileFilter>& entries);

@@ -5,11 +5,11 @@
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/settings.h"
-#include "app/window_handle.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
 #include "platform/win32/window_functions.h"
+#include "platform/win32/window_handle.h"
 #include "resizer/resize_window.h"
 #include "watermark/watermark_window.h"
 

@@ -2,12 +2,26 @@
 
 #include "app/desktop.h"
 
+namespace {
+
+// "description|patterns|description|patterns...": a description left without its patterns
+// at the end is dropped.
+QList<FileFilter> pipeTextFilters(const QString& pipeText) {
+    const QStringList parts = pipeText.split(QLatin1Char('|'));
+    QList<FileFilter> filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append({parts[i], parts[i + 1]});
+    return filters;
+}
+
+} // namespace
+
 bool CommonFileDialog::Show(Desktop& desktop, QWidget* owner) {
     FileDialogRequest request;
     request.mode =
         type == Type::Save ? FileDialogRequest::Mode::Save : FileDialogRequest::Mode::Open;
     request.owner = owner;
-    request.filters = FiltersFromPipeText(filter);
+    request.filters = qtNameFilters(pipeTextFilters(filter));
     const FileDialogResult result = desktop.ShowFileDialog(request);
     if (!result.accepted || result.files.isEmpty())
         return false;

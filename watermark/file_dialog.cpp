@@ -2,6 +2,7 @@
 
 #include "app/runtime.h"
 #include "app/text.h"
+#include "platform/win32/open_file_name.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,6 +38,34 @@ QByteArray JoinSelection(const QByteArray& names) {
 
 } // namespace
 
+FileDialog::FileDialog(Desktop& desktop)
+    : createPromptFlag(OFN_CREATEPROMPT), fileMustExistFlag(OFN_FILEMUSTEXIST),
+      overwritePromptFlag(OFN_OVERWRITEPROMPT), pathMustExistFlag(OFN_PATHMUSTEXIST),
+      noChangeDirFlag(0), multiSelectFlag(0), dialogRecord(std::make_unique<OPENFILENAMEA>()),
+      desktop_(&desktop) {}
+
+FileDialog::FileDialog(const FileDialog& other) : dialogRecord(std::make_unique<OPENFILENAMEA>()) {
+    *this = other;
+}
+
+FileDialog& FileDialog::operator=(const FileDialog& other) {
+    if (this != &other) {
+        createPromptFlag = other.createPromptFlag;
+        fileMustExistFlag = other.fileMustExistFlag;
+        overwritePromptFlag = other.overwritePromptFlag;
+        pathMustExistFlag = other.pathMustExistFlag;
+        noChangeDirFlag = other.noChangeDirFlag;
+        multiSelectFlag = other.multiSelectFlag;
+        // Its texts and buffers are QByteArrays: copied with the record, never shared on write.
+        *dialogRecord = *other.dialogRecord;
+        lastFileBuffer = other.lastFileBuffer;
+        desktop_ = other.desktop_;
+    }
+    return *this;
+}
+
+FileDialog::~FileDialog() = default;
+
 void FileDialog::Setup(const std::optional<QByteArray>& filterText,
                        std::optional<int32_t> filterIndex,
                        const std::optional<QByteArray>& initialDir,
@@ -44,19 +73,19 @@ void FileDialog::Setup(const std::optional<QByteArray>& filterText,
                        std::optional<bool> createPrompt, std::optional<bool> fileMustExist,
                        std::optional<bool> overwritePrompt, std::optional<bool> pathMustExist,
                        std::optional<bool> noChangeDir, std::optional<bool> multiSelect) {
-    dialogRecord.hInstance = GetModuleHandleA(ProgramFileName());
+    dialogRecord->hInstance = GetModuleHandleA(ProgramFileName());
 
     // Byte by byte on purpose: the list's form is defined on bytes, not characters.
     QByteArray filter = filterText.value_or(QByteArray());
     filter.removeIf([](char c) { return c == ' '; });
     filter.replace('|', '\0');
     filter.append("\0\0", 2);
-    dialogRecord.lpstrFilter = filter;
+    dialogRecord->lpstrFilter = filter;
 
-    dialogRecord.nFilterIndex =
+    dialogRecord->nFilterIndex =
         filterIndex && *filterIndex > 0 ? static_cast<uint32_t>(*filterIndex) + 1 : 1;
-    dialogRecord.lpstrInitialDir = RecordText(initialDir);
-    dialogRecord.lpstrDefExt = RecordText(defaultExt);
+    dialogRecord->lpstrInitialDir = RecordText(initialDir);
+    dialogRecord->lpstrDefExt = RecordText(defaultExt);
 
     const auto apply = [](uint32_t& field, std::optional<bool> given, uint32_t bit) {
         if (given)
@@ -75,9 +104,9 @@ int32_t FileDialog::Show(std::optional<int32_t> ownerWindow, int32_t dialogMode,
                          std::optional<int32_t> enableHook) {
     // A hook would need a hook procedure, and the record never carries one.
     Q_UNUSED(enableHook);
-    dialogRecord.lpstrTitle = RecordText(dialogTitle);
+    dialogRecord->lpstrTitle = RecordText(dialogTitle);
     EmptyFileBuffers();
-    dialogRecord.hwndOwner = ownerWindow.value_or(0);
+    dialogRecord->hwndOwner = ownerWindow.value_or(0);
 
     const qsizetype size = multiSelectFlag != 0 ? 2048 : 256;
     QByteArray buffer = fileNames;
@@ -85,24 +114,24 @@ int32_t FileDialog::Show(std::optional<int32_t> ownerWindow, int32_t dialogMode,
     // Longer initial names are cut so the buffer still ends in a zero byte.
     buffer.truncate(size);
     buffer.append(size + 1 - buffer.size(), '\0');
-    dialogRecord.lpstrFile = buffer;
-    dialogRecord.nMaxFile = static_cast<uint32_t>(buffer.size());
-    dialogRecord.lStructSize = kOpenFileNameSize;
+    dialogRecord->lpstrFile = buffer;
+    dialogRecord->nMaxFile = static_cast<uint32_t>(buffer.size());
+    dialogRecord->lStructSize = kOpenFileNameSize;
 
     int32_t result = 0;
     if (dialogMode == 0) {
-        dialogRecord.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING | createPromptFlag |
-                             fileMustExistFlag | overwritePromptFlag | pathMustExistFlag |
-                             noChangeDirFlag | multiSelectFlag;
-        result = GetOpenFileNameA(dialogRecord, *desktop_);
+        dialogRecord->Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                              createPromptFlag | fileMustExistFlag | overwritePromptFlag |
+                              pathMustExistFlag | noChangeDirFlag | multiSelectFlag;
+        result = GetOpenFileNameA(*dialogRecord, *desktop_);
     } else if (dialogMode == 1) {
-        dialogRecord.Flags = OFN_EXPLORER | OFN_ENABLESIZING | overwritePromptFlag |
-                             pathMustExistFlag | noChangeDirFlag | multiSelectFlag;
-        result = GetSaveFileNameA(dialogRecord, *desktop_);
+        dialogRecord->Flags = OFN_EXPLORER | OFN_ENABLESIZING | overwritePromptFlag |
+                              pathMustExistFlag | noChangeDirFlag | multiSelectFlag;
+        result = GetSaveFileNameA(*dialogRecord, *desktop_);
     }
 
     if (result != 0) {
-        lastFileBuffer = dialogRecord.lpstrFile;
+        lastFileBuffer = dialogRecord->lpstrFile;
         const qsizetype end = lastFileBuffer.indexOf(QByteArrayView("\0\0", 2));
         const QByteArray names = end < 0 ? lastFileBuffer : lastFileBuffer.left(end);
         const qsizetype zero = names.indexOf('\0');
@@ -116,9 +145,9 @@ int32_t FileDialog::Show(std::optional<int32_t> ownerWindow, int32_t dialogMode,
 }
 
 void FileDialog::EmptyFileBuffers() {
-    dialogRecord.lpstrFile = QByteArray();
-    dialogRecord.nMaxFile = 0;
-    dialogRecord.lpstrFileTitle = QByteArray();
-    dialogRecord.nMaxFileTitle = 0;
+    dialogRecord->lpstrFile = QByteArray();
+    dialogRecord->nMaxFile = 0;
+    dialogRecord->lpstrFileTitle = QByteArray();
+    dialogRecord->nMaxFileTitle = 0;
     lastFileBuffer = QByteArray();
 }

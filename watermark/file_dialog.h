@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/openfilename.h"
-
 #include <QByteArray>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class Desktop;
+struct OPENFILENAMEA;
 
 // The program's own wrapper around the desktop's open and save dialogs: it builds the dialog
 // record itself from a "|"-separated filter text, six option switches and ";"-separated
@@ -14,7 +14,10 @@ class Desktop;
 // Texts are GBK bytes. Copies own their buffers; the record's buffers are released with it.
 class FileDialog {
 public:
-    explicit FileDialog(Desktop& desktop) : desktop_(&desktop) {}
+    explicit FileDialog(Desktop& desktop);
+    FileDialog(const FileDialog& other);
+    FileDialog& operator=(const FileDialog& other);
+    ~FileDialog();
 
     // Every argument may be left out (std::nullopt); a left-out switch keeps its flag field.
     // filterText: "description|pattern|description|pattern...", filterIndex 0-based.
@@ -37,14 +40,16 @@ public:
                  const std::optional<QByteArray>& dialogTitle = std::nullopt,
                  std::optional<int32_t> enableHook = std::nullopt);
 
-    // Each holds its flag bit or 0; Show ORs them into the record's Flags as they are.
-    uint32_t createPromptFlag = OFN_CREATEPROMPT;
-    uint32_t fileMustExistFlag = OFN_FILEMUSTEXIST;
-    uint32_t overwritePromptFlag = OFN_OVERWRITEPROMPT;
-    uint32_t pathMustExistFlag = OFN_PATHMUSTEXIST;
-    uint32_t noChangeDirFlag = 0;
-    uint32_t multiSelectFlag = 0;
-    OPENFILENAMEA dialogRecord;
+    // Each holds its flag bit or 0; Show ORs them into the record's Flags as they are. A new
+    // dialog has the bits of the first four and 0 in the last two.
+    uint32_t createPromptFlag;
+    uint32_t fileMustExistFlag;
+    uint32_t overwritePromptFlag;
+    uint32_t pathMustExistFlag;
+    uint32_t noChangeDirFlag;
+    uint32_t multiSelectFlag;
+    // Never null; a copy of the dialog gets a record of its own.
+    std::unique_ptr<OPENFILENAMEA> dialogRecord;
     QByteArray lastFileBuffer; // the confirmed file-name buffer, kept only while Show runs
 
 private:

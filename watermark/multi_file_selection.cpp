@@ -1,23 +1,26 @@
 #include "watermark/multi_file_selection.h"
 
 #include "app/text.h"
-#include "app/window_handle.h"
+#include "platform/win32/window_handle.h"
 #include "watermark/file_dialog.h"
 
-void SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop) {
-    // Joining the selection lets pending events run, so a second click can arrive while this
-    // one is still busy; it is refused.
-    static bool running = false;
+#include <QScopeGuard>
+
+void SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop, bool& running) {
     if (running)
         return;
     running = true;
-    struct Done {
-        ~Done() { running = false; }
-    } done;
+    const auto done = qScopeGuard([&running] { running = false; });
 
     FileDialog dialog(desktop);
-    dialog.Setup(ToGbk(QStringLiteral("图像文件|*.bmp|jpg|*.jpg|gif|*.gif|png|*.png")), {}, {}, {},
-                 {}, {}, {}, {}, {}, /*multiSelect=*/true);
+    dialog.Setup(ToGbk(QStringLiteral("图像文件|*.bmp|jpg|*.jpg|gif|*.gif|png|*.png")),
+                 /*filterIndex=*/std::nullopt, /*initialDir=*/std::nullopt,
+                 /*defaultExt=*/std::nullopt, /*createPrompt=*/std::nullopt,
+                 /*fileMustExist=*/std::nullopt, /*overwritePrompt=*/std::nullopt,
+                 /*pathMustExist=*/std::nullopt, /*noChangeDir=*/std::nullopt,
+                 /*multiSelect=*/true);
+    constexpr int32_t saveDialog = 1;
     QByteArray fileNames;
-    dialog.Show(GetWindowHandle(ownerWindow), 1, fileNames, std::nullopt, 1);
+    dialog.Show(GetWindowHandle(ownerWindow), saveDialog, fileNames, /*dialogTitle=*/std::nullopt,
+                /*enableHook=*/1);
 }

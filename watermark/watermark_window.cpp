@@ -361,7 +361,7 @@ void WatermarkWindow::ExportComposition() {
 }
 
 void WatermarkWindow::SelectMultipleFiles() {
-    ::SelectMultipleFiles(this, context_.desktop);
+    ::SelectMultipleFiles(this, context_.desktop, selectingFiles_);
 }
 
 WatermarkStamp WatermarkWindow::CaptureStamp() {
@@ -390,8 +390,7 @@ void WatermarkWindow::RunBatchWatermark() {
     }
     const ProgramGlobals& g = context_.globals;
     if (!canvas_->HasObject(g.gBackgroundObject)) {
-        context_.desktop.MessageBox(this, QStringLiteral("请先载入背景图，再批量加水印。"),
-                                    16);
+        context_.desktop.MessageBox(this, QStringLiteral("请先载入背景图，再批量加水印。"), 16);
         return;
     }
     if (!watermarkLoaded_ || !canvas_->HasObject(g.gWatermarkObject)) {

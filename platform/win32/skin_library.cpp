@@ -1,7 +1,7 @@
 #include "platform/win32/skin_library.h"
 
-#include "app/window_handle.h"
 #include "platform/skin.h"
+#include "platform/win32/window_handle.h"
 
 int32_t SkinH_Attach(Skin& skin, const QString& folder) {
     return skin.load(folder) && skin.apply() ? 1 : 0;

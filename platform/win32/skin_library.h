@@ -7,7 +7,7 @@
 class Skin;
 
 // The skin library's three entry points, over the program's Skin (platform/skin.h), with
-// windows named by their 32-bit handles (app/window_handle.h). Results are 1 for done, 0 for
+// windows named by their 32-bit handles (window_handle.h). Results are 1 for done, 0 for
 // not.
 
 // Loads SkinH.She from folder (the program's folder unless told otherwise), else the skin's

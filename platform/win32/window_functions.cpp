@@ -1,8 +1,8 @@
 #include "platform/win32/window_functions.h"
 
-#include "app/window_handle.h"
 #include "platform/color_key_mask.h"
 #include "platform/layered_opacity.h"
+#include "platform/win32/window_handle.h"
 
 #include <QColor>
 #include <QWidget>

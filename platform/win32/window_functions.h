@@ -8,7 +8,7 @@
 class QColor;
 
 // The few window functions of the Windows API the program calls, over Qt windows named by
-// their 32-bit handles (app/window_handle.h). Results follow the Windows conventions; the work
+// their 32-bit handles (window_handle.h). Results follow the Windows conventions; the work
 // is done by ColorKeyMask and LayeredOpacity.
 
 constexpr int32_t GWL_EXSTYLE = -20;

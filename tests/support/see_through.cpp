@@ -1,7 +1,7 @@
 #include "see_through.h"
 
-#include "app/window_handle.h"
 #include "platform/win32/window_functions.h"
+#include "platform/win32/window_handle.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

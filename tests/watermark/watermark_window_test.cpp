@@ -430,3 +430,22 @@ TEST_F(Composer, MultipleFileButtonShowsASaveDialogAllowingSeveralPictures) {
     EXPECT_EQ(globals.gBackgroundObject, 0);
     EXPECT_EQ(globals.gWatermarkObject, 0);
 }
+
+// Joining the selection lets pending events run: a click arriving meanwhile is refused, and a
+// click after the selection ended starts a new one.
+TEST_F(Composer, MultipleFileButtonRefusesAClickWhileJoining) {
+    desktop.AnswerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
+    bool clickedWhileJoining = false;
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+            Click("多文件选择");
+            clickedWhileJoining = true;
+        },
+        Qt::QueuedConnection);
+    Click("多文件选择");
+    ASSERT_TRUE(clickedWhileJoining);
+    EXPECT_EQ(desktop.fileDialogs.size(), 1);
+    Click("多文件选择");
+    EXPECT_EQ(desktop.fileDialogs.size(), 2);
+}

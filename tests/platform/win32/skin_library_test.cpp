@@ -1,8 +1,8 @@
 // The skin library's entry points over the program's Skin.
 #include "app/runtime.h"
-#include "app/window_handle.h"
 #include "platform/skin.h"
 #include "platform/win32/skin_library.h"
+#include "platform/win32/window_handle.h"
 #include "see_through.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The design's window functions over Qt windows named by handles: style words, layered
 // attributes, and the colour key they set.
-#include "app/window_handle.h"
 #include "platform/win32/window_functions.h"
+#include "platform/win32/window_handle.h"
 #include "see_through.h"
 
 #include <QFrame>

@@ -5,9 +5,10 @@
 
 class Desktop;
 
-// The desktop's common open and save dialogs, driven through a dialog record in the Win32
-// manner. The record owns every text and buffer it refers to; a null QByteArray stands for a
-// null pointer. Texts are GBK bytes, read up to their first zero byte.
+// The Windows common open and save dialogs over their 76-byte record: each call turns the
+// record into a FileDialogRequest, lets the Desktop show the dialog, and writes the answer
+// back into the record. The record owns every text and buffer it refers to; a null QByteArray
+// stands for a null pointer. Texts are GBK bytes, read up to their first zero byte.
 
 // Flag bits of OPENFILENAMEA::Flags.
 inline constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;

@@ -1,8 +1,8 @@
-#include "platform/openfilename.h"
+#include "platform/win32/open_file_name.h"
 
 #include "app/desktop.h"
 #include "app/text.h"
-#include "app/window_handle.h"
+#include "platform/win32/window_handle.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,10 +17,10 @@ QByteArray TextOf(const QByteArray& bytes) {
     return zero < 0 ? bytes : bytes.left(zero);
 }
 
-// The double-zero-terminated filter list as Qt name filters, "desc (*.a *.b)". The list ends
-// at an empty description; a description without its pattern is dropped.
-QStringList QtFilters(const QByteArray& filter) {
-    QStringList filters;
+// The record's double-zero-terminated list of descriptions and patterns. The list ends at an
+// empty description; a description without its pattern is dropped.
+QList<FileFilter> recordFilters(const QByteArray& filter) {
+    QList<FileFilter> filters;
     qsizetype pos = 0;
     auto next = [&](QByteArray& piece) {
         const qsizetype zero = filter.indexOf('\0', pos);
@@ -32,11 +32,8 @@ QStringList QtFilters(const QByteArray& filter) {
     };
     QByteArray description;
     QByteArray pattern;
-    while (next(description) && !description.isEmpty() && next(pattern)) {
-        QString patterns = FromGbk(pattern);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(FromGbk(description), patterns.simplified());
-    }
+    while (next(description) && !description.isEmpty() && next(pattern))
+        filters.append({FromGbk(description), FromGbk(pattern)});
     return filters;
 }
 
@@ -69,24 +66,15 @@ QByteArray AnswerBytes(const QStringList& files, bool multiSelect) {
     return answer + '\0';
 }
 
-int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mode mode) {
-    const qsizetype capacity = std::min<qsizetype>(record.nMaxFile, record.lpstrFile.size());
-    if (record.lStructSize != kOpenFileNameSize || capacity <= 0 ||
-        ((record.Flags & OFN_ENABLEHOOK) && !record.lpfnHook))
-        return 0;
-
+// The dialog the record describes, for a file-name buffer of capacity bytes.
+FileDialogRequest requestOf(const OPENFILENAMEA& record, FileDialogRequest::Mode mode,
+                            qsizetype capacity) {
     const uint32_t flags = record.Flags;
-    const bool open = mode == FileDialogRequest::Mode::Open;
-    // The desktop cannot ask whether to create a missing file, so under a create prompt the
-    // person's confirming the dialog stands for their yes.
-    const bool fileMustExist = open && (flags & OFN_FILEMUSTEXIST) && !(flags & OFN_CREATEPROMPT);
-    const bool pathMustExist = flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
-
     FileDialogRequest request;
     request.mode = mode;
     request.owner = WindowFromHandle(record.hwndOwner);
     request.title = FromGbk(TextOf(record.lpstrTitle));
-    request.filters = QtFilters(record.lpstrFilter);
+    request.filters = qtNameFilters(recordFilters(record.lpstrFilter));
     const qsizetype filterIndex = qsizetype(record.nFilterIndex) - 1;
     request.filterIndex =
         filterIndex >= 0 && filterIndex < request.filters.size() ? filterIndex : 0;
@@ -94,14 +82,27 @@ int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mo
     request.initialName = FromGbk(TextOf(record.lpstrFile.left(capacity)));
     request.defaultSuffix = FromGbk(TextOf(record.lpstrDefExt));
     request.multiSelect = flags & OFN_ALLOWMULTISELECT;
-    request.fileMustExist = fileMustExist;
+    // The desktop cannot ask whether to create a missing file, so under a create prompt the
+    // person's confirming the dialog stands for their yes.
+    request.fileMustExist = mode == FileDialogRequest::Mode::Open && (flags & OFN_FILEMUSTEXIST) &&
+                            !(flags & OFN_CREATEPROMPT);
     request.overwritePrompt = flags & OFN_OVERWRITEPROMPT;
+    return request;
+}
 
+int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mode mode) {
+    const qsizetype capacity = std::min<qsizetype>(record.nMaxFile, record.lpstrFile.size());
+    if (record.lStructSize != kOpenFileNameSize || capacity <= 0 ||
+        ((record.Flags & OFN_ENABLEHOOK) && !record.lpfnHook))
+        return 0;
+
+    const FileDialogRequest request = requestOf(record, mode, capacity);
+    const bool pathMustExist = record.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
     for (;;) {
         const FileDialogResult result = desktop.ShowFileDialog(request);
         if (!result.accepted || result.files.isEmpty())
             return 0;
-        const QString refusal = RefusalOf(result.files, fileMustExist, pathMustExist);
+        const QString refusal = RefusalOf(result.files, request.fileMustExist, pathMustExist);
         if (!refusal.isEmpty()) {
             desktop.MessageBox(request.owner, refusal, 16);
             continue;

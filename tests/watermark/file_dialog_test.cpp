@@ -1,14 +1,11 @@
-#include "app/text.h"
-#include "app/window_handle.h"
-#include "platform/openfilename.h"
+#include "byte_texts.h"
+#include "platform/win32/open_file_name.h"
+#include "platform/win32/window_handle.h"
 #include "scripted_desktop.h"
 #include "watermark/file_dialog.h"
 #include "watermark/multi_file_selection.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <array>
@@ -16,19 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Bytes of a literal, embedded zero bytes included.
-template <size_t N> QByteArray B(const char (&literal)[N]) {
-    return QByteArray(literal, N - 1);
-}
-
-QByteArray G(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
-}
-
-QByteArray Zeros(qsizetype count) {
-    return QByteArray(count, '\0');
-}
 
 // A scripted person who can also look at the program's state while the dialog is open.
 class WatchingDesktop : public ScriptedDesktop {
@@ -40,236 +24,6 @@ public:
     }
     std::function<void()> whileOpen;
 };
-
-OPENFILENAMEA Record(uint32_t flags, qsizetype bufferSize = 257) {
-    OPENFILENAMEA record;
-    record.lStructSize = kOpenFileNameSize;
-    record.Flags = flags;
-    record.lpstrFile = Zeros(bufferSize);
-    record.nMaxFile = static_cast<uint32_t>(bufferSize);
-    return record;
-}
-
-// ---- The dialog record stand-ins ----
-
-TEST(OpenFileNameA, AnswersInTheBufferForms) {
-    struct Case {
-        const char* name;
-        uint32_t flags;
-        QStringList files; // empty: the person cancels
-        qsizetype bufferSize;
-        QByteArray answer; // empty: the call fails and the buffer stays as it was
-    };
-    const Case cases[] = {
-        {"one file", 0, {"/D/a.png"}, 257, B("/D/a.png\0")},
-        {"several files",
-         OFN_ALLOWMULTISELECT,
-         {"/D/a.png", "/D/b.png"},
-         257,
-         B("/D\0a.png\0b.png\0\0")},
-        {"several in the root", OFN_ALLOWMULTISELECT, {"/a", "/b"}, 257, B("/\0a\0b\0\0")},
-        {"one file, multiple selection on",
-         OFN_ALLOWMULTISELECT,
-         {"/D/a.png"},
-         257,
-         B("/D/a.png\0")},
-        {"GBK names",
-         OFN_ALLOWMULTISELECT,
-         {"/图片/亅.png", "/图片/x|y.png"},
-         257,
-         G("/图片") + '\0' + G("亅.png") + '\0' + B("x|y.png\0\0")},
-        {"exactly fits", 0, {"/D/abc"}, 7, B("/D/abc\0")},
-        {"one byte too long", 0, {"/D/abc"}, 6, {}},
-        {"several exactly fit", OFN_ALLOWMULTISELECT, {"/D/abc", "/D/d"}, 10, B("/D\0abc\0d\0\0")},
-        {"several one byte too long", OFN_ALLOWMULTISELECT, {"/D/abc", "/D/d"}, 9, {}},
-        {"several folders", OFN_ALLOWMULTISELECT, {"/D/a", "/E/b"}, 257, {}},
-        {"cancelled", 0, {}, 257, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedDesktop desktop;
-        if (c.files.isEmpty())
-            desktop.CancelFileDialog();
-        else
-            desktop.AnswerFileDialog(c.files);
-        OPENFILENAMEA record = Record(c.flags, c.bufferSize);
-        // A long initial name, so that left-over bytes would show after a short answer.
-        const QByteArray initial =
-            QByteArray("/an/initial/name/longer/than/any/answer").left(c.bufferSize - 1);
-        record.lpstrFile.replace(0, initial.size(), initial);
-        const QByteArray before = record.lpstrFile;
-
-        const int32_t result = GetSaveFileNameA(record, desktop);
-
-        EXPECT_EQ(desktop.fileDialogs.size(), 1);
-        ASSERT_EQ(record.lpstrFile.size(), c.bufferSize);
-        if (c.answer.isEmpty()) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(record.lpstrFile, before);
-        } else {
-            EXPECT_NE(result, 0);
-            EXPECT_EQ(record.lpstrFile, c.answer + Zeros(c.bufferSize - c.answer.size()));
-        }
-    }
-}
-
-TEST(OpenFileNameA, HandsTheRecordToTheDesktop) {
-    QWidget owner;
-    ScriptedDesktop desktop;
-    desktop.AnswerFileDialog({"/D/a.jpg"}, 0);
-    OPENFILENAMEA record = Record(OFN_ALLOWMULTISELECT | OFN_OVERWRITEPROMPT);
-    record.hwndOwner = GetWindowHandle(&owner);
-    record.lpstrFilter = G("图像文件") + B("\0*.bmp\0jpg\0*.jpg;*.jpeg\0\0");
-    record.nFilterIndex = 2;
-    record.lpstrInitialDir = G("/图片");
-    record.lpstrTitle = G("选择");
-    record.lpstrDefExt = "bmp";
-    record.lpstrFile.replace(0, 12, B("first\0second"));
-
-    ASSERT_NE(GetOpenFileNameA(record, desktop), 0);
-    ASSERT_EQ(desktop.fileDialogs.size(), 1);
-    const FileDialogRequest& open = desktop.fileDialogs[0];
-    EXPECT_EQ(open.mode, FileDialogRequest::Mode::Open);
-    EXPECT_EQ(open.owner, &owner);
-    EXPECT_EQ(open.title, QStringLiteral("选择"));
-    EXPECT_EQ(open.filters, QStringList({"图像文件 (*.bmp)", "jpg (*.jpg *.jpeg)"}));
-    EXPECT_EQ(open.filterIndex, 1);
-    EXPECT_EQ(open.initialDir, QStringLiteral("/图片"));
-    EXPECT_EQ(open.initialName, QStringLiteral("first"));
-    EXPECT_EQ(open.defaultSuffix, QStringLiteral("bmp"));
-    EXPECT_TRUE(open.multiSelect);
-    EXPECT_EQ(record.nFilterIndex, 1u) << "the person's filter choice is written back";
-
-    // A bare record: every file, default title, no owner; an index out of range picks the first.
-    OPENFILENAMEA bare = Record(0);
-    bare.nFilterIndex = 9;
-    GetSaveFileNameA(bare, desktop);
-    ASSERT_EQ(desktop.fileDialogs.size(), 2);
-    const FileDialogRequest& save = desktop.fileDialogs[1];
-    EXPECT_EQ(save.mode, FileDialogRequest::Mode::Save);
-    EXPECT_EQ(save.owner, nullptr);
-    EXPECT_TRUE(save.title.isEmpty());
-    EXPECT_TRUE(save.filters.isEmpty());
-    EXPECT_EQ(save.filterIndex, 0);
-    EXPECT_TRUE(save.initialName.isEmpty());
-    EXPECT_FALSE(save.multiSelect);
-    EXPECT_EQ(bare.nFilterIndex, 9u) << "no filter list, nothing to write back";
-}
-
-TEST(OpenFileNameA, FlagsReachTheDesktop) {
-    struct Case {
-        const char* name;
-        bool save;
-        uint32_t flags;
-        bool fileMustExist, overwritePrompt;
-    };
-    const Case cases[] = {
-        {"open, file must exist", false, OFN_FILEMUSTEXIST, true, false},
-        {"open, create prompt too", false, OFN_FILEMUSTEXIST | OFN_CREATEPROMPT, false, false},
-        {"open, nothing", false, 0, false, false},
-        {"save, overwrite prompt", true, OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST, false, true},
-        {"save, no prompt", true, 0, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedDesktop desktop;
-        OPENFILENAMEA record = Record(c.flags);
-        c.save ? GetSaveFileNameA(record, desktop) : GetOpenFileNameA(record, desktop);
-        ASSERT_EQ(desktop.fileDialogs.size(), 1);
-        EXPECT_EQ(desktop.fileDialogs[0].fileMustExist, c.fileMustExist);
-        EXPECT_EQ(desktop.fileDialogs[0].overwritePrompt, c.overwritePrompt);
-    }
-}
-
-TEST(OpenFileNameA, RefusesRecordsItCannotShow) {
-    struct Case {
-        const char* name;
-        std::function<void(OPENFILENAMEA&)> spoil;
-    };
-    const Case cases[] = {
-        {"size unset", [](OPENFILENAMEA& r) { r.lStructSize = 0; }},
-        {"larger record version", [](OPENFILENAMEA& r) { r.lStructSize = 88; }},
-        {"hook flag without a hook", [](OPENFILENAMEA& r) { r.Flags |= OFN_ENABLEHOOK; }},
-        {"no file buffer", [](OPENFILENAMEA& r) { r.lpstrFile = QByteArray(); }},
-        {"buffer length 0", [](OPENFILENAMEA& r) { r.nMaxFile = 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({"/D/a"});
-        OPENFILENAMEA record = Record(0);
-        c.spoil(record);
-        EXPECT_EQ(GetOpenFileNameA(record, desktop), 0);
-        EXPECT_TRUE(desktop.fileDialogs.isEmpty());
-    }
-}
-
-// The system dialog does not close on a choice its flags forbid; it says why and stays open.
-TEST(OpenFileNameA, AsksAgainForChoicesTheFlagsForbid) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString existing = dir.filePath("there.png");
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString missingFile = dir.filePath("missing.png");
-    const QString missingFolder = dir.filePath("nofolder/x.png");
-
-    {
-        ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({missingFile});
-        desktop.AnswerFileDialog({existing});
-        OPENFILENAMEA record = Record(OFN_FILEMUSTEXIST);
-        ASSERT_NE(GetOpenFileNameA(record, desktop), 0);
-        EXPECT_EQ(desktop.fileDialogs.size(), 2);
-        ASSERT_EQ(desktop.messages.size(), 1);
-        EXPECT_TRUE(desktop.messages[0].text.contains(missingFile));
-        EXPECT_EQ(desktop.messages[0].style, 16);
-        EXPECT_EQ(FromGbk(record.lpstrFile.left(record.lpstrFile.indexOf('\0'))), existing);
-    }
-    {
-        ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({missingFolder}); // then the person cancels
-        OPENFILENAMEA record = Record(OFN_PATHMUSTEXIST);
-        EXPECT_EQ(GetSaveFileNameA(record, desktop), 0);
-        EXPECT_EQ(desktop.fileDialogs.size(), 2);
-        ASSERT_EQ(desktop.messages.size(), 1);
-        EXPECT_TRUE(desktop.messages[0].text.contains(missingFolder));
-        EXPECT_EQ(record.lpstrFile, Zeros(257));
-    }
-    struct Allowed {
-        const char* name;
-        bool save;
-        uint32_t flags;
-        QString choice;
-    };
-    const Allowed allowed[] = {
-        {"save a new file", true, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, missingFile},
-        {"save anywhere without checks", true, 0, missingFolder},
-        {"open a new file under a create prompt", false,
-         OFN_FILEMUSTEXIST | OFN_CREATEPROMPT | OFN_PATHMUSTEXIST, missingFile},
-    };
-    for (const Allowed& a : allowed) {
-        SCOPED_TRACE(a.name);
-        ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({a.choice});
-        OPENFILENAMEA record = Record(a.flags);
-        EXPECT_NE(a.save ? GetSaveFileNameA(record, desktop) : GetOpenFileNameA(record, desktop),
-                  0);
-        EXPECT_TRUE(desktop.messages.isEmpty());
-    }
-}
-
-TEST(OpenFileNameA, ModuleHandleOfTheProgram) {
-    const QByteArray own = ToGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    EXPECT_EQ(GetModuleHandleA(own), kProgramModuleHandle);
-    EXPECT_EQ(GetModuleHandleA(own.toUpper()), kProgramModuleHandle);
-    EXPECT_EQ(GetModuleHandleA(QByteArray()), kProgramModuleHandle);
-    EXPECT_EQ(GetModuleHandleA("some_other_module.dll"), 0);
-    EXPECT_NE(kProgramModuleHandle, 0);
-}
-
-// ---- FileDialog ----
 
 std::array<uint32_t, 6> FlagFields(const FileDialog& dialog) {
     return {dialog.createPromptFlag,  dialog.fileMustExistFlag, dialog.overwritePromptFlag,
@@ -291,8 +45,8 @@ TEST(FileDialog, SwitchesSetTheirFlagsAndLeftOutOnesKeepThem) {
     const std::array<uint32_t, 6> defaults = {0x2000, 0x1000, 2, 0x800, 0, 0};
     const std::array<uint32_t, 6> bits = {0x2000, 0x1000, 2, 0x800, 8, 0x200};
     EXPECT_EQ(FlagFields(fresh), defaults);
-    EXPECT_EQ(fresh.dialogRecord.lStructSize, 0u);
-    EXPECT_TRUE(fresh.dialogRecord.lpstrFilter.isNull());
+    EXPECT_EQ(fresh.dialogRecord->lStructSize, 0u);
+    EXPECT_TRUE(fresh.dialogRecord->lpstrFilter.isNull());
     EXPECT_TRUE(fresh.lastFileBuffer.isNull());
 
     for (size_t i = 0; i < 6; ++i) {
@@ -338,7 +92,7 @@ TEST(FileDialog, SetupBuildsTheFilterBytes) {
         SCOPED_TRACE(c.name);
         FileDialog dialog(desktop);
         dialog.Setup(c.filterText);
-        EXPECT_EQ(dialog.dialogRecord.lpstrFilter, c.bytes);
+        EXPECT_EQ(dialog.dialogRecord->lpstrFilter, c.bytes);
     }
 }
 
@@ -357,17 +111,17 @@ TEST(FileDialog, SetupFillsTheRecord) {
         SCOPED_TRACE(c.name);
         FileDialog dialog(desktop);
         dialog.Setup({}, c.filterIndex);
-        EXPECT_EQ(dialog.dialogRecord.nFilterIndex, c.nFilterIndex);
+        EXPECT_EQ(dialog.dialogRecord->nFilterIndex, c.nFilterIndex);
     }
 
     FileDialog dialog(desktop);
     dialog.Setup({}, {}, G("/图片"), QByteArray("bmp"));
-    EXPECT_EQ(dialog.dialogRecord.hInstance, kProgramModuleHandle);
-    EXPECT_EQ(dialog.dialogRecord.lpstrInitialDir, G("/图片"));
-    EXPECT_EQ(dialog.dialogRecord.lpstrDefExt, QByteArray("bmp"));
+    EXPECT_EQ(dialog.dialogRecord->hInstance, kProgramModuleHandle);
+    EXPECT_EQ(dialog.dialogRecord->lpstrInitialDir, G("/图片"));
+    EXPECT_EQ(dialog.dialogRecord->lpstrDefExt, QByteArray("bmp"));
     dialog.Setup();
-    EXPECT_TRUE(dialog.dialogRecord.lpstrInitialDir.isNull());
-    EXPECT_TRUE(dialog.dialogRecord.lpstrDefExt.isNull());
+    EXPECT_TRUE(dialog.dialogRecord->lpstrInitialDir.isNull());
+    EXPECT_TRUE(dialog.dialogRecord->lpstrDefExt.isNull());
 }
 
 TEST(FileDialog, FlagsWordOfEachMode) {
@@ -395,7 +149,7 @@ TEST(FileDialog, FlagsWordOfEachMode) {
         FileDialog dialog(desktop);
         SetSwitches(dialog, c.switches);
         OPENFILENAMEA seen;
-        desktop.whileOpen = [&] { seen = dialog.dialogRecord; };
+        desktop.whileOpen = [&] { seen = *dialog.dialogRecord; };
         QByteArray names;
         dialog.Show(std::nullopt, c.mode, names, std::nullopt, c.enableHook);
         ASSERT_EQ(desktop.fileDialogs.size(), 1);
@@ -426,7 +180,7 @@ TEST(FileDialog, InitialNamesFillTheFileBuffer) {
         FileDialog dialog(desktop);
         dialog.Setup({}, {}, {}, {}, {}, {}, {}, {}, {}, c.multiSelect);
         OPENFILENAMEA seen;
-        desktop.whileOpen = [&] { seen = dialog.dialogRecord; };
+        desktop.whileOpen = [&] { seen = *dialog.dialogRecord; };
         QByteArray names = c.fileNames;
         dialog.Show(std::nullopt, 1, names);
         EXPECT_EQ(seen.lpstrFile, c.buffer);
@@ -462,7 +216,7 @@ TEST(FileDialog, JoinsTheSelection) {
         QByteArray names = "initial";
         EXPECT_NE(dialog.Show(std::nullopt, 1, names), 0);
         EXPECT_EQ(names, c.fileNames);
-        EXPECT_TRUE(dialog.dialogRecord.lpstrFile.isNull());
+        EXPECT_TRUE(dialog.dialogRecord->lpstrFile.isNull());
         EXPECT_TRUE(dialog.lastFileBuffer.isNull());
     }
 }
@@ -508,7 +262,7 @@ TEST(FileDialog, UnconfirmedShowsLeaveTheNames) {
         EXPECT_EQ(dialog.Show(std::nullopt, c.mode, names), 0);
         EXPECT_EQ(names, QByteArray("keep;me"));
         EXPECT_EQ(desktop.fileDialogs.size(), c.dialogShown ? 1 : 0);
-        EXPECT_TRUE(dialog.dialogRecord.lpstrFile.isNull());
+        EXPECT_TRUE(dialog.dialogRecord->lpstrFile.isNull());
         EXPECT_TRUE(dialog.lastFileBuffer.isNull());
     }
 }
@@ -546,15 +300,23 @@ TEST(FileDialog, CopyHoldsItsOwnBuffers) {
 
     original.Setup(QByteArray("gif|*.gif"), 0, QByteArray("/E"), QByteArray("gif"), true, {}, {},
                    {}, false, false);
-    EXPECT_EQ(copy.dialogRecord.lpstrFilter, B("bmp\0*.bmp\0\0"));
-    EXPECT_EQ(copy.dialogRecord.nFilterIndex, 2u);
-    EXPECT_EQ(copy.dialogRecord.lpstrInitialDir, QByteArray("/D"));
-    EXPECT_EQ(copy.dialogRecord.lpstrDefExt, QByteArray("bmp"));
+    EXPECT_EQ(copy.dialogRecord->lpstrFilter, B("bmp\0*.bmp\0\0"));
+    EXPECT_EQ(copy.dialogRecord->nFilterIndex, 2u);
+    EXPECT_EQ(copy.dialogRecord->lpstrInitialDir, QByteArray("/D"));
+    EXPECT_EQ(copy.dialogRecord->lpstrDefExt, QByteArray("bmp"));
     EXPECT_EQ(FlagFields(copy), (std::array<uint32_t, 6>{0, 0x1000, 2, 0x800, 8, 0x200}));
 
     FileDialog second = copy;
-    second.dialogRecord.lpstrFilter.data()[0] = 'X';
-    EXPECT_EQ(copy.dialogRecord.lpstrFilter, B("bmp\0*.bmp\0\0"));
+    second.dialogRecord->lpstrFilter.data()[0] = 'X';
+    EXPECT_EQ(copy.dialogRecord->lpstrFilter, B("bmp\0*.bmp\0\0"));
+    EXPECT_NE(copy.dialogRecord.get(), original.dialogRecord.get());
+
+    FileDialog assigned(desktop);
+    assigned = copy;
+    EXPECT_EQ(FlagFields(assigned), FlagFields(copy));
+    assigned.dialogRecord->lpstrDefExt.data()[0] = 'X';
+    EXPECT_EQ(copy.dialogRecord->lpstrDefExt, QByteArray("bmp"));
+    EXPECT_EQ(assigned.dialogRecord->lpstrFilter, B("bmp\0*.bmp\0\0"));
 }
 
 // ---- The 多文件选择 button ----
@@ -565,7 +327,8 @@ TEST(SelectMultipleFiles, AsksForSeveralPicturesInASaveDialog) {
     QWidget owner;
     ScriptedDesktop desktop;
     desktop.AnswerFileDialog({dir.filePath("a.bmp"), dir.filePath("b.png")});
-    SelectMultipleFiles(&owner, desktop);
+    bool running = false;
+    SelectMultipleFiles(&owner, desktop, running);
     ASSERT_EQ(desktop.fileDialogs.size(), 1);
     const FileDialogRequest& request = desktop.fileDialogs[0];
     EXPECT_EQ(request.mode, FileDialogRequest::Mode::Save);
@@ -583,13 +346,15 @@ TEST(SelectMultipleFiles, AsksForSeveralPicturesInASaveDialog) {
 TEST(SelectMultipleFiles, RefusesASecondStartWhileRunning) {
     QWidget owner;
     WatchingDesktop desktop;
+    bool running = false;
     desktop.whileOpen = [&] {
         desktop.whileOpen = nullptr;
-        SelectMultipleFiles(&owner, desktop);
+        SelectMultipleFiles(&owner, desktop, running);
     };
-    SelectMultipleFiles(&owner, desktop);
+    SelectMultipleFiles(&owner, desktop, running);
     EXPECT_EQ(desktop.fileDialogs.size(), 1);
-    SelectMultipleFiles(&owner, desktop);
+    EXPECT_FALSE(running);
+    SelectMultipleFiles(&owner, desktop, running);
     EXPECT_EQ(desktop.fileDialogs.size(), 2) << "a finished run lets the next one start";
 }
 

@@ -1,4 +1,4 @@
-#include "app/window_handle.h"
+#include "platform/win32/window_handle.h"
 
 #include <QHash>
 #include <QObject>

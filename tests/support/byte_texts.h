@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/text.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Short spellings of the byte texts the dialog tests compare.
+
+// Bytes of a literal, embedded zero bytes included.
+template <size_t N> inline QByteArray B(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
+inline QByteArray G(const char* utf8) {
+    return ToGbk(QString::fromUtf8(utf8));
+}
+
+inline QByteArray Zeros(qsizetype count) {
+    return QByteArray(count, '\0');
+}
