@@ -2,15 +2,18 @@
 
 class Desktop;
 class IpDatabase;
+class ScratchFolder;
 class Skin;
 struct ProgramGlobals;
 struct Settings;
 
-// What every window is handed: the program's state, the desktop and the settings.
+// What every window is handed: the program's state, the desktop, the settings and the run's
+// scratch folder.
 struct AppContext {
     ProgramGlobals& globals;
     Desktop& desktop;
     const Settings& settings;
+    ScratchFolder& scratch;
     // The offline IP location database, when one was opened (none when a service host is set).
     const IpDatabase* ipDatabase = nullptr;
     // The program's skin, which the start window attaches; a window made without one (in a

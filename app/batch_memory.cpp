@@ -4,19 +4,15 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <mutex>
 #endif
 
-BatchMemory::BatchMemory() {
+void BatchMemory::tuneAllocator() {
 #if defined(__GLIBC__)
     // Fixed values switch off glibc's own adjustment for good; these are the highest values
     // it reaches by itself once large pictures have been freed, so they suit the rest of the
     // program too.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }
 

@@ -1,9 +1,11 @@
+#include "app/batch_memory.h"
 #include "app/ip_database.h"
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/program_globals.h"
 #include "app/program_language.h"
 #include "app/qt_desktop.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "cli/command_line.h"
 #include "main_window/main_window.h"
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
     // A command word runs one job headless and leaves.
     if (CommandLine::Wanted(argc, argv))
         return CommandLine::Main(argc, argv);
+    // Before any thread exists.
+    BatchMemory::tuneAllocator();
     // The browser control shares its GL context with the widgets; this must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -25,12 +29,14 @@ int main(int argc, char** argv) {
 
     ProgramGlobals globals;
     QtDesktop desktop;
+    ScratchFolder scratch;
     Skin skin;
     const Settings settings = Settings::FromEnvironment();
     // A service host that was set is asked instead, so the database is not even opened.
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
-    return RunProgram({globals, desktop, settings, ipDatabase ? &*ipDatabase : nullptr, &skin},
-                      [](AppContext context) { return std::make_unique<MainWindow>(context); });
+    return RunProgram(
+        {globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr, &skin},
+        [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

@@ -1,5 +1,7 @@
 #include "app/runtime.h"
 
+#include "app/scratch_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ static bool EnsurePrivateFolder(const QString& dir) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
 }
 
-QString GetScratchFolder() {
+QString GetScratchFolder(ScratchFolder& owner) {
     QString dir = qEnvironmentVariable("ZORVELTA_SCRATCH_DIR");
     if (dir.isEmpty()) {
         QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -71,12 +72,5 @@ QString GetScratchFolder() {
     if (EnsurePrivateFolder(dir))
         return dir;
     // The usual place is unusable or not ours: fall back to a fresh private folder.
-    static QString fallback;
-    if (fallback.isEmpty()) {
-        QByteArray pattern =
-            QFile::encodeName(QDir::tempPath() + QStringLiteral("/zorvelta-XXXXXX"));
-        if (::mkdtemp(pattern.data()))
-            fallback = QFile::decodeName(pattern);
-    }
-    return fallback;
+    return owner.fallback();
 }

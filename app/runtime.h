@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class ScratchFolder;
+
 // Runtime services that every handler uses.
 
 // Lets the event loop dispatch pending events once (their handlers run inside the call).
@@ -19,5 +21,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 QString GetRunDirectory();
 
 // A private per-user scratch folder (mode 0700, under the user's runtime or cache folder),
-// created on first use; without a trailing separator. ZORVELTA_SCRATCH_DIR overrides it.
-QString GetScratchFolder();
+// created on first use; without a trailing separator. ZORVELTA_SCRATCH_DIR overrides it. When
+// that folder cannot be used or is not ours alone, the run's own stand-in folder (owner's
+// fallback) instead; empty when neither can be had. Safe to call from any thread.
+QString GetScratchFolder(ScratchFolder& owner);

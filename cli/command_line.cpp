@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "app/batch_memory.h"
+#include "app/scratch_folder.h"
 #include "cli/console.h"
 #include "cli/interrupt_watch.h"
 #include "cli/ip_command.h"
@@ -39,6 +41,8 @@ bool CommandLine::Wanted(int argc, char** argv) {
 }
 
 int CommandLine::Main(int argc, char** argv) {
+    // Before any thread exists.
+    BatchMemory::tuneAllocator();
     // Pictures are drawn in memory only: no display is needed or asked for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
@@ -52,6 +56,7 @@ int CommandLine::Main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
 
     Console console;
+    ScratchFolder scratch;
     QStringList words = QCoreApplication::arguments().mid(1);
     const QString command = words.takeFirst();
     const bool help = words.contains(QLatin1String("--help"));
@@ -60,7 +65,7 @@ int CommandLine::Main(int argc, char** argv) {
             console.out(ResizeCommand::Help());
             return 0;
         }
-        ResizeCommand resize(console);
+        ResizeCommand resize(console, scratch);
         interrupt = [&resize] { resize.stop(); };
         const int code = resize.run(words);
         interrupt = {};

@@ -52,7 +52,7 @@ int ResizeCommand::run(const QStringList& words) {
         return 0;
     }
 
-    const QString canvasFile = CanvasFile();
+    const QString canvasFile = CanvasFile(scratch_);
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         BatchItem item;

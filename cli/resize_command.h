@@ -5,13 +5,16 @@
 
 #include <QStringList>
 
+class ScratchFolder;
+
 // zorvelta resize SOURCE_DIR TARGET_DIR [--width 670] [--height 990] [--strip 40]: the
 // resizer's batch without its window.
 class ResizeCommand {
 public:
     static QString Help();
 
-    explicit ResizeCommand(Console& console) : console_(console) {}
+    ResizeCommand(Console& console, ScratchFolder& scratch)
+        : console_(console), scratch_(scratch) {}
     // The exit code: 0 all done, 1 some picture failed or the run was stopped, 2 bad usage.
     int run(const QStringList& words);
     // Starts no further picture; those under way are finished whole.
@@ -19,5 +22,6 @@ public:
 
 private:
     Console& console_;
+    ScratchFolder& scratch_;
     BatchRunner runner_;
 };

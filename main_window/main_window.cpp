@@ -106,8 +106,8 @@ void MainWindow::BuildControls() {
     credit2->setFont(songTi);
     credit2->setAttribute(Qt::WA_TranslucentBackground);
 
-    browser_ =
-        PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280}, context_.desktop);
+    browser_ = PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280},
+                                        context_.desktop, context_.scratch);
     // Our own short page in place of the engine's error page or the service's bare answer.
     connect(browser_, &BrowserBox::loadFailed, this, [this](int httpStatus, const QString& error) {
         browser_->showPage(httpStatus == 404 ? QqShowMissingPage(lookedUpNumber_)

@@ -19,6 +19,7 @@ constexpr int kMaxScale = 10000;
 constexpr qint64 kMaxSide = 16777215;
 
 int NextHandle() {
+    // Shared by all canvases: a handle kept in the globals outlives its canvas, so is never reused.
     static int last = 0;
     last = last == INT_MAX ? 1 : last + 1;
     return last;

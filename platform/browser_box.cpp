@@ -26,7 +26,8 @@ constexpr int kNetAborted = -3;
 
 } // namespace
 
-BrowserBox::BrowserBox(Desktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+BrowserBox::BrowserBox(Desktop& desktop, ScratchFolder& scratch, QWidget* parent)
+    : QWidget(parent), desktop_(desktop), scratch_(scratch) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -86,7 +87,7 @@ void BrowserBox::FetchDownload(QWebEngineDownloadRequest* download) {
     // The name to offer needs the picture's first bytes, so the picture is fetched into a
     // folder of its own in the scratch folder before anyone is asked; the folder goes once
     // the picture is saved or the save is cancelled.
-    auto fetched = std::make_shared<QTemporaryDir>(GetScratchFolder() + "/download-XXXXXX");
+    auto fetched = std::make_shared<QTemporaryDir>(GetScratchFolder(scratch_) + "/download-XXXXXX");
     if (!fetched->isValid()) {
         download->cancel();
         desktop_.MessageBox(window(), QStringLiteral("保存失败：无法建立临时文件夹。"), 16);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class Desktop;
+class ScratchFolder;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -18,7 +19,7 @@ class QTimer;
 class BrowserBox : public QWidget {
     Q_OBJECT
 public:
-    BrowserBox(Desktop& desktop, QWidget* parent = nullptr);
+    BrowserBox(Desktop& desktop, ScratchFolder& scratch, QWidget* parent = nullptr);
     ~BrowserBox() override;
 
     // Navigates there, also when it is the address already shown.
@@ -49,6 +50,7 @@ private:
     void SaveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath);
 
     Desktop& desktop_;
+    ScratchFolder& scratch_;
     QUrl url_;
     QString saveName_;
     QString lastSaveFolder_;

@@ -32,9 +32,9 @@ QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
     return {};
 }
 
-QString CanvasFile() {
-    const QString scratch = GetScratchFolder();
-    return scratch.isEmpty() ? QString() : scratch + QStringLiteral("/temp1.jpg");
+QString CanvasFile(ScratchFolder& scratch) {
+    const QString folder = GetScratchFolder(scratch);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/temp1.jpg");
 }
 
 RenderResult RenderPicture(const RenderJob& job) {
@@ -98,7 +98,8 @@ RenderResult RenderPicture(const RenderJob& job) {
 }
 
 RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
-                                  const QString& picturePath, const QString& outputBase) {
+                                  const QString& picturePath, const QString& outputBase,
+                                  ScratchFolder& scratch) {
     return RenderPicture(
-        {targetWidth, targetHeight, stripHeight, picturePath, outputBase, CanvasFile()});
+        {targetWidth, targetHeight, stripHeight, picturePath, outputBase, CanvasFile(scratch)});
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+class ScratchFolder;
+
 // The largest side, in pixels, of anything the resizer draws or writes.
 inline constexpr int kMaxResizeSide = 16384;
 // The quality of every JPEG the resizer writes.
@@ -32,14 +34,14 @@ struct RenderJob {
     int32_t strip = 0;
     QString picturePath;
     QString outputBase;
-    QString canvasFile; // where the canvas picture goes: CanvasFile() when the job was made
+    QString canvasFile; // where the canvas picture goes: CanvasFile(scratch) when the job was made
     // Once this reads true the rendering stops before writing anything; may be null.
     const std::atomic_bool* cancelled = nullptr;
 };
 
 // The scratch file that every rendering writes its canvas picture to: the scratch folder's
-// temp1.jpg. Empty when there is no usable scratch folder. Asks the GUI thread's runtime.
-QString CanvasFile();
+// temp1.jpg. Empty when there is no usable scratch folder.
+QString CanvasFile(ScratchFolder& scratch);
 
 // Turns one picture file into one JPEG file: the picture stretched to width x (height +
 // strip), of which the top width x height is kept, so the bottom strip rows of the stretched
@@ -50,6 +52,7 @@ QString CanvasFile();
 // exist or cannot be written. Plain picture work with no widget: safe on any thread.
 RenderResult RenderPicture(const RenderJob& job);
 
-// RenderPicture with the canvas picture going to CanvasFile().
+// RenderPicture with the canvas picture going to CanvasFile(scratch).
 RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
-                                  const QString& picturePath, const QString& outputBase);
+                                  const QString& picturePath, const QString& outputBase,
+                                  ScratchFolder& scratch);

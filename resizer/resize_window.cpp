@@ -185,7 +185,7 @@ BatchItem ResizeWindow::PrepareBatchItem(int index) {
                   now.strip,
                   picture,
                   target + QLatin1Char('/') + QString::number(index + 1),
-                  CanvasFile()};
+                  CanvasFile(context_.scratch)};
     QPointer<DrawingCanvas> canvas = canvas_;
     item.work = [job, canvas](const std::atomic_bool& cancelled) {
         RenderJob mine = job;
@@ -229,15 +229,16 @@ void ResizeWindow::PreviewResize() {
             this, QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(chosenName), 16);
         return;
     }
-    const QString scratch = GetScratchFolder();
+    const QString scratch = GetScratchFolder(context_.scratch);
     const QString copy = scratch + QStringLiteral("/temp.jpg");
     if (scratch.isEmpty() || !WriteFile(copy, bytes)) {
         context_.desktop.MessageBox(this, QStringLiteral("无法写入临时文件“%1”。").arg(copy), 16);
         return;
     }
 
-    const RenderResult result = RenderResizedPicture(sizes.width, sizes.height, sizes.strip, copy,
-                                                     scratch + QStringLiteral("/temp"));
+    const RenderResult result =
+        RenderResizedPicture(sizes.width, sizes.height, sizes.strip, copy,
+                             scratch + QStringLiteral("/temp"), context_.scratch);
     if (result.drawn)
         canvas_->setSurface(result.canvas);
     if (!result.ok()) {

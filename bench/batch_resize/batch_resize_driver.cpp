@@ -10,7 +10,9 @@
 // path a line in output number order. Exits 1 when the run did not end with "处理完成" and no
 // failure.
 #include "app/app_context.h"
+#include "app/batch_memory.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "bench/process_status.h"
 #include "resizer/resize_window.h"
@@ -38,6 +40,8 @@ double ProcessorSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at start-up.
+    BatchMemory::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -62,7 +66,8 @@ int main(int argc, char** argv) {
     ScriptedDesktop desktop;
     ProgramGlobals globals;
     const Settings settings = Settings::Defaults();
-    ResizeWindow window(AppContext{globals, desktop, settings});
+    ScratchFolder scratch;
+    ResizeWindow window(AppContext{globals, desktop, settings, scratch});
     const char* boxes[] = {"编辑框1", "编辑框2", "编辑框5", "编辑框3", "编辑框4"};
     const QStringList texts = sizes + QStringList{args[0], args[1]};
     for (int i = 0; i < 5; ++i) {

@@ -8,7 +8,9 @@
 // Prints "seconds <s>" (the time the batch took) and "peak_kb <kB>" on stdout. Exits 1 when
 // the run did not end with "处理完成" and no failure.
 #include "app/app_context.h"
+#include "app/batch_memory.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "bench/process_status.h"
 #include "platform/animation_canvas.h"
@@ -24,12 +26,15 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // As the program does at start-up.
+    BatchMemory::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: bench_batch_watermark BACKGROUND MARK MARGIN TARGET PICTURE...\n");
+        std::fprintf(stderr,
+                     "usage: bench_batch_watermark BACKGROUND MARK MARGIN TARGET PICTURE...\n");
         return 2;
     }
     const QString background = args[0], mark = args[1], target = args[3];
@@ -39,7 +44,8 @@ int main(int argc, char** argv) {
     ScriptedDesktop desktop;
     ProgramGlobals globals;
     const Settings settings = Settings::Defaults();
-    WatermarkWindow window(AppContext{globals, desktop, settings});
+    ScratchFolder scratch;
+    WatermarkWindow window(AppContext{globals, desktop, settings, scratch});
     window.show();
     window.LoadBackground(background);
     window.LoadWatermark(mark);

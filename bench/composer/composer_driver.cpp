@@ -14,6 +14,7 @@
 // Exits 1 when the composer reported a problem.
 #include "app/app_context.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "bench/process_status.h"
 #include "platform/animation_canvas.h"
@@ -54,7 +55,8 @@ struct Composer {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
-    WatermarkWindow window{AppContext{globals, desktop, settings}};
+    ScratchFolder scratch;
+    WatermarkWindow window{AppContext{globals, desktop, settings, scratch}};
 
     bool Click(const char* button, const QString& file) {
         desktop.AnswerFileDialog({file});

@@ -8,6 +8,7 @@
 // Prints one line: total_ms heap_growth_bytes
 #include "app/ip_database.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "ipdb_writer.h"
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
-    IpLookupWindow window(AppContext{globals, desktop, settings, &database});
+    ScratchFolder scratch;
+    IpLookupWindow window(AppContext{globals, desktop, settings, scratch, &database});
     window.show();
     window.findChild<QRadioButton*>(QStringLiteral("单选框2"))->click();
     window.findChild<IpAddressBox*>(QStringLiteral("IP编辑框2"))->setAddressText("183.62..");

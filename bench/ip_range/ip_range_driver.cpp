@@ -7,6 +7,7 @@
 // Prints one line: total_ms early_us late_us rss_start_kb rss_end_kb (the two per-address
 // times only when COUNT is 512 or more, else 0).
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/ip_address_box.h"
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     settings.ipLocationHost = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    IpLookupWindow window(AppContext{globals, desktop, settings});
+    IpLookupWindow window(AppContext{globals, desktop, settings, scratch});
     window.show();
     window.findChild<QRadioButton*>(QStringLiteral("单选框2"))->click();
     // 1.2.X.0 to 1.2.Y.255: count addresses, the last octet fastest.

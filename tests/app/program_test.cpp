@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "scripted_desktop.h"
 
@@ -11,9 +12,10 @@ TEST(Program, StartsWithEmptyListAndReleasesItOnCloseWithExitCodeZero) {
     globals.gPictureFiles = {"/stale/a.jpg"};
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     QStringList seenAtStart{"unset"};
     QWidget* shown = nullptr;
-    const int code = RunProgram({globals, desktop, settings}, [&](AppContext context) {
+    const int code = RunProgram({globals, desktop, settings, scratch}, [&](AppContext context) {
         seenAtStart = context.globals.gPictureFiles; // start window loads after the list is made
         auto window = std::make_unique<QWidget>();
         shown = window.get();

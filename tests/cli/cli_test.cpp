@@ -1,4 +1,5 @@
 // The program run from a shell: each command as a process, on real files, with no display.
+#include "app/runtime.h"
 #include "app/text.h"
 #include "http_test_server.h"
 #include "ipdb_writer.h"
@@ -155,6 +156,24 @@ TEST_F(CliTest, ResizeOfGoodPicturesEndsWithZero) {
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Decode(target + "/1_1.jpg").size(), QSize(670, 990));
+}
+
+// With its usual scratch folder unusable, a run works in a private folder of its own and
+// leaves none behind.
+TEST_F(CliTest, ResizeWithTheScratchFolderBlockedLeavesNoStandInBehind) {
+    const QString source = Folder("source");
+    const QString target = Folder("target");
+    const QString temp = Folder("temp");
+    SavePicture(Bands(50, 50, {kBlue}), source + "/only.bmp");
+    SaveBytes("in the way", Path("blocked"));
+    extraEnvironment_.insert("ZORVELTA_SCRATCH_DIR", Path("blocked"));
+    extraEnvironment_.insert("TMPDIR", temp);
+    const Finished run = Run({"resize", source, target, "--width", "40", "--height", "30"});
+    ASSERT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Decode(target + "/1_1.jpg").size(), QSize(40, 30));
+    EXPECT_EQ(QDir(temp).entryList({"zorvelta-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(ReadFile(Path("blocked")), "in the way");
 }
 
 TEST_F(CliTest, EveryCommandExplainsItselfInChineseFirst) {

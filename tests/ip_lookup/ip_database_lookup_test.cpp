@@ -1,4 +1,5 @@
 #include "app/ip_database.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "ip_lookup/ip_query.h"
@@ -217,14 +218,15 @@ struct DatabaseHarness {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
     explicit DatabaseHarness(const QByteArray& bytes) : file(bytes) {
         // Were the page asked, this server would see it.
         settings.ipLocationHost = server.baseUrl();
         server.setHandler(AnswerWithLocation);
-        window =
-            std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings, &database});
+        window = std::make_unique<IpLookupWindow>(
+            AppContext{globals, desktop, settings, scratch, &database});
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

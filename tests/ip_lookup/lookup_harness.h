@@ -3,6 +3,7 @@
 // A freshly opened IP lookup window talking to a local server, and the pages and blocks that
 // server's answers give; shared by the window's tests.
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "http_test_server.h"
@@ -57,13 +58,14 @@ struct Harness {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
     Harness() {
         settings.ipLocationHost = server.baseUrl();
         settings.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
         server.setHandler(AnswerWithLocation);
-        window = std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings});
+        window = std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings, scratch});
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

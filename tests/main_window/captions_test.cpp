@@ -1,6 +1,7 @@
 // Every caption of the four windows fits the control that shows it, at the program's font.
 #include "app/layout.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "main_window/main_window.h"
@@ -135,8 +136,9 @@ TEST(Captions, EveryCaptionOfEveryWindowFitsItsControl) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     Skin skin;
-    const AppContext context{globals, desktop, settings, nullptr, &skin};
+    const AppContext context{globals, desktop, settings, scratch, nullptr, &skin};
     // The main window first: it attaches the skin that every window is drawn with.
     const struct {
         const char* window;

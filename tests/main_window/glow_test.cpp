@@ -1,6 +1,7 @@
 // What of the see-through main window reaches the screen: only the key colour is cut, so any
 // pixel close to it but not it stays as a dark speck over a light desktop.
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "main_window/main_window.h"
 #include "platform/skin.h"
@@ -16,8 +17,9 @@ TEST(SeeThroughMainWindow, NoPixelThatShowsIsNearTheKeyBlack) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     const Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     Skin skin;
-    MainWindow window(AppContext{globals, desktop, settings, nullptr, &skin});
+    MainWindow window(AppContext{globals, desktop, settings, scratch, nullptr, &skin});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.UpdateClock(); // the clock's caption, as after the first tick

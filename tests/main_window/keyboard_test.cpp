@@ -1,6 +1,7 @@
 // The keyboard in every window, with real key events on the shown window: Tab walks the
 // controls in reading order, and Return presses a button only when it has the focus.
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "main_window/main_window.h"
@@ -28,8 +29,8 @@ class Keyboard : public ::testing::Test {
 protected:
     // Shows the window and waits until it has the keyboard.
     template <class Window> std::unique_ptr<Window> Open() {
-        auto window =
-            std::make_unique<Window>(AppContext{globals, desktop, settings, nullptr, &skin});
+        auto window = std::make_unique<Window>(
+            AppContext{globals, desktop, settings, scratch, nullptr, &skin});
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -68,6 +69,7 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     Skin skin;
 };
 

@@ -1,5 +1,6 @@
 #include "app/program_globals.h"
 #include "app/runtime.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "http_test_server.h"
 #include "main_window/main_window.h"
@@ -41,8 +42,8 @@ protected:
         settings.chatContactUrl = "http://contact.test/chat";
         settings.voiceRoomUrl = "http://voice.test/room";
         settings.qqShowHost = server.baseUrl();
-        window =
-            std::make_unique<MainWindow>(AppContext{globals, desktop, settings, nullptr, &skin});
+        window = std::make_unique<MainWindow>(
+            AppContext{globals, desktop, settings, scratch, nullptr, &skin});
         window->show();
     }
 
@@ -57,6 +58,7 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     Skin skin;
     std::unique_ptr<MainWindow> window;
 };

@@ -1,6 +1,7 @@
 // When the QQ Show picture cannot be shown, the browser box shows a short Chinese page of
 // ours, never the engine's error page or the service's bare answer.
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "http_test_server.h"
 #include "main_window/main_window.h"
@@ -76,9 +77,10 @@ TEST(QqShowPages, AFailedPictureShowsOurOwnShortChinesePage) {
         ProgramGlobals globals;
         ScriptedDesktop desktop;
         Settings settings = Settings::Defaults();
+        ScratchFolder scratch;
         Skin skin;
         settings.qqShowHost = c.host;
-        MainWindow window(AppContext{globals, desktop, settings, nullptr, &skin});
+        MainWindow window(AppContext{globals, desktop, settings, scratch, nullptr, &skin});
         window.show();
         auto* browser = window.findChild<BrowserBox*>(QStringLiteral("超文本浏览框1"));
         browser->setLoadTimeout(3000);

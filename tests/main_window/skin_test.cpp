@@ -1,6 +1,7 @@
 // The skin and colour key of the main window: ApplySkin and the "created" handler.
 #include "app/program_globals.h"
 #include "app/runtime.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "main_window/apply_skin.h"
 #include "main_window/main_window.h"
@@ -133,6 +134,7 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
+    ScratchFolder scratch;
     Skin skin;
 };
 
@@ -141,7 +143,7 @@ TEST_F(MainWindowSkin, CreatedWindowIsSkinnedAndItsBlackBackgroundCut) {
     const QString skinPath = GetRunDirectory() + '/' + QString::fromLatin1(kSkinFileName);
     QFile::remove(skinPath);
 
-    MainWindow window({globals, desktop, settings, nullptr, &skin});
+    MainWindow window({globals, desktop, settings, scratch, nullptr, &skin});
     const int32_t handle = GetWindowHandle(&window);
 
     EXPECT_EQ(ReadFile(skinPath), SkinResource());
@@ -187,7 +189,7 @@ TEST_F(MainWindowSkin, CreatedWindowIsSkinnedAndItsBlackBackgroundCut) {
 }
 
 TEST_F(MainWindowSkin, MaskFollowsTheClock) {
-    MainWindow window({globals, desktop, settings, nullptr, &skin});
+    MainWindow window({globals, desktop, settings, scratch, nullptr, &skin});
     const int32_t handle = GetWindowHandle(&window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -208,7 +210,7 @@ TEST_F(MainWindowSkin, MaskFollowsTheClock) {
 }
 
 TEST_F(MainWindowSkin, KeyFollowsThePictureBoxColour) {
-    MainWindow window({globals, desktop, settings, nullptr, &skin});
+    MainWindow window({globals, desktop, settings, scratch, nullptr, &skin});
     auto* pictureBox = window.findChild<QFrame*>(QStringLiteral("图片框1"));
     ASSERT_TRUE(pictureBox);
     QPalette palette = pictureBox->palette();
@@ -228,7 +230,7 @@ TEST_F(MainWindowSkin, KeyFollowsThePictureBoxColour) {
 }
 
 TEST_F(MainWindowSkin, ToolWindowsAreNeverLayeredOrKeyed) {
-    MainWindow window({globals, desktop, settings, nullptr, &skin});
+    MainWindow window({globals, desktop, settings, scratch, nullptr, &skin});
     const std::pair<const char*, void (MainWindow::*)()> openers[] = {
         {"IpLookupWindow", &MainWindow::OpenIpLookup},
         {"WatermarkWindow", &MainWindow::OpenWatermark},

@@ -1,5 +1,6 @@
 #include "app/picture_loader.h"
 #include "app/runtime.h"
+#include "app/scratch_folder.h"
 #include "resizer/resize_pipeline.h"
 #include "test_pictures.h"
 
@@ -19,6 +20,7 @@ protected:
     QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files); }
 
     QTemporaryDir dir_;
+    ScratchFolder scratch_;
 };
 
 // A 80 x 80 picture of four bands: red, green, blue, yellow.
@@ -47,7 +49,7 @@ TEST_F(ResizePipeline, KeepsTheTopOfThePictureStretchedToHeightPlusStrip) {
         SCOPED_TRACE(c.source);
         SavePicture(FourBands(), Path(c.source));
         const RenderResult result =
-            RenderResizedPicture(c.width, c.height, c.strip, Path(c.source), Path("out"));
+            RenderResizedPicture(c.width, c.height, c.strip, Path(c.source), Path("out"), scratch_);
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_EQ(result.outputPath, Path("out_1.jpg"));
         EXPECT_EQ(result.canvas.size(), QSize(c.width, std::max(c.height - c.strip, 0)));
@@ -65,7 +67,7 @@ TEST_F(ResizePipeline, KeepsTheTopOfThePictureStretchedToHeightPlusStrip) {
     }
 
     // The scratch file temp1.jpg holds the canvas picture's own bytes (a BMP) of W x H.
-    const QByteArray canvas = ReadFile(GetScratchFolder() + "/temp1.jpg");
+    const QByteArray canvas = ReadFile(GetScratchFolder(scratch_) + "/temp1.jpg");
     EXPECT_TRUE(canvas.startsWith("BM"));
     EXPECT_EQ(QImage::fromData(canvas).size(), QSize(30, 20));
 }
@@ -88,7 +90,7 @@ TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
     ASSERT_TRUE(writer.write(sideways));
     photo.close();
 
-    ASSERT_TRUE(RenderResizedPicture(40, 80, 0, Path("phone.jpg"), Path("phone")).ok());
+    ASSERT_TRUE(RenderResizedPicture(40, 80, 0, Path("phone.jpg"), Path("phone"), scratch_).ok());
     const QImage upright = Decode(Path("phone_1.jpg"));
     ASSERT_EQ(upright.size(), QSize(40, 80));
     EXPECT_TRUE(Near(upright.pixel(20, 10), kRed, kJpegScalingTolerance));
@@ -96,7 +98,7 @@ TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
 
     // A GIF whose top half is transparent comes out white there, not black.
     SavePicture(Bands(20, 20, {qRgba(0, 0, 0, 0), kGreen}), Path("clear.gif"));
-    ASSERT_TRUE(RenderResizedPicture(20, 20, 0, Path("clear.gif"), Path("clear")).ok());
+    ASSERT_TRUE(RenderResizedPicture(20, 20, 0, Path("clear.gif"), Path("clear"), scratch_).ok());
     const QImage flat = Decode(Path("clear_1.jpg"));
     EXPECT_TRUE(Near(flat.pixel(10, 3), kWhite, kJpegScalingTolerance))
         << std::hex << flat.pixel(10, 3);
@@ -167,7 +169,7 @@ TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
     const QStringList before = Files();
     for (const auto& c : cases) {
         const RenderResult result =
-            RenderResizedPicture(c.width, c.height, c.strip, c.picture, c.outputBase);
+            RenderResizedPicture(c.width, c.height, c.strip, c.picture, c.outputBase, scratch_);
         EXPECT_FALSE(result.ok()) << c.what;
         EXPECT_FALSE(result.drawn) << c.what;
         EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.mustContain)))
@@ -194,7 +196,8 @@ TEST_F(ResizePipeline, CameraSizedPictureWorks) {
     const QString camera = QStringLiteral(ZORVELTA_CORPUS_DIR "/images/jpeg_48mp_8000x6000.jpg");
     if (!QFile::exists(camera))
         GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
-    const RenderResult result = RenderResizedPicture(670, 990, 40, camera, Path("camera"));
+    const RenderResult result =
+        RenderResizedPicture(670, 990, 40, camera, Path("camera"), scratch_);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(Decode(Path("camera_1.jpg")).size(), QSize(670, 990));
 }

@@ -183,7 +183,7 @@ TEST_F(ResizeWindowTest, CorpusThroughThePreviewEachPictureOpenedOrReported) {
         GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
     ResizeWindow window(context_);
     Prepare(window, "50", "40", "10");
-    const QString preview = GetScratchFolder() + QStringLiteral("/temp_1.jpg");
+    const QString preview = GetScratchFolder(scratch_) + QStringLiteral("/temp_1.jpg");
     long afterFirstPass = 0;
     for (int pass = 1; pass <= 2; ++pass) {
         for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {

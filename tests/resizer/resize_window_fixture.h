@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "resizer/resize_window.h"
 #include "scripted_desktop.h"
@@ -51,7 +52,8 @@ protected:
     ScriptedDesktop desktop_;
     ProgramGlobals globals_;
     Settings settings_ = Settings::Defaults();
-    AppContext context_{globals_, desktop_, settings_};
+    ScratchFolder scratch_;
+    AppContext context_{globals_, desktop_, settings_, scratch_};
     QTemporaryDir source_;
     QTemporaryDir target_;
 };

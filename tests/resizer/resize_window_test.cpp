@@ -331,7 +331,7 @@ TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) 
     EXPECT_EQ(desktop_.fileDialogs[0].filters,
               (QStringList{"图片文件 (*.jpg *.jpeg *.gif *.bmp)", "所有文件 (*)"}));
     EXPECT_EQ(desktop_.fileDialogs[0].filterIndex, 0);
-    const QString scratch = GetScratchFolder();
+    const QString scratch = GetScratchFolder(scratch_);
     EXPECT_EQ(ReadFile(scratch + "/temp.jpg"), ReadFile(Source("chosen.gif")));
     EXPECT_EQ(desktop_.openedFiles, QStringList{scratch + "/temp_1.jpg"});
     const QImage preview = Decode(scratch + "/temp_1.jpg");
@@ -349,7 +349,7 @@ TEST_F(ResizeWindowTest, PreviewThatNoProgramOpensIsReported) {
     desktop_.AnswerFileDialog({Source("chosen.jpg")});
     Click(window, "按钮4");
 
-    const QString preview = GetScratchFolder() + "/temp_1.jpg";
+    const QString preview = GetScratchFolder(scratch_) + "/temp_1.jpg";
     EXPECT_EQ(desktop_.openedFiles, QStringList{preview});
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text,

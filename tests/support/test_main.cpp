@@ -1,5 +1,6 @@
-// One QApplication for a whole test binary, on the platform CTest chooses (offscreen), in the
-// program's language and font.
+// One QApplication for a whole test binary, on the platform CTest chooses (offscreen), with the
+// program's allocator settings, language and font.
+#include "app/batch_memory.h"
 #include "app/layout.h"
 #include "app/program_language.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    BatchMemory::tuneAllocator();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const ProgramLanguage language;

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/program_globals.h"
+#include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "platform/animation_canvas.h"
 #include "scripted_desktop.h"
@@ -21,7 +22,8 @@ protected:
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::Defaults();
-    WatermarkWindow window{AppContext{globals, desktop, settings}};
+    ScratchFolder scratch;
+    WatermarkWindow window{AppContext{globals, desktop, settings, scratch}};
 
     template <class T> T* Control(const char* name) {
         T* control = window.findChild<T*>(QString::fromUtf8(name));

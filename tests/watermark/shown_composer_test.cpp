@@ -82,7 +82,7 @@ TEST_F(ShownComposer, NoWatermarkShowsOrIsSavedUntilTheUserLoadsOne) {
 // one, on screen or in the saved file; the globals keep their values all the same.
 TEST_F(ShownComposer, ALaterOpeningShowsNoWatermarkFromAnEarlierOne) {
     {
-        WatermarkWindow earlier(AppContext{globals, desktop, settings});
+        WatermarkWindow earlier(AppContext{globals, desktop, settings, scratch});
         earlier.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&earlier));
         desktop.AnswerFileDialog({Picture(QStringLiteral("bg0.png"), {300, 200}, Qt::blue)});
@@ -194,7 +194,7 @@ TEST_F(ShownComposer, AReleaseAnywhereEndsTheDrag) {
     }
     window.close();
 
-    WatermarkWindow next(AppContext{globals, desktop, settings});
+    WatermarkWindow next(AppContext{globals, desktop, settings, scratch});
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
     auto* nextCanvas = next.findChild<AnimationCanvas*>(QStringLiteral("显示动画框"));
