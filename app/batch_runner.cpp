@@ -36,7 +36,7 @@ int BatchRunner::workerCount() const {
     return workers_->maxThreadCount();
 }
 
-BatchOutcome BatchRunner::Run(int count, const Hooks& hooks) {
+BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
     BatchOutcome outcome;
     outcome.total = count;
     running_ = true;
@@ -131,7 +131,7 @@ BatchOutcome BatchRunner::Run(int count, const Hooks& hooks) {
     return outcome;
 }
 
-QString DescribeFailures(const QList<BatchFailure>& failures) {
+QString describeFailures(const QList<BatchFailure>& failures) {
     if (failures.isEmpty())
         return {};
     QString text = QStringLiteral("\n\n%1 张图片处理失败：").arg(failures.size());

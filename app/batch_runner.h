@@ -65,7 +65,7 @@ public:
     BatchRunner& operator=(const BatchRunner&) = delete;
 
     // Runs count items; returns when every item started has finished.
-    BatchOutcome Run(int count, const Hooks& hooks);
+    BatchOutcome run(int count, const Hooks& hooks);
     // Starts no further item; the items under way are finished whole and reported.
     void Stop() { stopRequested_ = true; }
     bool running() const { return running_; }
@@ -79,4 +79,4 @@ private:
 };
 
 // "\n\nN 张图片处理失败：" with up to five names and the first error; empty without failures.
-QString DescribeFailures(const QList<BatchFailure>& failures);
+QString describeFailures(const QList<BatchFailure>& failures);

@@ -28,21 +28,25 @@ struct FileDialogResult {
     int filterIndex = 0; // 0-based entry selected when the user confirmed
 };
 
+// Message-box styles, as MessageBox takes them: no icon, or the error icon.
+inline constexpr int kPlainMessage = 0;
+inline constexpr int kErrorMessage = 16;
+
 // Everything a person answers, or the desktop does, outside the program. Windows never call
 // QMessageBox, QFileDialog or QDesktopServices themselves, so tests can script the answers.
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // Modal box with an OK button; style 0 plain, 16 with the error icon; default title.
+    // Modal box with an OK button and the default title; style kPlainMessage or kErrorMessage.
     virtual void MessageBox(QWidget* parent, const QString& text, int style) = 0;
     // Modal open or save dialog.
-    virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
+    virtual FileDialogResult showFileDialog(const FileDialogRequest& request) = 0;
     // Modal folder browser; the chosen folder's full path, or empty when cancelled.
     virtual QString BrowseForFolder(QWidget* parent, const QString& title) = 0;
     // Opens an address in the default web browser.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Opens a file with the program associated with its type.
-    virtual bool OpenFile(const QString& path) = 0;
+    virtual bool openFile(const QString& path) = 0;
 };
 
 // One entry of a dialog's filter list as the program's own dialogs give it: a description and

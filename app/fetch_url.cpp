@@ -21,7 +21,7 @@ void FetchCancel::cancel() {
 
 namespace {
 
-bool MustEscape(unsigned char byte) {
+bool mustEscape(unsigned char byte) {
     if (byte <= 0x20 || byte >= 0x7f)
         return true;
     switch (byte) {
@@ -41,11 +41,11 @@ bool MustEscape(unsigned char byte) {
     }
 }
 
-bool IsHex(char c) {
+bool isHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-QByteArray EscapeForRequestLine(const QByteArray& url) {
+QByteArray escapeForRequestLine(const QByteArray& url) {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray escaped;
     escaped.reserve(url.size());
@@ -54,8 +54,8 @@ QByteArray EscapeForRequestLine(const QByteArray& url) {
         const auto byte = static_cast<unsigned char>(c);
         // A lone "%" is escaped here: left to the URL class, it would re-escape every "%".
         const bool lonePercent =
-            c == '%' && !(i + 2 < url.size() && IsHex(url.at(i + 1)) && IsHex(url.at(i + 2)));
-        if (MustEscape(byte) || lonePercent) {
+            c == '%' && !(i + 2 < url.size() && isHex(url.at(i + 1)) && isHex(url.at(i + 2)));
+        if (mustEscape(byte) || lonePercent) {
             escaped += '%';
             escaped += hex[byte >> 4];
             escaped += hex[byte & 0x0f];
@@ -125,11 +125,11 @@ private:
     QHash<QString, QList<QNetworkProxy>> proxies_;
 };
 
-bool IsSuccess(int status) {
+bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
-bool IsRedirect(int status) {
+bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -138,19 +138,19 @@ constexpr int kMaxRedirects = 50;
 
 } // namespace
 
-std::unique_ptr<QNetworkAccessManager> NewFetchManager() {
+std::unique_ptr<QNetworkAccessManager> newFetchManager() {
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setProxyFactory(new SystemProxies);
     return manager;
 }
 
-FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
+FetchResult fetch(const QByteArray& url, const FetchOptions& options) {
     FetchResult result;
     if (options.cancel && options.cancel->isCancelled()) {
         result.outcome = FetchOutcome::Cancelled;
         return result;
     }
-    const QUrl address = QUrl::fromEncoded(EscapeForRequestLine(url), QUrl::TolerantMode);
+    const QUrl address = QUrl::fromEncoded(escapeForRequestLine(url), QUrl::TolerantMode);
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -159,7 +159,7 @@ FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
     std::unique_ptr<QNetworkAccessManager> ownManager;
     QNetworkAccessManager* manager = options.manager;
     if (!manager) {
-        ownManager = NewFetchManager();
+        ownManager = newFetchManager();
         manager = ownManager.get();
     }
     QNetworkRequest request(address);
@@ -191,9 +191,9 @@ FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         // A redirect is judged when the reply ends (followed, or a failure then); any other
         // status outside 2xx fails at once, without its body.
-        if (IsRedirect(status()))
+        if (isRedirect(status()))
             return;
-        if (!IsSuccess(status())) {
+        if (!isSuccess(status())) {
             abortFor(FetchOutcome::HttpError);
             return;
         }
@@ -223,7 +223,7 @@ FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
         result.outcome = abortedFor;
     else if (body.size() > options.maxBytes)
         result.outcome = FetchOutcome::TooLarge;
-    else if (error == QNetworkReply::NoError && IsSuccess(result.httpStatus))
+    else if (error == QNetworkReply::NoError && isSuccess(result.httpStatus))
         result.outcome = FetchOutcome::Ok;
     else if (result.httpStatus >= 300 && error != QNetworkReply::TooManyRedirectsError &&
              error != QNetworkReply::InsecureRedirectError)
@@ -239,5 +239,5 @@ FetchResult Fetch(const QByteArray& url, const FetchOptions& options) {
 }
 
 QByteArray FetchUrl(const QByteArray& url, const FetchOptions& options) {
-    return Fetch(url, options).body;
+    return fetch(url, options).body;
 }

@@ -36,7 +36,7 @@ struct FetchOptions {
     // While the fetch waits, user input reaches only this control and its children (a stop
     // button); everything else of the program keeps painting but takes no input.
     QPointer<QWidget> inputControl;
-    // The manager the request goes through, made by NewFetchManager: the fetches of a run
+    // The manager the request goes through, made by newFetchManager: the fetches of a run
     // share one, and with it their connections. Without one, the fetch makes its own.
     QNetworkAccessManager* manager = nullptr;
 };
@@ -52,7 +52,7 @@ struct FetchResult {
 // A network access manager for Fetch. It keeps connections open between requests and takes
 // its proxies from the system settings and the usual variables (http_proxy, https_proxy,
 // no_proxy...), asked once per scheme, host and port for its lifetime.
-std::unique_ptr<QNetworkAccessManager> NewFetchManager();
+std::unique_ptr<QNetworkAccessManager> newFetchManager();
 
 // One blocking HTTP GET of url, given as the bytes of the address. Bytes that cannot stand
 // in a request line (controls, space, non-ASCII, " # < > \ ^ ` { | } and a "%" that starts
@@ -63,7 +63,7 @@ std::unique_ptr<QNetworkAccessManager> NewFetchManager();
 // server compressed it (gzip, deflate, br, zstd). A status outside 200..299 is a failure.
 // Redirects are followed, at most 50 and never from HTTPS down to HTTP. Call it on the GUI
 // thread only.
-FetchResult Fetch(const QByteArray& url, const FetchOptions& options = {});
+FetchResult fetch(const QByteArray& url, const FetchOptions& options = {});
 
 // The body of a successful Fetch; empty bytes for every failure.
 QByteArray FetchUrl(const QByteArray& url, const FetchOptions& options = {});

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString CheckFolderExists(const QString& folder, const QString& what) {
+QString checkFolderExists(const QString& folder, const QString& what) {
     if (folder.isEmpty())
         return QStringLiteral("请先选择%1。").arg(what);
     const QFileInfo info(folder);
@@ -19,8 +19,8 @@ QString CheckFolderExists(const QString& folder, const QString& what) {
 
 } // namespace
 
-QString CheckReadableFolder(const QString& folder, const QString& what) {
-    if (QString problem = CheckFolderExists(folder, what); !problem.isEmpty())
+QString checkReadableFolder(const QString& folder, const QString& what) {
+    if (QString problem = checkFolderExists(folder, what); !problem.isEmpty())
         return problem;
     const QDir dir(folder);
     if (!dir.isReadable())
@@ -28,8 +28,8 @@ QString CheckReadableFolder(const QString& folder, const QString& what) {
     return {};
 }
 
-QString CheckWritableFolder(const QString& folder, const QString& what) {
-    if (QString problem = CheckFolderExists(folder, what); !problem.isEmpty())
+QString checkWritableFolder(const QString& folder, const QString& what) {
+    if (QString problem = checkFolderExists(folder, what); !problem.isEmpty())
         return problem;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zorvelta-probe-XXXXXX")));
     if (!probe.open() || probe.write("x", 1) != 1 || !probe.flush())

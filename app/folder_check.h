@@ -6,7 +6,7 @@
 // user, naming the folder as what (for example "源文件目录"), or the empty text when it is fine.
 
 // The folder is given, exists and can be listed.
-QString CheckReadableFolder(const QString& folder, const QString& what);
+QString checkReadableFolder(const QString& folder, const QString& what);
 // The folder is given, exists and a file can be made in it (tried, not guessed from the
 // permission bits, so a read-only mount or a full disk is found too).
-QString CheckWritableFolder(const QString& folder, const QString& what);
+QString checkWritableFolder(const QString& folder, const QString& what);

@@ -21,7 +21,7 @@ IpDatabase::IpDatabase(const QString& path) : path_(path), file_(path) {
         return;
     }
     QString damage;
-    reader_ = IpdbReader::Open(data, uint64_t(size), &damage);
+    reader_ = IpdbReader::open(data, uint64_t(size), &damage);
     if (!reader_) {
         problem_ = QStringLiteral("离线数据库已损坏：%1").arg(damage);
         return;

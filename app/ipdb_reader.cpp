@@ -14,12 +14,12 @@ constexpr uint64_t kMaxHeaderBytes = 64 * 1024;
 constexpr int kIpv4 = 0x01;
 constexpr int kIpv6 = 0x02;
 
-uint32_t BigEndian32(const unsigned char* p) {
+uint32_t bigEndian32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 // A JSON number that is a whole number in [low, high].
-bool WholeNumber(const QJsonValue& value, double low, double high, int64_t* out) {
+bool wholeNumber(const QJsonValue& value, double low, double high, int64_t* out) {
     if (!value.isDouble())
         return false;
     const double d = value.toDouble();
@@ -29,7 +29,7 @@ bool WholeNumber(const QJsonValue& value, double low, double high, int64_t* out)
     return true;
 }
 
-std::optional<IpdbReader> Fail(QString* damage, const QString& why) {
+std::optional<IpdbReader> fail(QString* damage, const QString& why) {
     if (damage)
         *damage = why;
     return std::nullopt;
@@ -37,51 +37,51 @@ std::optional<IpdbReader> Fail(QString* damage, const QString& why) {
 
 } // namespace
 
-std::optional<IpdbReader> IpdbReader::Open(const unsigned char* data, uint64_t size,
+std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t size,
                                            QString* damage) {
     if (!data || size < 4)
-        return Fail(damage, QStringLiteral("文件不完整，没有头部"));
-    const uint64_t headerSize = BigEndian32(data);
+        return fail(damage, QStringLiteral("文件不完整，没有头部"));
+    const uint64_t headerSize = bigEndian32(data);
     if (headerSize > size - 4 || headerSize > kMaxHeaderBytes)
-        return Fail(damage, QStringLiteral("文件不完整，头部被截断"));
+        return fail(damage, QStringLiteral("文件不完整，头部被截断"));
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 4), qsizetype(headerSize)),
         &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return Fail(damage, QStringLiteral("头部不是有效的 JSON"));
+        return fail(damage, QStringLiteral("头部不是有效的 JSON"));
     const QJsonObject header = document.object();
 
     IpdbReader reader;
     int64_t nodeCount = 0;
-    if (!WholeNumber(header.value(QLatin1String("node_count")), 1,
+    if (!wholeNumber(header.value(QLatin1String("node_count")), 1,
                      std::numeric_limits<uint32_t>::max() - 1, &nodeCount))
-        return Fail(damage, QStringLiteral("头部缺少节点数"));
+        return fail(damage, QStringLiteral("头部缺少节点数"));
     reader.nodeCount_ = uint32_t(nodeCount);
 
     const QJsonValue fields = header.value(QLatin1String("fields"));
     if (!fields.isArray() || fields.toArray().isEmpty())
-        return Fail(damage, QStringLiteral("头部缺少字段表"));
+        return fail(damage, QStringLiteral("头部缺少字段表"));
     for (const QJsonValue& field : fields.toArray()) {
         if (!field.isString())
-            return Fail(damage, QStringLiteral("头部的字段表有误"));
+            return fail(damage, QStringLiteral("头部的字段表有误"));
         reader.fields_.append(field.toString());
     }
 
     const QJsonValue languages = header.value(QLatin1String("languages"));
     if (!languages.isObject() || languages.toObject().isEmpty())
-        return Fail(damage, QStringLiteral("头部缺少语言表"));
+        return fail(damage, QStringLiteral("头部缺少语言表"));
     int64_t offset = -1;
     const QJsonObject languageTable = languages.toObject();
     if (languageTable.contains(QLatin1String("CN"))) {
-        if (!WholeNumber(languageTable.value(QLatin1String("CN")), 0, 65535, &offset))
-            return Fail(damage, QStringLiteral("头部的语言表有误"));
+        if (!wholeNumber(languageTable.value(QLatin1String("CN")), 0, 65535, &offset))
+            return fail(damage, QStringLiteral("头部的语言表有误"));
     } else {
         for (const QJsonValue& value : languageTable) {
             int64_t candidate = 0;
-            if (!WholeNumber(value, 0, 65535, &candidate))
-                return Fail(damage, QStringLiteral("头部的语言表有误"));
+            if (!wholeNumber(value, 0, 65535, &candidate))
+                return fail(damage, QStringLiteral("头部的语言表有误"));
             if (offset < 0 || candidate < offset)
                 offset = candidate;
         }
@@ -89,17 +89,17 @@ std::optional<IpdbReader> IpdbReader::Open(const unsigned char* data, uint64_t s
     reader.languageOffset_ = int(offset);
 
     int64_t ipVersion = 0;
-    if (!WholeNumber(header.value(QLatin1String("ip_version")), 0, 255, &ipVersion) ||
+    if (!wholeNumber(header.value(QLatin1String("ip_version")), 0, 255, &ipVersion) ||
         !(ipVersion & (kIpv4 | kIpv6)))
-        return Fail(damage, QStringLiteral("头部缺少地址类型"));
+        return fail(damage, QStringLiteral("头部缺少地址类型"));
     const QJsonValue build = header.value(QLatin1String("build"));
-    if (!build.isUndefined() && !WholeNumber(build, 0, 253402300799.0, &reader.buildTime_))
-        return Fail(damage, QStringLiteral("头部的生成时间有误"));
+    if (!build.isUndefined() && !wholeNumber(build, 0, 253402300799.0, &reader.buildTime_))
+        return fail(damage, QStringLiteral("头部的生成时间有误"));
 
     reader.body_ = data + 4 + headerSize;
     reader.bodySize_ = size - 4 - headerSize;
     if (uint64_t(reader.nodeCount_) * 8 > reader.bodySize_)
-        return Fail(damage, QStringLiteral("文件不完整，节点树被截断"));
+        return fail(damage, QStringLiteral("文件不完整，节点树被截断"));
 
     // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
     uint32_t node = 0;
@@ -113,7 +113,7 @@ std::optional<IpdbReader> IpdbReader::Open(const unsigned char* data, uint64_t s
 
 uint32_t IpdbReader::child(uint32_t node, int bit) const {
     // node < nodeCount_, and the whole tree was checked to lie inside the body.
-    return BigEndian32(body_ + uint64_t(node) * 8 + uint64_t(bit) * 4);
+    return bigEndian32(body_ + uint64_t(node) * 8 + uint64_t(bit) * 4);
 }
 
 IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {

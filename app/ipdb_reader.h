@@ -29,7 +29,7 @@ public:
 
     // Checks the header and that the tree lies inside the bytes, which must outlive the
     // reader. Gives nothing, and the reason in *damage, for a file that cannot be read.
-    static std::optional<IpdbReader> Open(const unsigned char* data, uint64_t size,
+    static std::optional<IpdbReader> open(const unsigned char* data, uint64_t size,
                                           QString* damage);
 
     // The record of an IPv4 address (the first octet in the highest byte), in the header's

@@ -23,7 +23,7 @@ constexpr int kRowTolerance = 8;
 
 enum class Tier { Input, Button, Link };
 
-Tier TierOf(const QWidget* control) {
+Tier tierOf(const QWidget* control) {
     if (qobject_cast<const QPushButton*>(control))
         return Tier::Button;
     // A label that takes the focus is a link.
@@ -32,7 +32,7 @@ Tier TierOf(const QWidget* control) {
     return Tier::Input;
 }
 
-QWidget* PairedInput(const QWidget* button) {
+QWidget* pairedInput(const QWidget* button) {
     return qvariant_cast<QPointer<QWidget>>(button->property(kPairedInput)).data();
 }
 
@@ -47,13 +47,13 @@ public:
                 button->setAutoDefault(false);
                 button->setDefault(false);
             }
-            if (IsStop(control)) {
+            if (isStop(control)) {
                 stops_.append(control);
                 control->installEventFilter(this);
             }
         }
         // The focus starts on the first stop unless the window says otherwise.
-        const QList<QWidget*> order = Reorder();
+        const QList<QWidget*> order = reorder();
         if (!window->focusWidget() && !order.isEmpty())
             order.first()->setFocus();
     }
@@ -61,7 +61,7 @@ public:
 private:
     // A control that Tab stops at: one that takes the focus from Tab itself or through its
     // focus proxy (a box of several fields), but not the proxy field of such a box.
-    static bool IsStop(const QWidget* control) {
+    static bool isStop(const QWidget* control) {
         const QWidget* proxy = control;
         while (proxy->focusProxy())
             proxy = proxy->focusProxy();
@@ -96,7 +96,7 @@ private:
             if (!reorderQueued_) {
                 reorderQueued_ = true;
                 QMetaObject::invokeMethod(
-                    this, [this] { Reorder(); }, Qt::QueuedConnection);
+                    this, [this] { reorder(); }, Qt::QueuedConnection);
             }
             break;
         default:
@@ -105,7 +105,7 @@ private:
         return QObject::eventFilter(watched, event);
     }
 
-    QList<QWidget*> Reorder() {
+    QList<QWidget*> reorder() {
         reorderQueued_ = false;
         stops_.removeAll(nullptr);
         struct Stop {
@@ -116,7 +116,7 @@ private:
         QList<Stop> stops;
         for (QWidget* control : std::as_const(stops_))
             stops.append({control, QRect(control->mapTo(window_, QPoint(0, 0)), control->size()),
-                          TierOf(control)});
+                          tierOf(control)});
         std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
             return a.place.top() < b.place.top();
         });
@@ -133,13 +133,13 @@ private:
         // A paired button is placed right after the stop of its input (or of a field of it).
         auto pairedWith = [](const Stop& button, const QWidget* control) {
             const QWidget* input =
-                button.tier == Tier::Button ? PairedInput(button.control) : nullptr;
+                button.tier == Tier::Button ? pairedInput(button.control) : nullptr;
             return input && (input == control || input->isAncestorOf(control));
         };
         QList<QWidget*> order;
         for (Tier tier : {Tier::Input, Tier::Button, Tier::Link}) {
             for (const Stop& stop : std::as_const(stops)) {
-                if (stop.tier != tier || (tier == Tier::Button && PairedInput(stop.control)))
+                if (stop.tier != tier || (tier == Tier::Button && pairedInput(stop.control)))
                     continue;
                 order.append(stop.control);
                 for (const Stop& other : std::as_const(stops)) {
@@ -160,29 +160,29 @@ private:
 
 } // namespace
 
-void SetUpWindow(QWidget* window, const QString& title, int width, int height) {
+void setUpWindow(QWidget* window, const QString& title, int width, int height) {
     window->setWindowTitle(title);
     window->setGeometry(50, 50, width, height);
 }
 
-QFont ProgramFont() {
+QFont programFont() {
     QFont font(kSongFace);
     font.setPixelSize(12);
     font.setStyleHint(QFont::Serif);
     return font;
 }
 
-void UseProgramFont() {
+void useProgramFont() {
     QFont::insertSubstitution(QStringLiteral("宋体"), kSongFace);
-    QApplication::setFont(ProgramFont());
+    QApplication::setFont(programFont());
 }
 
-void SetUpKeyboard(QWidget* window) {
+void setUpKeyboard(QWidget* window) {
     if (!window->findChild<Keyboard*>(QString::fromLatin1(kKeyboardName),
                                       Qt::FindDirectChildrenOnly))
         new Keyboard(window);
 }
 
-void PairWithInput(QWidget* button, QWidget* input) {
+void pairWithInput(QWidget* button, QWidget* input) {
     button->setProperty(kPairedInput, QVariant::fromValue(QPointer<QWidget>(input)));
 }

@@ -8,7 +8,7 @@
 // Windows are built in code from their layout tables: each control gets its design name as
 // objectName (so tests find it with findChild) and its geometry relative to its parent.
 template <class Control, class... Args>
-Control* PlaceControl(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
+Control* placeControl(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
     auto* control = new Control(std::forward<Args>(args)..., parent);
     control->setObjectName(QString::fromUtf8(name));
     control->setGeometry(geometry);
@@ -16,24 +16,24 @@ Control* PlaceControl(QWidget* parent, const char* name, QRect geometry, Args&&.
 }
 
 // Gives a top-level window its design title, position (50, 50) and size.
-void SetUpWindow(QWidget* window, const QString& title, int width, int height);
+void setUpWindow(QWidget* window, const QString& title, int width, int height);
 
 // The face the layouts were drawn for: a Song face whose glyphs are 12 pixels high, CJK
 // characters 12 pixels wide and Latin ones 6, on a 12-pixel line.
-QFont ProgramFont();
+QFont programFont();
 
-// Makes ProgramFont the program's font, and the name "宋体", which controls ask for, the
+// Makes programFont the program's font, and the name "宋体", which controls ask for, the
 // same face. Called once, before the first window.
-void UseProgramFont();
+void useProgramFont();
 
 // The keyboard of a window built from its layout table; called once its controls exist.
 // - Tab walks the controls in reading order (top to bottom, rows left to right): first the
 //   controls a person fills in or sets, each followed by its own button (see
-//   PairWithInput), then the other buttons, then the links. The order follows the controls
+//   pairWithInput), then the other buttons, then the links. The order follows the controls
 //   when they move, are shown or hidden.
 // - No button is a default button: Return presses a button only when it has the focus.
-void SetUpKeyboard(QWidget* window);
+void setUpKeyboard(QWidget* window);
 
 // Makes button the one that acts on input alone (a folder box's 选择): it follows input in
-// the tab order. Call before SetUpKeyboard.
-void PairWithInput(QWidget* button, QWidget* input);
+// the tab order. Call before setUpKeyboard.
+void pairWithInput(QWidget* button, QWidget* input);

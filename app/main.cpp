@@ -16,8 +16,8 @@
 
 int main(int argc, char** argv) {
     // A command word runs one job headless and leaves.
-    if (CommandLine::Wanted(argc, argv))
-        return CommandLine::Main(argc, argv);
+    if (CommandLine::wanted(argc, argv))
+        return CommandLine::run(argc, argv);
     // Before any thread exists.
     BatchMemory::tuneAllocator();
     // The browser control shares its GL context with the widgets; this must precede the app.
@@ -25,18 +25,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
     const ProgramLanguage language;
-    UseProgramFont();
+    useProgramFont();
 
     ProgramGlobals globals;
     QtDesktop desktop;
     ScratchFolder scratch;
     Skin skin;
-    const Settings settings = Settings::FromEnvironment();
+    const Settings settings = Settings::fromEnvironment();
     // A service host that was set is asked instead, so the database is not even opened.
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
-    return RunProgram(
+    return runProgram(
         {globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr, &skin},
         [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

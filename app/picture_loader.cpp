@@ -10,13 +10,13 @@ namespace {
 // Enough for a 100-megapixel picture at 8 bytes a pixel (16-bit formats), with room to spare.
 constexpr int kAllocationLimitMb = kMaxPictureMegapixels * 8 + 64;
 
-bool SwapsSides(QImageIOHandler::Transformations t) {
+bool swapsSides(QImageIOHandler::Transformations t) {
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
 // The largest size libjpeg can decode to directly (full size divided by 1, 2, 4 or 8),
 // that is still at least `wanted` in both sides.
-QSize ReducedDecodeSize(QSize full, QSize wanted) {
+QSize reducedDecodeSize(QSize full, QSize wanted) {
     QSize best = full;
     for (int d : {2, 4, 8}) {
         const QSize candidate((full.width() + d - 1) / d, (full.height() + d - 1) / d);
@@ -26,13 +26,13 @@ QSize ReducedDecodeSize(QSize full, QSize wanted) {
     return best;
 }
 
-PictureLoadResult EmptyFile(const QString& name) {
+PictureLoadResult emptyFile(const QString& name) {
     PictureLoadResult result;
     result.error = QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(name);
     return result;
 }
 
-PictureLoadResult LoadFromDevice(QIODevice* device, const QString& name,
+PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
                                  const PictureLoadOptions& options) {
     PictureLoadResult result;
     QImageReader reader(device);
@@ -59,9 +59,9 @@ PictureLoadResult LoadFromDevice(QIODevice* device, const QString& name,
         if (options.atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
             reader.format() == "jpeg") {
             QSize wanted = options.atLeast;
-            if (SwapsSides(reader.transformation()))
+            if (swapsSides(reader.transformation()))
                 wanted.transpose();
-            const QSize reduced = ReducedDecodeSize(size, wanted);
+            const QSize reduced = reducedDecodeSize(size, wanted);
             if (reduced != size)
                 reader.setScaledSize(reduced);
         }
@@ -71,7 +71,7 @@ PictureLoadResult LoadFromDevice(QIODevice* device, const QString& name,
         // smallest eighth of its size that is not below it and smooths only the rest; other
         // formats are decoded whole and smoothed down.
         QSize wanted = options.stretchTo;
-        if (SwapsSides(reader.transformation()))
+        if (swapsSides(reader.transformation()))
             wanted.transpose();
         reader.setScaledSize(wanted);
     }
@@ -94,17 +94,17 @@ PictureLoadResult LoadFromDevice(QIODevice* device, const QString& name,
 
 } // namespace
 
-PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
+PictureLoadResult loadPictureBytes(const QByteArray& bytes, const QString& name,
                                    const PictureLoadOptions& options) {
     if (bytes.isEmpty())
-        return EmptyFile(name);
+        return emptyFile(name);
     QByteArray data = bytes; // shares, no copy
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return LoadFromDevice(&buffer, name, options);
+    return loadFromDevice(&buffer, name, options);
 }
 
-PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions& options) {
+PictureLoadResult loadPictureFile(const QString& path, const PictureLoadOptions& options) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -114,8 +114,8 @@ PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions&
     }
     // A plain file is decoded as it is read, never held whole in memory.
     if (file.isSequential())
-        return LoadPictureBytes(file.readAll(), name, options);
+        return loadPictureBytes(file.readAll(), name, options);
     if (file.size() == 0)
-        return EmptyFile(name);
-    return LoadFromDevice(&file, name, options);
+        return emptyFile(name);
+    return loadFromDevice(&file, name, options);
 }

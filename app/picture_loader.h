@@ -28,6 +28,6 @@ struct PictureLoadOptions {
 };
 
 // name is how the picture is called in messages (usually its file name).
-PictureLoadResult LoadPictureBytes(const QByteArray& bytes, const QString& name,
+PictureLoadResult loadPictureBytes(const QByteArray& bytes, const QString& name,
                                    const PictureLoadOptions& options = {});
-PictureLoadResult LoadPictureFile(const QString& path, const PictureLoadOptions& options = {});
+PictureLoadResult loadPictureFile(const QString& path, const PictureLoadOptions& options = {});

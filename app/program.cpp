@@ -29,7 +29,7 @@ struct ExitRoutine {
 
 } // namespace
 
-int RunProgram(AppContext context, const StartWindowLoader& loadStartWindow) {
+int runProgram(AppContext context, const StartWindowLoader& loadStartWindow) {
     context.globals.gPictureFiles = QStringList();
     ExitRoutine exitRoutine{context.globals};
 

@@ -10,4 +10,4 @@
 // ReleasePictureFiles to run at the end, loads the start window, runs the message loop until
 // that window is closed, and gives the exit code (0).
 using StartWindowLoader = std::function<std::unique_ptr<QWidget>(AppContext)>;
-int RunProgram(AppContext context, const StartWindowLoader& loadStartWindow);
+int runProgram(AppContext context, const StartWindowLoader& loadStartWindow);

@@ -11,18 +11,18 @@
 
 namespace {
 
-// How long OpenFile waits to hear whether a program took the file.
+// How long openFile waits to hear whether a program took the file.
 constexpr int kOpenFileWaitMs = 3000;
 
 } // namespace
 
 void QtDesktop::MessageBox(QWidget* parent, const QString& text, int style) {
-    QMessageBox box(style == 16 ? QMessageBox::Critical : QMessageBox::NoIcon,
+    QMessageBox box(style == kErrorMessage ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-FileDialogResult QtDesktop::ShowFileDialog(const FileDialogRequest& request) {
+FileDialogResult QtDesktop::showFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(request.owner, request.title, request.initialDir);
     const bool save = request.mode == FileDialogRequest::Mode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -62,7 +62,7 @@ bool QtDesktop::OpenUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-bool QtDesktop::OpenFile(const QString& path) {
+bool QtDesktop::openFile(const QString& path) {
     // Qt only reports whether xdg-open could be started, not whether any program took the
     // file. So xdg-open is run here and its exit status read: it fails at once when no
     // program is associated with the file; one still running after a moment has handed the

@@ -6,8 +6,8 @@
 class QtDesktop : public Desktop {
 public:
     void MessageBox(QWidget* parent, const QString& text, int style) override;
-    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    FileDialogResult showFileDialog(const FileDialogRequest& request) override;
     QString BrowseForFolder(QWidget* parent, const QString& title) override;
     bool OpenUrl(const QUrl& url) override;
-    bool OpenFile(const QString& path) override;
+    bool openFile(const QString& path) override;
 };

@@ -48,7 +48,7 @@ QString GetRunDirectory() {
 
 // Makes dir (mode 0700) if needed and checks that it is a real folder of ours that nobody
 // else can write into, so fixed names inside it cannot be hijacked.
-static bool EnsurePrivateFolder(const QString& dir) {
+static bool ensurePrivateFolder(const QString& dir) {
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
@@ -58,7 +58,7 @@ static bool EnsurePrivateFolder(const QString& dir) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
 }
 
-QString GetScratchFolder(ScratchFolder& owner) {
+QString getScratchFolder(ScratchFolder& owner) {
     QString dir = qEnvironmentVariable("ZORVELTA_SCRATCH_DIR");
     if (dir.isEmpty()) {
         QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -69,7 +69,7 @@ QString GetScratchFolder(ScratchFolder& owner) {
     }
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
-    if (EnsurePrivateFolder(dir))
+    if (ensurePrivateFolder(dir))
         return dir;
     // The usual place is unusable or not ours: fall back to a fresh private folder.
     return owner.fallback();

@@ -24,4 +24,4 @@ QString GetRunDirectory();
 // created on first use; without a trailing separator. ZORVELTA_SCRATCH_DIR overrides it. When
 // that folder cannot be used or is not ours alone, the run's own stand-in folder (owner's
 // fallback) instead; empty when neither can be had. Safe to call from any thread.
-QString GetScratchFolder(ScratchFolder& owner);
+QString getScratchFolder(ScratchFolder& owner);

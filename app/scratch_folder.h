@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-// The scratch folder's stand-in for a run in which the usual private folder (GetScratchFolder)
+// The scratch folder's stand-in for a run in which the usual private folder (getScratchFolder)
 // cannot be used: a fresh folder of mode 0700 in the system's temporary folder, made on first
 // use and removed, with what it holds, when this object ends. main() and the command line's
 // entry each own one for the whole run and hand it to what needs a scratch folder. Safe to use

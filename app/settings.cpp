@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
-Settings Settings::Defaults() {
+Settings Settings::defaults() {
     Settings s;
     s.qqShowHost = QStringLiteral("http://qqshow-user.tencent.com");
     s.ipLocationHost = QStringLiteral("http://ip.zorvelta.net");
@@ -14,23 +14,23 @@ Settings Settings::Defaults() {
     return s;
 }
 
-static void Override(QString& value, const char* variable) {
+static void override(QString& value, const char* variable) {
     const QByteArray v = qgetenv(variable);
     if (!v.isEmpty())
         value = QString::fromUtf8(v);
 }
 
-Settings Settings::FromEnvironment() {
-    Settings s = Defaults();
-    Override(s.qqShowHost, "ZORVELTA_QQSHOW_HOST");
-    Override(s.ipLocationHost, "ZORVELTA_IP_HOST");
+Settings Settings::fromEnvironment() {
+    Settings s = defaults();
+    override(s.qqShowHost, "ZORVELTA_QQSHOW_HOST");
+    override(s.ipLocationHost, "ZORVELTA_IP_HOST");
     s.ipLocationHostSet = !qgetenv("ZORVELTA_IP_HOST").isEmpty();
     if (QCoreApplication::instance())
         s.ipDatabasePath = QCoreApplication::applicationDirPath() + QStringLiteral("/qqwry.ipdb");
-    Override(s.ipDatabasePath, "ZORVELTA_IP_DB");
-    Override(s.forumUrl, "ZORVELTA_FORUM_URL");
-    Override(s.latestVersionUrl, "ZORVELTA_LATEST_URL");
-    Override(s.chatContactUrl, "ZORVELTA_CONTACT_URL");
-    Override(s.voiceRoomUrl, "ZORVELTA_VOICE_URL");
+    override(s.ipDatabasePath, "ZORVELTA_IP_DB");
+    override(s.forumUrl, "ZORVELTA_FORUM_URL");
+    override(s.latestVersionUrl, "ZORVELTA_LATEST_URL");
+    override(s.chatContactUrl, "ZORVELTA_CONTACT_URL");
+    override(s.voiceRoomUrl, "ZORVELTA_VOICE_URL");
     return s;
 }

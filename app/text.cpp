@@ -45,10 +45,10 @@ double ToNumber(const QByteArray& text) {
 }
 
 double ToNumber(const QString& text) {
-    return ToNumber(ToGbk(text));
+    return ToNumber(toGbk(text));
 }
 
-int32_t TruncateToInt32(double value) {
+int32_t truncateToInt32(double value) {
     if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
         return 0;
     const int64_t wide = static_cast<int64_t>(value); // truncates toward zero
@@ -98,12 +98,12 @@ QByteArray ToText(int64_t number) {
     return QByteArray::number(static_cast<qlonglong>(number));
 }
 
-QString FromGbk(const QByteArray& bytes) {
+QString fromGbk(const QByteArray& bytes) {
     QStringDecoder decoder("GBK");
     return decoder.isValid() ? QString(decoder(bytes)) : QString::fromLatin1(bytes);
 }
 
-QByteArray ToGbk(const QString& text) {
+QByteArray toGbk(const QString& text) {
     QStringEncoder encoder("GBK");
     return encoder.isValid() ? QByteArray(encoder(text)) : text.toLatin1();
 }

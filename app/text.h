@@ -15,7 +15,7 @@ double ToNumber(const QString& text);
 
 // A real stored into a 32-bit integer: truncated toward zero to 64 bits, low 32 bits kept;
 // a real outside the signed 64-bit range (or NaN) gives 0.
-int32_t TruncateToInt32(double value);
+int32_t truncateToInt32(double value);
 
 // The pieces between delimiters, in order, empty ones (trailing ones too) kept.
 // The empty text gives no pieces.
@@ -30,5 +30,5 @@ QByteArray MidText(const QByteArray& text, int start, int length);
 QByteArray ToText(int64_t number);
 
 // The edge between GBK bytes and what is shown or typed.
-QString FromGbk(const QByteArray& bytes);
-QByteArray ToGbk(const QString& text);
+QString fromGbk(const QByteArray& bytes);
+QByteArray toGbk(const QString& text);

@@ -5,7 +5,7 @@
 #include <QFile>
 
 // A "kB" field of /proc/self/status ("VmHWM:" for the peak resident size), or -1.
-inline long StatusKb(const char* field) {
+inline long statusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -16,6 +16,6 @@ inline long StatusKb(const char* field) {
     return -1;
 }
 
-inline long PeakResidentKb() {
-    return StatusKb("VmHWM:");
+inline long peakResidentKb() {
+    return statusKb("VmHWM:");
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Usage() {
+QString usage() {
     return QStringLiteral("用法：zorvelta [命令 参数…]\n"
                           "不带命令时打开窗口。命令：\n"
                           "  resize     批量缩放图片\n"
@@ -26,7 +26,7 @@ QString Usage() {
 
 // Qt's own notes (a runtime folder it had to guess, a font it fell back from) are no concern of
 // a script reading standard error; only errors get through.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
         return;
     Q_UNUSED(context);
@@ -36,16 +36,16 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-bool CommandLine::Wanted(int argc, char** argv) {
+bool CommandLine::wanted(int argc, char** argv) {
     return argc > 1 && argv[1][0] != '-';
 }
 
-int CommandLine::Main(int argc, char** argv) {
+int CommandLine::run(int argc, char** argv) {
     // Before any thread exists.
     BatchMemory::tuneAllocator();
     // Pictures are drawn in memory only: no display is needed or asked for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(QuietMessages);
+    qInstallMessageHandler(quietMessages);
     // Ctrl+C is taken before any thread starts, so every thread made later leaves it to us.
     std::function<void()> interrupt;
     const InterruptWatch watch([&interrupt] {
@@ -62,7 +62,7 @@ int CommandLine::Main(int argc, char** argv) {
     const bool help = words.contains(QLatin1String("--help"));
     if (command == QLatin1String("resize")) {
         if (help) {
-            console.out(ResizeCommand::Help());
+            console.out(ResizeCommand::help());
             return 0;
         }
         ResizeCommand resize(console, scratch);
@@ -73,7 +73,7 @@ int CommandLine::Main(int argc, char** argv) {
     }
     if (command == QLatin1String("watermark")) {
         if (help) {
-            console.out(WatermarkCommand::Help());
+            console.out(WatermarkCommand::help());
             return 0;
         }
         WatermarkCommand watermark(console);
@@ -84,7 +84,7 @@ int CommandLine::Main(int argc, char** argv) {
     }
     if (command == QLatin1String("ip")) {
         if (help) {
-            console.out(IpCommand::Help());
+            console.out(IpCommand::help());
             return 0;
         }
         IpCommand ip(console);
@@ -94,7 +94,7 @@ int CommandLine::Main(int argc, char** argv) {
         return code;
     }
     if (command == QLatin1String("help")) {
-        console.out(Usage());
+        console.out(usage());
         return 0;
     }
     console.err(

@@ -5,7 +5,7 @@
 class CommandLine {
 public:
     // The arguments start with a command word rather than nothing or a Qt option.
-    static bool Wanted(int argc, char** argv);
+    static bool wanted(int argc, char** argv);
     // Runs the command and returns the exit code.
-    static int Main(int argc, char** argv);
+    static int run(int argc, char** argv);
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-void Write(FILE* stream, const QString& text) {
+void write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
@@ -16,25 +16,25 @@ void Write(FILE* stream, const QString& text) {
 Console::Console() : errIsTerminal_(::isatty(STDERR_FILENO) == 1) {}
 
 void Console::out(const QString& text) const {
-    Write(stdout, text);
+    write(stdout, text);
 }
 
 void Console::err(const QString& text) const {
     if (progressShown_)
-        Write(stderr, QStringLiteral("\n"));
-    Write(stderr, text);
+        write(stderr, QStringLiteral("\n"));
+    write(stderr, text);
 }
 
 void Console::progress(quint64 done, quint64 total, const QString& what) {
     if (!errIsTerminal_)
         return;
     // Clear to the end of the line, so a shorter line leaves nothing of a longer one.
-    Write(stderr, QStringLiteral("\r已处理 %1 / %2 %3\x1b[K").arg(done).arg(total).arg(what));
+    write(stderr, QStringLiteral("\r已处理 %1 / %2 %3\x1b[K").arg(done).arg(total).arg(what));
     progressShown_ = true;
 }
 
 void Console::endProgress() {
     if (progressShown_)
-        Write(stderr, QStringLiteral("\n"));
+        write(stderr, QStringLiteral("\n"));
     progressShown_ = false;
 }

@@ -18,7 +18,7 @@ namespace {
 
 // An address as the window's address boxes give it: four octets of up to three digits, each
 // at most 255, any of them left blank (a blank octet takes the whole range in a range query).
-bool IsAddressText(const QString& text) {
+bool isAddressText(const QString& text) {
     if (text.isEmpty())
         return true;
     const QRegularExpression octets(
@@ -33,19 +33,19 @@ bool IsAddressText(const QString& text) {
 }
 
 // The address text as the window's boxes give it: a box left wholly blank gives no text.
-QString BoxText(const QString& text) {
+QString boxText(const QString& text) {
     return text == QLatin1String("...") ? QString() : text;
 }
 
 // A block of CR LF lines as lines of this system.
-QString BlockText(const QByteArray& gbkBlock) {
-    QString text = FromGbk(gbkBlock);
+QString blockText(const QByteArray& gbkBlock) {
+    QString text = fromGbk(gbkBlock);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }
 
 // The location line of a result block.
-QString BlockLocation(const QString& text) {
+QString blockLocation(const QString& text) {
     const QString marker = QStringLiteral("地理位置：");
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (line.startsWith(marker))
@@ -55,9 +55,10 @@ QString BlockLocation(const QString& text) {
 
 } // namespace
 
-QString IpCommand::Help() {
+QString IpCommand::help() {
     return QStringLiteral(
-        "查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐个查询（空的一段取 0 到 255）\n"
+        "查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐个查询（空的一段取 0 到 "
+        "255）\n"
         "用法：zorvelta ip ADDRESS [选项]\n"
         "      zorvelta ip START END [选项]\n"
         "  --source offline|web  数据来源：离线数据库或网页；默认与查询窗口相同\n"
@@ -77,7 +78,7 @@ int IpCommand::run(const QStringList& words) {
     QString usage = arguments.error();
     QStringList addresses;
     for (const QString& address : arguments.positional())
-        addresses.append(BoxText(address));
+        addresses.append(boxText(address));
     if (usage.isEmpty() && (addresses.isEmpty() || addresses.size() > 2))
         usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
     const QString sourceName = arguments.value(QStringLiteral("source"));
@@ -85,7 +86,7 @@ int IpCommand::run(const QStringList& words) {
         sourceName != QLatin1String("offline") && sourceName != QLatin1String("web"))
         usage = QStringLiteral("--source 须为 offline 或 web，而不是“%1”").arg(sourceName);
     for (const QString& address : addresses)
-        if (usage.isEmpty() && !IsAddressText(address))
+        if (usage.isEmpty() && !isAddressText(address))
             usage = QStringLiteral("“%1”不是 IP 地址（写作 a.b.c.d）").arg(address);
     const bool single = addresses.size() == 1;
     if (usage.isEmpty() && single && addresses[0].isEmpty())
@@ -93,9 +94,9 @@ int IpCommand::run(const QStringList& words) {
     QByteArray start;
     QByteArray end;
     if (usage.isEmpty() && !single) {
-        start = ToGbk(addresses[0]);
-        end = ToGbk(addresses[1]);
-        switch (CheckIpRange(start, end)) {
+        start = toGbk(addresses[0]);
+        end = toGbk(addresses[1]);
+        switch (checkIpRange(start, end)) {
         case RangeCheck::BothEmpty:
             usage = QStringLiteral("输入查询的IP网段不能为空！！");
             break;
@@ -111,7 +112,7 @@ int IpCommand::run(const QStringList& words) {
         return 2;
     }
 
-    const Settings settings = Settings::FromEnvironment();
+    const Settings settings = Settings::fromEnvironment();
     std::optional<IpDatabase> database;
     const bool web = sourceName == QLatin1String("web");
     if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline")))
@@ -125,28 +126,28 @@ int IpCommand::run(const QStringList& words) {
         }
         Settings offline = settings;
         offline.ipLocationHostSet = false;
-        source = ChooseIpSource(offline, &*database);
+        source = chooseIpSource(offline, &*database);
     } else {
-        source = ChooseIpSource(settings, database ? &*database : nullptr);
+        source = chooseIpSource(settings, database ? &*database : nullptr);
     }
     if (console_.errIsTerminal())
         console_.err(source.label + QLatin1Char('\n'));
 
     const bool tsv = arguments.has(QStringLiteral("tsv"));
-    const std::unique_ptr<QNetworkAccessManager> network = NewFetchManager();
+    const std::unique_ptr<QNetworkAccessManager> network = newFetchManager();
     QString damage;
     // One address: its blocks on standard output. False when the lookup failed.
     const auto query = [&](const QByteArray& address) {
         const auto print = [&](const QByteArray& block) {
-            const QString text = BlockText(block);
+            const QString text = blockText(block);
             if (tsv)
-                console_.out(FromGbk(address) + QLatin1Char('\t') + BlockLocation(text) +
+                console_.out(fromGbk(address) + QLatin1Char('\t') + blockLocation(text) +
                              QLatin1Char('\n'));
             else
                 console_.out(text);
         };
         if (source.database)
-            return QueryIpDatabase(*source.database, address, print, &damage);
+            return queryIpDatabase(*source.database, address, print, &damage);
         FetchOptions options;
         options.cancel = &cancel_;
         options.manager = network.get();
@@ -155,13 +156,13 @@ int IpCommand::run(const QStringList& words) {
 
     bool failed = false;
     if (single) {
-        failed = !query(ToGbk(addresses[0]));
+        failed = !query(toGbk(addresses[0]));
     } else {
-        const IpRange range = RangeBounds(start, end);
-        const quint64 total = CountAddresses(range);
+        const IpRange range = rangeBounds(start, end);
+        const quint64 total = countAddresses(range);
         quint64 done = 0;
         console_.progress(0, total, QStringLiteral("个地址"));
-        ForEachAddress(range, [&](const QByteArray& address) {
+        forEachAddress(range, [&](const QByteArray& address) {
             ProcessEvents();
             if (stopRequested_)
                 return false;

@@ -9,7 +9,7 @@
 // window's checks and enumeration without its window.
 class IpCommand {
 public:
-    static QString Help();
+    static QString help();
 
     explicit IpCommand(Console& console) : console_(console) {}
     // The exit code: 0 every address answered, 1 a lookup failed or the run was stopped,

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <climits>
 
-QString ResizeCommand::Help() {
+QString ResizeCommand::help() {
     return QStringLiteral(
         "批量缩放：把源文件目录中的 JPEG、GIF、BMP 图片拉伸裁切后存为 JPEG（1_1.jpg、2_1.jpg……）\n"
         "用法：zorvelta resize SOURCE_DIR TARGET_DIR [选项]\n"
@@ -30,14 +30,14 @@ int ResizeCommand::run(const QStringList& words) {
     const int height = arguments.number(QStringLiteral("height"), 990, INT_MIN, INT_MAX, &usage);
     const int strip = arguments.number(QStringLiteral("strip"), 40, INT_MIN, INT_MAX, &usage);
     if (usage.isEmpty())
-        usage = CheckResizeSizes(width, height, strip);
+        usage = checkResizeSizes(width, height, strip);
     const QString source = usage.isEmpty() ? arguments.positional()[0] : QString();
     const QString target = usage.isEmpty() ? arguments.positional()[1] : QString();
     // Folders that cannot serve are named before anything is written.
     if (usage.isEmpty())
-        usage = CheckReadableFolder(source, QStringLiteral("源文件目录"));
+        usage = checkReadableFolder(source, QStringLiteral("源文件目录"));
     if (usage.isEmpty())
-        usage = CheckWritableFolder(target, QStringLiteral("处理后目录"));
+        usage = checkWritableFolder(target, QStringLiteral("处理后目录"));
     if (!usage.isEmpty()) {
         console_.err(
             QStringLiteral("zorvelta resize：%1（见 zorvelta resize --help）\n").arg(usage));
@@ -52,7 +52,7 @@ int ResizeCommand::run(const QStringList& words) {
         return 0;
     }
 
-    const QString canvasFile = CanvasFile(scratch_);
+    const QString canvasPath = canvasFile(scratch_);
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         BatchItem item;
@@ -63,11 +63,11 @@ int ResizeCommand::run(const QStringList& words) {
                             strip,
                             picture,
                             target + QLatin1Char('/') + QString::number(index + 1),
-                            canvasFile};
+                            canvasPath};
         item.work = [this, job](const std::atomic_bool& cancelled) {
             RenderJob mine = job;
             mine.cancelled = &cancelled;
-            const RenderResult result = RenderPicture(mine);
+            const RenderResult result = renderPicture(mine);
             BatchItemResult done{result.error, {}};
             if (result.ok()) {
                 const QString written = result.outputPath;
@@ -80,7 +80,7 @@ int ResizeCommand::run(const QStringList& words) {
     hooks.progress = [this](int reported, int total) {
         console_.progress(quint64(reported), quint64(total), QStringLiteral("张图片"));
     };
-    const BatchOutcome outcome = runner_.Run(count, hooks);
+    const BatchOutcome outcome = runner_.run(count, hooks);
     console_.endProgress();
 
     for (const BatchFailure& failure : outcome.failures)

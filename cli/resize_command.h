@@ -11,7 +11,7 @@ class ScratchFolder;
 // resizer's batch without its window.
 class ResizeCommand {
 public:
-    static QString Help();
+    static QString help();
 
     ResizeCommand(Console& console, ScratchFolder& scratch)
         : console_(console), scratch_(scratch) {}

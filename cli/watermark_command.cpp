@@ -13,7 +13,7 @@
 namespace {
 
 // The picture's size as it will be shown, EXIF orientation applied; empty when unreadable.
-QSize ShownSize(const QString& path) {
+QSize shownSize(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
@@ -24,7 +24,7 @@ QSize ShownSize(const QString& path) {
 
 } // namespace
 
-QString WatermarkCommand::Help() {
+QString WatermarkCommand::help() {
     return QStringLiteral(
         "批量加水印：把水印图片按角落、边距和大小加到每张图片上，存到输出目录\n"
         "用法：zorvelta watermark --mark FILE --out DIR [选项] PICTURE…\n"
@@ -39,7 +39,7 @@ QString WatermarkCommand::Help() {
         "退出码：0 全部完成，1 有图片失败或被中断，2 用法错误。\n");
 }
 
-QRect WatermarkCommand::PlaceByCorner(QSize picture, QSize markSize, const QString& corner,
+QRect WatermarkCommand::placeByCorner(QSize picture, QSize markSize, const QString& corner,
                                       int margin, int sizePercent) {
     const int shorter = qMin(picture.width(), picture.height());
     const int longSide = qMax(1, int(std::lround(shorter * sizePercent / 100.0)));
@@ -89,10 +89,10 @@ int WatermarkCommand::run(const QStringList& words) {
     if (usage.isEmpty() && pictures.isEmpty())
         usage = QStringLiteral("需要至少一张图片");
     if (usage.isEmpty())
-        usage = CheckWritableFolder(folder, QStringLiteral("输出目录"));
+        usage = checkWritableFolder(folder, QStringLiteral("输出目录"));
     QImage mark;
     if (usage.isEmpty()) {
-        PictureLoadResult loaded = LoadPictureFile(markFile);
+        PictureLoadResult loaded = loadPictureFile(markFile);
         if (loaded.image.isNull())
             usage = QStringLiteral("读不了水印图片“%1”").arg(markFile);
         mark = std::move(loaded.image);
@@ -109,18 +109,18 @@ int WatermarkCommand::run(const QStringList& words) {
         const QString source = pictures[index];
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        const QString output = StampOutputPath(folder, source, claimed);
+        const QString output = stampOutputPath(folder, source, claimed);
         claimed.insert(output);
         // The picture is its own background, so the mark lands exactly where it is placed.
         auto stamp = std::make_shared<WatermarkStamp>();
         stamp->mark = mark;
         stamp->transparency = 100 - opacity;
-        stamp->background = ShownSize(source);
+        stamp->background = shownSize(source);
         if (stamp->background.isEmpty())
             stamp->background = QSize(1, 1); // unreadable: the rendering says why
-        stamp->placed = PlaceByCorner(stamp->background, mark.size(), corner, margin, sizePercent);
+        stamp->placed = placeByCorner(stamp->background, mark.size(), corner, margin, sizePercent);
         item.work = [this, stamp, source, output](const std::atomic_bool& cancelled) {
-            BatchItemResult result = RenderStampedPicture(*stamp, source, output, cancelled);
+            BatchItemResult result = renderStampedPicture(*stamp, source, output, cancelled);
             if (result.ok())
                 result.shown = [this, output] { console_.out(output + QLatin1Char('\n')); };
             return result;
@@ -130,7 +130,7 @@ int WatermarkCommand::run(const QStringList& words) {
     hooks.progress = [this](int reported, int total) {
         console_.progress(quint64(reported), quint64(total), QStringLiteral("张图片"));
     };
-    const BatchOutcome outcome = runner_.Run(int(pictures.size()), hooks);
+    const BatchOutcome outcome = runner_.run(int(pictures.size()), hooks);
     console_.endProgress();
 
     for (const BatchFailure& failure : outcome.failures)

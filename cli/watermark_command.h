@@ -13,12 +13,12 @@
 // window, the watermark placed by a corner instead of by hand.
 class WatermarkCommand {
 public:
-    static QString Help();
+    static QString help();
 
     // Where a mark of markSize goes on a picture: its longer side sizePercent per cent of the
     // picture's shorter side (at least one pixel), margin pixels in from the corner's two
     // edges ("center": in the middle).
-    static QRect PlaceByCorner(QSize picture, QSize markSize, const QString& corner, int margin,
+    static QRect placeByCorner(QSize picture, QSize markSize, const QString& corner, int margin,
                                int sizePercent);
 
     explicit WatermarkCommand(Console& console) : console_(console) {}

@@ -15,7 +15,7 @@ namespace {
 constexpr uint64_t kMostVisits = 300;
 
 // "a.b.c.d" back into four numbers; false unless it is four plain decimal integers.
-bool ParseAddress(const QByteArray& address, std::array<int64_t, 4>& octets) {
+bool parseAddress(const QByteArray& address, std::array<int64_t, 4>& octets) {
     const QList<QByteArray> parts = address.split('.');
     if (parts.size() != 4)
         return false;
@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray start = newline < 0 ? input : input.left(newline);
     const QByteArray end = newline < 0 ? QByteArray() : input.mid(newline + 1);
 
-    const RangeCheck check = CheckIpRange(start, end);
+    const RangeCheck check = checkIpRange(start, end);
     if ((check == RangeCheck::BothEmpty) != (start.isEmpty() && end.isEmpty()))
         std::abort();
 
-    const IpRange range = RangeBounds(start, end);
-    const uint64_t count = CountAddresses(range);
+    const IpRange range = rangeBounds(start, end);
+    const uint64_t count = countAddresses(range);
     bool empty = false;
     for (int k = 0; k < 4; ++k)
         empty = empty || range.low[size_t(k)] > range.high[size_t(k)];
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint64_t visits = 0;
     std::array<int64_t, 4> previous{};
-    const bool finished = ForEachAddress(range, [&](const QByteArray& address) {
+    const bool finished = forEachAddress(range, [&](const QByteArray& address) {
         std::array<int64_t, 4> octets{};
-        if (!ParseAddress(address, octets))
+        if (!parseAddress(address, octets))
             std::abort();
         for (size_t k = 0; k < 4; ++k)
             if (octets[k] < range.low[k] || octets[k] > range.high[k])

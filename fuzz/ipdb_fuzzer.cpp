@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]);
     std::memcpy(bytes.get(), data, size);
     QString damage;
-    const std::optional<IpdbReader> reader = IpdbReader::Open(bytes.get(), size, &damage);
+    const std::optional<IpdbReader> reader = IpdbReader::open(bytes.get(), size, &damage);
     if (!reader) {
         if (damage.isEmpty())
             std::abort();

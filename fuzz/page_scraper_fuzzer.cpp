@@ -15,7 +15,7 @@ const std::string kMarker = std::string(22, ' ') + "\xb5\xd8\xc0\xed\xce\xbb\xd6
 // Each line (CR LF separated) that holds the marker gives the bytes after its first "："
 // (or from its first byte) up to before its first "<"; nothing when that is empty or
 // backwards.
-std::vector<std::string> ExpectedLocations(const std::string& text) {
+std::vector<std::string> expectedLocations(const std::string& text) {
     std::vector<std::string> found;
     if (text.empty())
         return found;
@@ -41,22 +41,22 @@ std::vector<std::string> ExpectedLocations(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray text = PageText(body);
+    const QByteArray text = pageText(body);
     if (text.contains('\0') || !body.startsWith(text))
         std::abort();
 
-    const QList<QByteArray> locations = ScrapeLocations(text);
-    const std::vector<std::string> expected = ExpectedLocations(text.toStdString());
+    const QList<QByteArray> locations = scrapeLocations(text);
+    const std::vector<std::string> expected = expectedLocations(text.toStdString());
     if (size_t(locations.size()) != expected.size())
         std::abort();
     for (qsizetype i = 0; i < locations.size(); ++i) {
         if (locations[i].toStdString() != expected[size_t(i)])
             std::abort();
         // What the user sees: the block, decoded from GBK at the edge.
-        const QByteArray block = BuildResultBlock("1.2.3.4", locations[i]);
+        const QByteArray block = buildResultBlock("1.2.3.4", locations[i]);
         if (!block.endsWith("\r\n"))
             std::abort();
-        (void)FromGbk(block);
+        (void)fromGbk(block);
     }
     return 0;
 }

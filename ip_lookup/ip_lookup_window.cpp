@@ -31,18 +31,18 @@ const QString kStopCaption = QStringLiteral("停  止 &A");
 
 IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context),
-      source_(ChooseIpSource(context.settings, context.ipDatabase)) {
-    SetUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
-    BuildControls();
-    SetUpKeyboard(this);
+      source_(chooseIpSource(context.settings, context.ipDatabase)) {
+    setUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
+    buildControls();
+    setUpKeyboard(this);
     // Typing goes to the single address when the window opens.
     singleBox_->setFocus();
 }
 
 IpLookupWindow::~IpLookupWindow() = default;
 
-void IpLookupWindow::BuildControls() {
-    resultBox_ = PlaceControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
+void IpLookupWindow::buildControls() {
+    resultBox_ = placeControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
     resultBox_->setReadOnly(true);
     // Nobody can undo in a read-only box; a history of every block of a long run would only
     // hold memory, part of it even after the box is cleared.
@@ -53,43 +53,43 @@ void IpLookupWindow::BuildControls() {
     songTi.setWeight(QFont::Normal);
     resultBox_->setFont(songTi);
 
-    singleRadio_ = PlaceControl<QRadioButton>(this, "单选框1", {17, 136, 88, 16},
+    singleRadio_ = placeControl<QRadioButton>(this, "单选框1", {17, 136, 88, 16},
                                               QStringLiteral("普通式查询"));
     singleRadio_->setChecked(true);
-    rangeRadio_ = PlaceControl<QRadioButton>(this, "单选框2", {113, 132, 88, 24},
+    rangeRadio_ = placeControl<QRadioButton>(this, "单选框2", {113, 132, 88, 24},
                                              QStringLiteral("网段式查询"));
     connect(singleRadio_, &QRadioButton::clicked, this, &IpLookupWindow::ShowSingleMode);
     connect(rangeRadio_, &QRadioButton::clicked, this, &IpLookupWindow::ShowRangeMode);
 
-    auto* singleFrame = PlaceControl<QGroupBox>(this, "分组框1", {9, 150, 356, 56});
-    auto* singleLabel = PlaceControl<QLabel>(singleFrame, "标签1", {13, 19, 80, 24},
+    auto* singleFrame = placeControl<QGroupBox>(this, "分组框1", {9, 150, 356, 56});
+    auto* singleLabel = placeControl<QLabel>(singleFrame, "标签1", {13, 19, 80, 24},
                                              QStringLiteral("输入查询IP："));
-    singleBox_ = PlaceControl<IpAddressBox>(singleFrame, "IP编辑框1", {94, 19, 248, 24});
+    singleBox_ = placeControl<IpAddressBox>(singleFrame, "IP编辑框1", {94, 19, 248, 24});
 
-    auto* rangeFrame = PlaceControl<QGroupBox>(this, "分组框2", {9, 175, 356, 107});
+    auto* rangeFrame = placeControl<QGroupBox>(this, "分组框2", {9, 175, 356, 107});
     auto* startLabel =
-        PlaceControl<QLabel>(this, "标签2", {27, 202, 64, 16}, QStringLiteral("起始地址："));
-    startBox_ = PlaceControl<IpAddressBox>(this, "IP编辑框2", {98, 198, 248, 24});
+        placeControl<QLabel>(this, "标签2", {27, 202, 64, 16}, QStringLiteral("起始地址："));
+    startBox_ = placeControl<IpAddressBox>(this, "IP编辑框2", {98, 198, 248, 24});
     auto* endLabel =
-        PlaceControl<QLabel>(this, "标签3", {27, 234, 63, 16}, QStringLiteral("终止地址："));
-    endBox_ = PlaceControl<IpAddressBox>(this, "IP编辑框3", {98, 229, 248, 24});
-    auto* note = PlaceControl<QLabel>(this, "标签4", {27, 260, 304, 16},
+        placeControl<QLabel>(this, "标签3", {27, 234, 63, 16}, QStringLiteral("终止地址："));
+    endBox_ = placeControl<IpAddressBox>(this, "IP编辑框3", {98, 229, 248, 24});
+    auto* note = placeControl<QLabel>(this, "标签4", {27, 260, 304, 16},
                                       QStringLiteral("注：如果部分网段不查询，请设为空。"));
 
-    queryButton_ = PlaceControl<QPushButton>(this, "按钮1", {76, 295, 98, 24}, kQueryCaption);
-    connect(queryButton_, &QPushButton::clicked, this, &IpLookupWindow::OnQueryButton);
+    queryButton_ = placeControl<QPushButton>(this, "按钮1", {76, 295, 98, 24}, kQueryCaption);
+    connect(queryButton_, &QPushButton::clicked, this, &IpLookupWindow::onQueryButton);
 
     auto* report =
-        PlaceControl<HyperlinkBox>(this, "超级链接框2", {240, 304, 136, 24},
+        placeControl<HyperlinkBox>(this, "超级链接框2", {240, 304, 136, 24},
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
     // Says where the answers come from, and how far a range run has got. It sits beside
     // 单选框2 once a mode is chosen; before, in the free strip at the top of 分组框1.
-    progressLabel_ = PlaceControl<QLabel>(this, "progressLabel", {113, 152, 252, 16});
+    progressLabel_ = placeControl<QLabel>(this, "progressLabel", {113, 152, 252, 16});
     // Its blank top edge lies under 单选框2's, which keeps its clicks.
     progressLabel_->stackUnder(rangeRadio_);
-    ShowSource();
+    showSource();
 
     // Return in an address box runs the query; no button is the window's default.
     for (IpAddressBox* box : {singleBox_, startBox_, endBox_})
@@ -118,7 +118,7 @@ void IpLookupWindow::ShowSingleMode() {
     for (QWidget* control : singleSet_)
         control->show();
     progressLabel_->move(113, 212);
-    ShowSource();
+    showSource();
 }
 
 void IpLookupWindow::ShowRangeMode() {
@@ -133,12 +133,12 @@ void IpLookupWindow::ShowRangeMode() {
     for (QWidget* control : singleSet_)
         control->hide();
     progressLabel_->move(113, 157);
-    ShowSource();
+    showSource();
 }
 
-void IpLookupWindow::OnQueryButton() {
+void IpLookupWindow::onQueryButton() {
     if (running_)
-        StopIpQuery();
+        stopIpQuery();
     else
         RunIpQuery();
 }
@@ -147,30 +147,30 @@ void IpLookupWindow::RunIpQuery() {
     if (running_)
         return;
     resultBox_->clear();
-    ShowSource();
+    showSource();
     if (singleRadio_->isChecked()) {
-        const QByteArray address = ToGbk(singleBox_->addressText());
+        const QByteArray address = toGbk(singleBox_->addressText());
         if (address.isEmpty()) {
             Message(QStringLiteral("请输入查询IP！！"));
             singleBox_->setFocus();
             return;
         }
-        BeginRun();
-        const bool answered = QueryInto(address);
+        beginRun();
+        const bool answered = queryInto(address);
         const bool stopped = stopRequested_;
-        EndRun();
+        endRun();
         if (!answered && !stopped)
             Message(QStringLiteral("读取信息失败！！"));
         return;
     }
     if (rangeRadio_->isChecked())
-        RunRangeQuery();
+        runRangeQuery();
 }
 
-void IpLookupWindow::RunRangeQuery() {
-    const QByteArray start = ToGbk(startBox_->addressText());
-    const QByteArray end = ToGbk(endBox_->addressText());
-    switch (CheckIpRange(start, end)) {
+void IpLookupWindow::runRangeQuery() {
+    const QByteArray start = toGbk(startBox_->addressText());
+    const QByteArray end = toGbk(endBox_->addressText());
+    switch (checkIpRange(start, end)) {
     case RangeCheck::BothEmpty:
         Message(QStringLiteral("输入查询的IP网段不能为空！！"));
         startBox_->setFocus();
@@ -182,46 +182,46 @@ void IpLookupWindow::RunRangeQuery() {
     case RangeCheck::Ok:
         break;
     }
-    const IpRange range = RangeBounds(start, end);
-    const quint64 total = CountAddresses(range);
+    const IpRange range = rangeBounds(start, end);
+    const quint64 total = countAddresses(range);
     quint64 done = 0;
     bool failed = false;
-    BeginRun();
-    ShowProgress(0, total);
-    ForEachAddress(range, [&](const QByteArray& address) {
+    beginRun();
+    showProgress(0, total);
+    forEachAddress(range, [&](const QByteArray& address) {
         ProcessEvents();
         if (stopRequested_)
             return false;
-        if (!QueryInto(address)) {
+        if (!queryInto(address)) {
             failed = !stopRequested_;
             return false;
         }
-        ShowProgress(++done, total);
+        showProgress(++done, total);
         return true;
     });
-    EndRun();
+    endRun();
     if (failed)
         Message(QStringLiteral("读取信息失败！！"));
 }
 
-void IpLookupWindow::StopIpQuery() {
+void IpLookupWindow::stopIpQuery() {
     if (!running_)
         return;
     stopRequested_ = true;
     cancel_.cancel();
 }
 
-bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
+bool IpLookupWindow::queryInto(const QByteArray& addressText) {
     if (source_.database) {
         QString damage;
-        if (QueryIpDatabase(
+        if (queryIpDatabase(
                 *source_.database, addressText,
-                [this](const QByteArray& block) { AppendResult(block); }, &damage))
+                [this](const QByteArray& block) { appendResult(block); }, &damage))
             return true;
         // Said once, in the label, and the web page answers from now on. The run ends as if
         // stopped: "读取信息失败！！" is the web page's message.
-        source_ = WebSourceAfterDamage(context_.settings, damage);
-        ShowSource();
+        source_ = webSourceAfterDamage(context_.settings, damage);
+        showSource();
         stopRequested_ = true;
         return false;
     }
@@ -232,14 +232,14 @@ bool IpLookupWindow::QueryInto(const QByteArray& addressText) {
     options.manager = network_.get();
     return QueryIpLocation(
                context_.settings.ipLocationHost.toUtf8(), addressText,
-               [this](const QByteArray& block) { AppendResult(block); }, options) != 0;
+               [this](const QByteArray& block) { appendResult(block); }, options) != 0;
 }
 
-void IpLookupWindow::AppendResult(const QByteArray& gbkText) {
+void IpLookupWindow::appendResult(const QByteArray& gbkText) {
     // One paragraph per result block: the line breaks inside it become line separators, which
     // show and copy as the same lines but keep the box at one paragraph per address, so a
     // long run costs the box a third of the bookkeeping and memory.
-    QString text = FromGbk(gbkText);
+    QString text = fromGbk(gbkText);
     const bool endsLine = text.endsWith(QLatin1String("\r\n"));
     if (endsLine)
         text.chop(2);
@@ -260,18 +260,18 @@ void IpLookupWindow::AppendResult(const QByteArray& gbkText) {
         bar->setValue(bar->maximum());
 }
 
-void IpLookupWindow::BeginRun() {
+void IpLookupWindow::beginRun() {
     running_ = true;
     stopRequested_ = false;
     cancel_.reset();
-    network_ = NewFetchManager();
+    network_ = newFetchManager();
     singleRadio_->setEnabled(false);
     rangeRadio_->setEnabled(false);
     queryButton_->setText(kStopCaption);
     pacer_ = std::make_unique<PaintPacer>(this);
 }
 
-void IpLookupWindow::EndRun() {
+void IpLookupWindow::endRun() {
     pacer_.reset();
     network_.reset();
     running_ = false;
@@ -289,12 +289,12 @@ void IpLookupWindow::EndRun() {
     }
 }
 
-void IpLookupWindow::ShowProgress(quint64 done, quint64 total) {
+void IpLookupWindow::showProgress(quint64 done, quint64 total) {
     progressLabel_->setText(QStringLiteral("已查询 %1 / %2 个地址").arg(done).arg(total));
     progressLabel_->show();
 }
 
-void IpLookupWindow::ShowSource() {
+void IpLookupWindow::showSource() {
     // A long host name is cut, not the note in front of it; the whole story is in the tip.
     progressLabel_->setText(progressLabel_->fontMetrics().elidedText(source_.label, Qt::ElideRight,
                                                                      progressLabel_->width()));
@@ -303,14 +303,14 @@ void IpLookupWindow::ShowSource() {
 }
 
 void IpLookupWindow::Message(const QString& text) {
-    context_.desktop.MessageBox(this, text, 0);
+    context_.desktop.MessageBox(this, text, kPlainMessage);
 }
 
 void IpLookupWindow::done(int result) {
     // The window must outlive the loop of a run under way: finish the run first.
     if (running_) {
         donePending_ = result;
-        StopIpQuery();
+        stopIpQuery();
         return;
     }
     QDialog::done(result);
@@ -319,7 +319,7 @@ void IpLookupWindow::done(int result) {
 void IpLookupWindow::closeEvent(QCloseEvent* event) {
     if (running_) {
         closePending_ = true;
-        StopIpQuery();
+        stopIpQuery();
         event->ignore();
         return;
     }

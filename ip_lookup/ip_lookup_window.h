@@ -36,22 +36,22 @@ public slots:
     // Refused while a lookup runs.
     void RunIpQuery();
     // Ends the lookup under way after the request in flight is aborted.
-    void StopIpQuery();
+    void stopIpQuery();
     void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
-    void OnQueryButton();
-    void RunRangeQuery();
-    bool QueryInto(const QByteArray& addressText);
-    void AppendResult(const QByteArray& gbkText);
-    void BeginRun();
-    void EndRun();
-    void ShowProgress(quint64 done, quint64 total);
-    void ShowSource();
+    void buildControls();
+    void onQueryButton();
+    void runRangeQuery();
+    bool queryInto(const QByteArray& addressText);
+    void appendResult(const QByteArray& gbkText);
+    void beginRun();
+    void endRun();
+    void showProgress(quint64 done, quint64 total);
+    void showSource();
     void Message(const QString& text);
 
     AppContext context_;

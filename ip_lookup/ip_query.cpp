@@ -13,16 +13,16 @@ const QByteArray kFullWidthColon("\xa3\xba"); // "："
 
 } // namespace
 
-QByteArray BuildQueryAddress(const QByteArray& host, const QByteArray& addressText) {
+QByteArray buildQueryAddress(const QByteArray& host, const QByteArray& addressText) {
     return host + "/ip/index.asp?ip=" + addressText + "&Submit=%B2%E9%D1%AF";
 }
 
-QByteArray PageText(const QByteArray& body) {
+QByteArray pageText(const QByteArray& body) {
     const qsizetype nul = body.indexOf('\0');
     return nul < 0 ? body : body.left(nul);
 }
 
-QList<QByteArray> ScrapeLocations(const QByteArray& pageText) {
+QList<QByteArray> scrapeLocations(const QByteArray& pageText) {
     QList<QByteArray> locations;
     for (const QByteArray& line : SplitText(pageText, "\r\n")) {
         if (FindText(line, kLocationMarker, 1) == -1)
@@ -35,7 +35,7 @@ QList<QByteArray> ScrapeLocations(const QByteArray& pageText) {
     return locations;
 }
 
-QByteArray BuildResultBlock(const QByteArray& addressText, const QByteArray& location) {
+QByteArray buildResultBlock(const QByteArray& addressText, const QByteArray& location) {
     // 官方数据查询结果：\r\n查  询IP：
     static const QByteArray heading("\xb9\xd9\xb7\xbd\xca\xfd\xbe\xdd\xb2\xe9\xd1\xaf\xbd\xe1"
                                     "\xb9\xfb\xa3\xba\r\n\xb2\xe9  \xd1\xaf"
@@ -45,20 +45,20 @@ QByteArray BuildResultBlock(const QByteArray& addressText, const QByteArray& loc
     return heading + addressText + locationLabel + location + "\r\n";
 }
 
-QByteArray OctetAt(const QList<QByteArray>& octets, int position) {
+QByteArray octetAt(const QList<QByteArray>& octets, int position) {
     if (position < 1 || position > octets.size())
         return {};
     return octets.at(position - 1);
 }
 
-RangeCheck CheckIpRange(const QByteArray& startText, const QByteArray& endText) {
+RangeCheck checkIpRange(const QByteArray& startText, const QByteArray& endText) {
     if (startText.isEmpty() && endText.isEmpty())
         return RangeCheck::BothEmpty;
     const QList<QByteArray> start = SplitText(startText, ".");
     const QList<QByteArray> end = SplitText(endText, ".");
     for (int i = 1; i <= start.size(); ++i) {
-        const QByteArray s = OctetAt(start, i);
-        const QByteArray e = OctetAt(end, i);
+        const QByteArray s = octetAt(start, i);
+        const QByteArray e = octetAt(end, i);
         if (s.isEmpty() || e.isEmpty())
             continue;
         if (ToNumber(e) < ToNumber(s))
@@ -67,18 +67,18 @@ RangeCheck CheckIpRange(const QByteArray& startText, const QByteArray& endText) 
     return RangeCheck::Ok;
 }
 
-IpRange RangeBounds(const QByteArray& startText, const QByteArray& endText) {
+IpRange rangeBounds(const QByteArray& startText, const QByteArray& endText) {
     const QList<QByteArray> start = SplitText(startText, ".");
     const QList<QByteArray> end = SplitText(endText, ".");
     IpRange range;
     for (int k = 0; k < 4; ++k) {
-        range.low[k] = TruncateToInt32(ToNumber(OctetAt(start, k + 1)));
-        range.high[k] = TruncateToInt32(ToNumber(OctetAt(end, k + 1)));
+        range.low[k] = truncateToInt32(ToNumber(octetAt(start, k + 1)));
+        range.high[k] = truncateToInt32(ToNumber(octetAt(end, k + 1)));
     }
     return range;
 }
 
-uint64_t CountAddresses(const IpRange& range) {
+uint64_t countAddresses(const IpRange& range) {
     uint64_t count = 1;
     for (int k = 0; k < 4; ++k) {
         if (range.low[k] > range.high[k])
@@ -92,10 +92,10 @@ uint64_t CountAddresses(const IpRange& range) {
     return count;
 }
 
-bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit) {
+bool forEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit) {
     // An empty octet range leaves nothing to visit; without this check the loops around it
     // would still count through their whole spans (up to 2^32 each for odd address texts).
-    if (CountAddresses(range) == 0)
+    if (countAddresses(range) == 0)
         return true;
     // 64-bit counters, so a bound at the top of the 32-bit range cannot overflow the loop.
     for (int64_t a = range.low[0]; a <= range.high[0]; ++a)
@@ -107,7 +107,7 @@ bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteAr
     return true;
 }
 
-std::optional<uint32_t> ParseIpv4(const QByteArray& addressText) {
+std::optional<uint32_t> parseIpv4(const QByteArray& addressText) {
     const QList<QByteArray> octets = addressText.split('.');
     if (octets.size() != 4)
         return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<uint32_t> ParseIpv4(const QByteArray& addressText) {
     return address;
 }
 
-QByteArray LocationText(const LocationRecord& record) {
+QByteArray locationText(const LocationRecord& record) {
     QString place;
     QString previous;
     const QString parts[] = {record.country == QStringLiteral("中国") ? QString() : record.country,
@@ -143,6 +143,6 @@ QByteArray LocationText(const LocationRecord& record) {
     if (!record.owner.isEmpty() && record.owner != record.carrier)
         network += (network.isEmpty() ? QString() : QStringLiteral(" ")) + record.owner;
     if (place.isEmpty())
-        return ToGbk(network);
-    return ToGbk(network.isEmpty() ? place : place + QLatin1Char(' ') + network);
+        return toGbk(network);
+    return toGbk(network.isEmpty() ? place : place + QLatin1Char(' ') + network);
 }

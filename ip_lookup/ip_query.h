@@ -12,49 +12,49 @@
 
 // host (scheme and host), "/ip/index.asp?ip=", the address text verbatim, "&Submit=" and the
 // GBK text "查询" percent-encoded.
-QByteArray BuildQueryAddress(const QByteArray& host, const QByteArray& addressText);
+QByteArray buildQueryAddress(const QByteArray& host, const QByteArray& addressText);
 
 // The text of a fetched page: its bytes up to the first NUL byte, which ends a text.
-QByteArray PageText(const QByteArray& body);
+QByteArray pageText(const QByteArray& body);
 
 // One location for every line (lines end in CR LF only) that holds the location marker, in
 // page order: the bytes after the line's first "：" up to the byte before its first "<",
 // verbatim. A line without "：" starts at its first byte; a line whose "<" stands at or
 // before that start, or that has no "<", gives an empty location.
-QList<QByteArray> ScrapeLocations(const QByteArray& pageText);
+QList<QByteArray> scrapeLocations(const QByteArray& pageText);
 
 // "官方数据查询结果：\r\n查  询IP：" address "\r\n地理位置：" location "\r\n".
-QByteArray BuildResultBlock(const QByteArray& addressText, const QByteArray& location);
+QByteArray buildResultBlock(const QByteArray& addressText, const QByteArray& location);
 
 // The 1-based octet of a list made by splitting an address text on "."; an octet past the
 // end of the list is empty.
-QByteArray OctetAt(const QList<QByteArray>& octets, int position);
+QByteArray octetAt(const QList<QByteArray>& octets, int position);
 
 enum class RangeCheck { Ok, BothEmpty, EndBelowStart };
 
 // Both texts empty, or at some position where both octets are filled, the end's value below
 // the start's (positions counted over the start's octets).
-RangeCheck CheckIpRange(const QByteArray& startText, const QByteArray& endText);
+RangeCheck checkIpRange(const QByteArray& startText, const QByteArray& endText);
 
 // Per octet, low from the start text and high from the end text (an empty octet gives 0).
 struct IpRange {
     std::array<int32_t, 4> low{};
     std::array<int32_t, 4> high{};
 };
-IpRange RangeBounds(const QByteArray& startText, const QByteArray& endText);
+IpRange rangeBounds(const QByteArray& startText, const QByteArray& endText);
 
-// The number of addresses ForEachAddress visits: the product of (high - low + 1), with 0 for
+// The number of addresses forEachAddress visits: the product of (high - low + 1), with 0 for
 // an octet whose low is above its high; UINT64_MAX when the product would not fit.
-uint64_t CountAddresses(const IpRange& range);
+uint64_t countAddresses(const IpRange& range);
 
 // Visits every address of the range as dotted decimal text, first octet outermost and the
 // last octet fastest, in ascending order. visit returns false to stop; the result is false
 // when it did.
-bool ForEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit);
+bool forEachAddress(const IpRange& range, const std::function<bool(const QByteArray&)>& visit);
 
 // The IPv4 address that an address text names: four octets of one to three digits, each 0 to
 // 255, joined by "."; nothing for any other text (a blank octet, say).
-std::optional<uint32_t> ParseIpv4(const QByteArray& addressText);
+std::optional<uint32_t> parseIpv4(const QByteArray& addressText);
 
 // What an offline location record says of an address.
 struct LocationRecord {
@@ -70,4 +70,4 @@ struct LocationRecord {
 // and district run together as Chinese addresses are written, each left out when empty or
 // the same as the one before it (北京 北京); then, after a space, the carrier and the owner,
 // each when present, separated by a space. Empty when the record says nothing.
-QByteArray LocationText(const LocationRecord& record);
+QByteArray locationText(const LocationRecord& record);

@@ -5,7 +5,7 @@
 
 namespace {
 
-IpSource Web(const Settings& settings, const QString& note, const QString& detail) {
+IpSource web(const Settings& settings, const QString& note, const QString& detail) {
     IpSource source;
     source.label = note + QStringLiteral("数据来源：网页 ") + settings.ipLocationHost;
     source.detail = detail.isEmpty() ? settings.ipLocationHost : detail;
@@ -14,9 +14,9 @@ IpSource Web(const Settings& settings, const QString& note, const QString& detai
 
 } // namespace
 
-IpSource ChooseIpSource(const Settings& settings, const IpDatabase* database) {
+IpSource chooseIpSource(const Settings& settings, const IpDatabase* database) {
     if (settings.ipLocationHostSet || !database)
-        return Web(settings, {}, {});
+        return web(settings, {}, {});
     switch (database->state()) {
     case IpDatabase::State::Ready: {
         IpSource source;
@@ -29,16 +29,16 @@ IpSource ChooseIpSource(const Settings& settings, const IpDatabase* database) {
         return source;
     }
     case IpDatabase::State::Missing:
-        return Web(settings, QStringLiteral("未找到离线数据库，"),
+        return web(settings, QStringLiteral("未找到离线数据库，"),
                    database->problem() + QLatin1Char('\n') + database->path());
     case IpDatabase::State::Damaged:
         break;
     }
-    return Web(settings, QStringLiteral("离线数据库已损坏，"),
+    return web(settings, QStringLiteral("离线数据库已损坏，"),
                database->problem() + QLatin1Char('\n') + database->path());
 }
 
-IpSource WebSourceAfterDamage(const Settings& settings, const QString& reason) {
-    return Web(settings, QStringLiteral("离线数据库已损坏，"),
+IpSource webSourceAfterDamage(const Settings& settings, const QString& reason) {
+    return web(settings, QStringLiteral("离线数据库已损坏，"),
                QStringLiteral("离线数据库已损坏：") + reason);
 }

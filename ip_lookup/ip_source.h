@@ -19,7 +19,7 @@ struct IpSource {
 // A service host that was set wins; otherwise the database when it opened well; otherwise the
 // web page at its default host, with the reason said once in the label. database is null when
 // none was opened.
-IpSource ChooseIpSource(const Settings& settings, const IpDatabase* database);
+IpSource chooseIpSource(const Settings& settings, const IpDatabase* database);
 
 // The web page, after a lookup found the database damaged (reason) in the middle of a run.
-IpSource WebSourceAfterDamage(const Settings& settings, const QString& reason);
+IpSource webSourceAfterDamage(const Settings& settings, const QString& reason);

@@ -2,7 +2,7 @@
 
 PaintPacer::PaintPacer(QWidget* window, std::chrono::milliseconds interval) : window_(window) {
     window_->setUpdatesEnabled(false);
-    connect(&timer_, &QTimer::timeout, this, &PaintPacer::Beat);
+    connect(&timer_, &QTimer::timeout, this, &PaintPacer::beat);
     timer_.start(interval);
 }
 
@@ -18,7 +18,7 @@ PaintPacer::~PaintPacer() {
         window_->repaint();
 }
 
-void PaintPacer::Beat() {
+void PaintPacer::beat() {
     if (!window_ || !window_->isVisible())
         return;
     window_->setUpdatesEnabled(true);

@@ -19,7 +19,7 @@ public:
     ~PaintPacer() override;
 
 private:
-    void Beat();
+    void beat();
 
     QPointer<QWidget> window_;
     QTimer timer_;

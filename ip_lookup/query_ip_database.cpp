@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Field(const IpdbReader& database, const IpdbReader::Lookup& found, const char* name) {
+QString field(const IpdbReader& database, const IpdbReader::Lookup& found, const char* name) {
     const qsizetype index = database.fieldNames().indexOf(QLatin1String(name));
     if (index < 0)
         return {};
@@ -14,10 +14,10 @@ QString Field(const IpdbReader& database, const IpdbReader::Lookup& found, const
 
 } // namespace
 
-bool QueryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
+bool queryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
                      const std::function<void(const QByteArray&)>& appendText, QString* damage) {
     QByteArray location;
-    if (const std::optional<uint32_t> address = ParseIpv4(addressText)) {
+    if (const std::optional<uint32_t> address = parseIpv4(addressText)) {
         const IpdbReader::Lookup found = database.lookupV4(*address);
         if (found.status == IpdbReader::Status::Damaged) {
             if (damage)
@@ -26,15 +26,15 @@ bool QueryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
         }
         if (found.status == IpdbReader::Status::Found) {
             LocationRecord record;
-            record.country = Field(database, found, "country_name");
-            record.region = Field(database, found, "region_name");
-            record.city = Field(database, found, "city_name");
-            record.district = Field(database, found, "district_name");
-            record.owner = Field(database, found, "owner_domain");
-            record.carrier = Field(database, found, "isp_domain");
-            location = LocationText(record);
+            record.country = field(database, found, "country_name");
+            record.region = field(database, found, "region_name");
+            record.city = field(database, found, "city_name");
+            record.district = field(database, found, "district_name");
+            record.owner = field(database, found, "owner_domain");
+            record.carrier = field(database, found, "isp_domain");
+            location = locationText(record);
         }
     }
-    appendText(BuildResultBlock(addressText, location));
+    appendText(buildResultBlock(addressText, location));
     return true;
 }

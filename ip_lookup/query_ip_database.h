@@ -11,6 +11,6 @@
 // IPv4 address (a blank octet) or that the database holds no record for gives the block with
 // an empty location. False, with nothing appended and the reason in *damage, when the walk
 // finds the database damaged.
-bool QueryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
+bool queryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
                      const std::function<void(const QByteArray&)>& appendText,
                      QString* damage = nullptr);

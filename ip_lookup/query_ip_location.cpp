@@ -5,10 +5,10 @@
 int32_t QueryIpLocation(const QByteArray& host, const QByteArray& addressText,
                         const std::function<void(const QByteArray&)>& appendText,
                         const FetchOptions& options) {
-    const QByteArray text = PageText(FetchUrl(BuildQueryAddress(host, addressText), options));
+    const QByteArray text = pageText(FetchUrl(buildQueryAddress(host, addressText), options));
     if (text.isEmpty())
         return 0;
-    for (const QByteArray& location : ScrapeLocations(text))
-        appendText(BuildResultBlock(addressText, location));
+    for (const QByteArray& location : scrapeLocations(text))
+        appendText(buildResultBlock(addressText, location));
     return 1;
 }

@@ -24,19 +24,19 @@
 #include <QTimer>
 
 MainWindow::MainWindow(AppContext context, QWidget* parent) : QWidget(parent), context_(context) {
-    SetUpWindow(this, QStringLiteral("ZorveltaV1.0.0"), 464, 379);
+    setUpWindow(this, QStringLiteral("ZorveltaV1.0.0"), 464, 379);
     setWindowIcon(QIcon(QStringLiteral(":/resources/zorvelta.ico")));
-    BuildControls();
-    SetUpKeyboard(this);
+    buildControls();
+    setUpKeyboard(this);
     SkinMainWindow();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::BuildControls() {
+void MainWindow::buildControls() {
     const QFont songTi(QStringLiteral("宋体"));
 
-    pictureBox_ = PlaceControl<QFrame>(this, "图片框1", {-8, 0, 472, 352});
+    pictureBox_ = placeControl<QFrame>(this, "图片框1", {-8, 0, 472, 352});
     pictureBox_->setFrameShape(QFrame::NoFrame);
     pictureBox_->setAutoFillBackground(true);
     QPalette black = pictureBox_->palette();
@@ -45,7 +45,7 @@ void MainWindow::BuildControls() {
     pictureBox_->setPalette(black);
 
     auto* voice =
-        PlaceControl<QPushButton>(this, "按钮9", {384, 0, 88, 24}, QStringLiteral("进入语音"));
+        placeControl<QPushButton>(this, "按钮9", {384, 0, 88, 24}, QStringLiteral("进入语音"));
     connect(voice, &QPushButton::clicked, this, &MainWindow::OpenVoiceRoom);
 
     clock_ = new QTimer(this);
@@ -56,7 +56,7 @@ void MainWindow::BuildControls() {
 
     QWidget* box = pictureBox_;
     auto button = [box](const char* name, QRect geometry, const QString& caption) {
-        return PlaceControl<QPushButton>(box, name, geometry, caption);
+        return placeControl<QPushButton>(box, name, geometry, caption);
     };
     connect(button("按钮6", {136, 0, 88, 24}, QStringLiteral("查看最新版本")),
             &QPushButton::clicked, this, &MainWindow::OpenLatestVersion);
@@ -73,48 +73,48 @@ void MainWindow::BuildControls() {
             &QPushButton::clicked, this, &MainWindow::OpenResize);
 
     auto* group =
-        PlaceControl<QGroupBox>(box, "分组框1", {16, 64, 432, 256}, QStringLiteral("应用"));
+        placeControl<QGroupBox>(box, "分组框1", {16, 64, 432, 256}, QStringLiteral("应用"));
 
     auto* credit =
-        PlaceControl<QLabel>(box, "透明标签2", {8, 0, 120, 32}, QStringLiteral("Zorvelta 工具箱"));
+        placeControl<QLabel>(box, "透明标签2", {8, 0, 120, 32}, QStringLiteral("Zorvelta 工具箱"));
     credit->setAttribute(Qt::WA_TranslucentBackground);
 
-    clockLabel_ = PlaceControl<QLabel>(box, "透明标签1", {8, 320, 184, 24}, QStringLiteral("时间"));
+    clockLabel_ = placeControl<QLabel>(box, "透明标签1", {8, 320, 184, 24}, QStringLiteral("时间"));
     clockLabel_->setFont(songTi);
     clockLabel_->setAttribute(Qt::WA_TranslucentBackground);
 
     auto* report =
-        PlaceControl<HyperlinkBox>(box, "超级链接框2", {336, 320, 136, 24},
+        placeControl<HyperlinkBox>(box, "超级链接框2", {336, 320, 136, 24},
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
-    PlaceControl<QLabel>(group, "标签1", {16, 32, 127, 24},
+    placeControl<QLabel>(group, "标签1", {16, 32, 127, 24},
                          QStringLiteral("请输入要偷取的QQ号码:"));
 
-    qqEdit_ = PlaceControl<QLineEdit>(group, "编辑框1", {8, 64, 144, 24});
+    qqEdit_ = placeControl<QLineEdit>(group, "编辑框1", {8, 64, 144, 24});
     qqEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), qqEdit_));
     connect(qqEdit_, &QLineEdit::returnPressed, this, &MainWindow::LookupQqShow);
 
     auto* lookup =
-        PlaceControl<QPushButton>(group, "按钮3", {8, 104, 143, 32}, QStringLiteral("偷取QQ秀"));
+        placeControl<QPushButton>(group, "按钮3", {8, 104, 143, 32}, QStringLiteral("偷取QQ秀"));
     connect(lookup, &QPushButton::clicked, this, &MainWindow::LookupQqShow);
-    PairWithInput(lookup, qqEdit_);
+    pairWithInput(lookup, qqEdit_);
 
-    auto* credit2 = PlaceControl<QLabel>(group, "透明标签3", {8, 160, 160, 40},
+    auto* credit2 = placeControl<QLabel>(group, "透明标签3", {8, 160, 160, 40},
                                          QStringLiteral("Zorvelta 出品\n仅供学习交流"));
     credit2->setFont(songTi);
     credit2->setAttribute(Qt::WA_TranslucentBackground);
 
-    browser_ = PlaceControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280},
+    browser_ = placeControl<BrowserBox>(group, "超文本浏览框1", {192, 8, 184, 280},
                                         context_.desktop, context_.scratch);
     // Our own short page in place of the engine's error page or the service's bare answer.
     connect(browser_, &BrowserBox::loadFailed, this, [this](int httpStatus, const QString& error) {
-        browser_->showPage(httpStatus == 404 ? QqShowMissingPage(lookedUpNumber_)
-                                             : QqShowUnreachablePage(httpStatus, error));
+        browser_->showPage(httpStatus == 404 ? qqShowMissingPage(lookedUpNumber_)
+                                             : qqShowUnreachablePage(httpStatus, error));
     });
 
-    auto* hint = PlaceControl<QLabel>(group, "标签2", {376, 8, 40, 64},
+    auto* hint = placeControl<QLabel>(group, "标签2", {376, 8, 40, 64},
                                       QStringLiteral("图片右击可保存,及其他功能！"));
     hint->setWordWrap(true);
 }
@@ -129,7 +129,7 @@ void MainWindow::SkinMainWindow() {
         const int32_t window = GetWindowHandle(this);
         // The picture box's background colour is the key, so the black box vanishes and only
         // the controls on it remain.
-        const int32_t colorKey = ToColorRef(pictureBox_->palette().color(QPalette::Window));
+        const int32_t colorKey = toColorRef(pictureBox_->palette().color(QPalette::Window));
         ApplySkin(*context_.skin, window, colorKey, 200, 1);
     }
 }
@@ -137,7 +137,7 @@ void MainWindow::SkinMainWindow() {
 void MainWindow::LookupQqShow() {
     const QString number = qqEdit_->text();
     if (number.isEmpty()) {
-        context_.desktop.MessageBox(this, QStringLiteral("你不输入QQ,查个毛？"), 16);
+        context_.desktop.MessageBox(this, QStringLiteral("你不输入QQ,查个毛？"), kErrorMessage);
         return;
     }
     lookedUpNumber_ = number;

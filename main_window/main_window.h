@@ -32,7 +32,7 @@ public Q_SLOTS:
     void SkinMainWindow();
 
 private:
-    void BuildControls();
+    void buildControls();
 
     AppContext context_;
     QFrame* pictureBox_ = nullptr;  // 图片框1

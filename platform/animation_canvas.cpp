@@ -18,7 +18,7 @@ constexpr int kMaxScale = 10000;
 // Qt's own ceiling for a widget's side.
 constexpr qint64 kMaxSide = 16777215;
 
-int NextHandle() {
+int nextHandle() {
     // Shared by all canvases: a handle kept in the globals outlives its canvas, so is never reused.
     static int last = 0;
     last = last == INT_MAX ? 1 : last + 1;
@@ -27,7 +27,7 @@ int NextHandle() {
 
 // A side of `pixels` at `thousandths` of its size: rounded, at least 1 pixel for a
 // picture that has any, so a shrunken object never vanishes.
-int ScaledSide(int pixels, int thousandths) {
+int scaledSide(int pixels, int thousandths) {
     if (pixels <= 0)
         return 0;
     const qint64 side = (qint64(pixels) * thousandths + 500) / 1000;
@@ -36,16 +36,16 @@ int ScaledSide(int pixels, int thousandths) {
 
 // A 24-bit BMP file: the two headers, then rows padded to whole 4-byte words.
 constexpr qint64 kBmpHeaderBytes = 14 + 40;
-qint64 BmpRowBytes(int width) {
+qint64 bmpRowBytes(int width) {
     return (qint64(width) * 3 + 3) & ~qint64(3);
 }
 // The whole file's size, or -1 when the format's 32-bit size fields cannot hold it.
-qint64 BmpFileSize(QSize size) {
-    const qint64 bytes = kBmpHeaderBytes + BmpRowBytes(size.width()) * size.height();
+qint64 bmpFileSize(QSize size) {
+    const qint64 bytes = kBmpHeaderBytes + bmpRowBytes(size.width()) * size.height();
     return bytes > std::numeric_limits<quint32>::max() ? -1 : bytes;
 }
 
-QByteArray BmpHeader(QSize size) {
+QByteArray bmpHeader(QSize size) {
     QByteArray header;
     header.reserve(kBmpHeaderBytes);
     const auto put = [&header](quint32 value, int bytes) {
@@ -54,7 +54,7 @@ QByteArray BmpHeader(QSize size) {
     };
     constexpr quint32 kDotsPerMetre = 2835; // 72 dots an inch
     header.append("BM");
-    put(quint32(BmpFileSize(size)), 4);
+    put(quint32(bmpFileSize(size)), 4);
     put(0, 4); // reserved
     put(quint32(kBmpHeaderBytes), 4);
     put(40, 4); // BITMAPINFOHEADER
@@ -63,7 +63,7 @@ QByteArray BmpHeader(QSize size) {
     put(1, 2);                      // planes
     put(24, 2);                     // bits a pixel
     put(0, 4);                      // uncompressed
-    put(quint32(BmpRowBytes(size.width()) * size.height()), 4);
+    put(quint32(bmpRowBytes(size.width()) * size.height()), 4);
     put(kDotsPerMetre, 4);
     put(kDotsPerMetre, 4);
     put(0, 4); // colours used
@@ -73,7 +73,7 @@ QByteArray BmpHeader(QSize size) {
 
 // Where this object is drawn, nothing beneath it shows: an opaque picture at full strength,
 // copied pixel for pixel (an enlarged one is sampled and may leave its edge to blending).
-bool HidesWhatIsBelow(bool visible, int transparency, const QImage& picture, QSize shown) {
+bool hidesWhatIsBelow(bool visible, int transparency, const QImage& picture, QSize shown) {
     return visible && transparency == 0 && !picture.isNull() && !picture.hasAlphaChannel() &&
            shown.width() <= picture.width() && shown.height() <= picture.height();
 }
@@ -81,7 +81,7 @@ bool HidesWhatIsBelow(bool visible, int transparency, const QImage& picture, QSi
 } // namespace
 
 QSize AnimationCanvas::Object::size() const {
-    return {ScaledSide(picture.width(), scaleX), ScaledSide(picture.height(), scaleY)};
+    return {scaledSide(picture.width(), scaleX), scaledSide(picture.height(), scaleY)};
 }
 
 AnimationCanvas::AnimationCanvas(QWidget* parent) : QWidget(parent) {
@@ -92,12 +92,12 @@ AnimationCanvas::AnimationCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-const AnimationCanvas::Object* AnimationCanvas::Find(int handle) const {
+const AnimationCanvas::Object* AnimationCanvas::find(int handle) const {
     const auto it = objects_.find(handle);
     return it == objects_.end() ? nullptr : &it->second;
 }
 
-AnimationCanvas::Object* AnimationCanvas::Find(int handle) {
+AnimationCanvas::Object* AnimationCanvas::find(int handle) {
     const auto it = objects_.find(handle);
     return it == objects_.end() ? nullptr : &it->second;
 }
@@ -110,10 +110,10 @@ int AnimationCanvas::CreateCanvasObject(const AnimationObjectTemplate& source, i
     object.scaleX = object.scaleY = std::clamp(source.scale(), kMinScale, kMaxScale);
     object.layer = source.layer();
     object.visible = visible;
-    const int handle = NextHandle();
+    const int handle = nextHandle();
     const QRect rect = object.rect();
     objects_.emplace(handle, std::move(object));
-    DropUnshownReducedCopies();
+    dropUnshownReducedCopies();
     update(rect);
     return handle;
 }
@@ -129,21 +129,21 @@ void AnimationCanvas::DestroyCanvasObject(int handle) {
 }
 
 void AnimationCanvas::SetObjectTransparency(int handle, int transparency) {
-    if (Object* object = Find(handle)) {
+    if (Object* object = find(handle)) {
         object->transparency = std::clamp(transparency, 0, 100);
         update(object->rect());
     }
 }
 
 void AnimationCanvas::SetObjectLayer(int handle, int layer) {
-    if (Object* object = Find(handle)) {
+    if (Object* object = find(handle)) {
         object->layer = layer;
         update(object->rect());
     }
 }
 
 void AnimationCanvas::ScaleObject(int handle, int horizontal, int vertical) {
-    Object* object = Find(handle);
+    Object* object = find(handle);
     if (!object)
         return;
     const QRect before = object->rect();
@@ -156,40 +156,40 @@ void AnimationCanvas::ScaleObject(int handle, int horizontal, int vertical) {
 }
 
 int AnimationCanvas::GetObjectLeft(int handle) const {
-    const Object* object = Find(handle);
+    const Object* object = find(handle);
     return object ? object->position.x() : 0;
 }
 
 int AnimationCanvas::GetObjectTop(int handle) const {
-    const Object* object = Find(handle);
+    const Object* object = find(handle);
     return object ? object->position.y() : 0;
 }
 
 int AnimationCanvas::GetObjectWidth(int handle) const {
-    const Object* object = Find(handle);
+    const Object* object = find(handle);
     return object ? object->size().width() : 0;
 }
 
 int AnimationCanvas::GetObjectHeight(int handle) const {
-    const Object* object = Find(handle);
+    const Object* object = find(handle);
     return object ? object->size().height() : 0;
 }
 
-bool AnimationCanvas::HasObject(int handle) const {
-    return Find(handle) != nullptr;
+bool AnimationCanvas::hasObject(int handle) const {
+    return find(handle) != nullptr;
 }
 
-int AnimationCanvas::GetObjectTransparency(int handle) const {
-    const Object* object = Find(handle);
+int AnimationCanvas::getObjectTransparency(int handle) const {
+    const Object* object = find(handle);
     return object ? object->transparency : 0;
 }
 
-int AnimationCanvas::GetObjectLayer(int handle) const {
-    const Object* object = Find(handle);
+int AnimationCanvas::getObjectLayer(int handle) const {
+    const Object* object = find(handle);
     return object ? object->layer : 0;
 }
 
-std::vector<const AnimationCanvas::Object*> AnimationCanvas::InDrawingOrder() const {
+std::vector<const AnimationCanvas::Object*> AnimationCanvas::inDrawingOrder() const {
     std::vector<const Object*> order;
     order.reserve(objects_.size());
     for (const auto& [handle, object] : objects_) // ascending handles: creation order
@@ -199,7 +199,7 @@ std::vector<const AnimationCanvas::Object*> AnimationCanvas::InDrawingOrder() co
     return order;
 }
 
-int AnimationCanvas::ObjectAt(QPoint point) const {
+int AnimationCanvas::objectAt(QPoint point) const {
     int found = 0;
     int foundLayer = 0;
     for (const auto& [handle, object] : objects_) {
@@ -214,7 +214,7 @@ int AnimationCanvas::ObjectAt(QPoint point) const {
 
 // Reduced copies are kept while an object shows their picture: a watermark re-created at every
 // drag step, or a background scaled to full size for an export and back, finds its copy made.
-void AnimationCanvas::DropUnshownReducedCopies() {
+void AnimationCanvas::dropUnshownReducedCopies() {
     std::erase_if(reduced_, [this](const ReducedCopy& copy) {
         return std::none_of(objects_.begin(), objects_.end(), [&](const auto& entry) {
             return entry.second.picture.cacheKey() == copy.picture;
@@ -222,7 +222,7 @@ void AnimationCanvas::DropUnshownReducedCopies() {
     });
 }
 
-QImage AnimationCanvas::Reduced(const Object& object) const {
+QImage AnimationCanvas::reduced(const Object& object) const {
     const QSize size = object.size();
     const qint64 key = object.picture.cacheKey();
     for (const ReducedCopy& copy : reduced_) {
@@ -241,13 +241,13 @@ QImage AnimationCanvas::Reduced(const Object& object) const {
     return reduced_.back().image;
 }
 
-void AnimationCanvas::Compose(QPainter& painter, const QRect& area) const {
-    const std::vector<const Object*> order = InDrawingOrder();
+void AnimationCanvas::compose(QPainter& painter, const QRect& area) const {
+    const std::vector<const Object*> order = inDrawingOrder();
     // The canvas colour is painted only where no opaque object covers it: an export of a large
     // background then writes each pixel once.
     QRegion bare(area);
     for (const Object* object : order) {
-        if (HidesWhatIsBelow(object->visible, object->transparency, object->picture,
+        if (hidesWhatIsBelow(object->visible, object->transparency, object->picture,
                              object->size()))
             bare -= object->rect();
     }
@@ -266,7 +266,7 @@ void AnimationCanvas::Compose(QPainter& painter, const QRect& area) const {
         if (size == own) {
             painter.drawImage(part.topLeft(), object->picture, part.translated(-rect.topLeft()));
         } else if (size.width() <= own.width() && size.height() <= own.height()) {
-            painter.drawImage(part.topLeft(), Reduced(*object), part.translated(-rect.topLeft()));
+            painter.drawImage(part.topLeft(), reduced(*object), part.translated(-rect.topLeft()));
         } else {
             // Enlarged: sample the source for the exposed part only; no enlarged copy is kept.
             const double fx = double(own.width()) / size.width();
@@ -283,10 +283,10 @@ void AnimationCanvas::Compose(QPainter& painter, const QRect& area) const {
 
 void AnimationCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    Compose(painter, event->rect());
+    compose(painter, event->rect());
 }
 
-QImage AnimationCanvas::SnapshotImage(const QRect& area) const {
+QImage AnimationCanvas::snapshotImage(const QRect& area) const {
     if (area.isEmpty())
         return {};
     // Opaque throughout (what no object covers is painted in the canvas colour).
@@ -295,33 +295,33 @@ QImage AnimationCanvas::SnapshotImage(const QRect& area) const {
         return {};
     QPainter painter(&image);
     painter.translate(-area.topLeft());
-    Compose(painter, area);
+    compose(painter, area);
     return image;
 }
 
 QByteArray AnimationCanvas::SnapshotCanvas(int left, int top, int width, int height) const {
     const QRect area(left, top, width, height);
-    if (area.isEmpty() || BmpFileSize(area.size()) < 0)
+    if (area.isEmpty() || bmpFileSize(area.size()) < 0)
         return {};
     QByteArray bytes;
-    bytes.reserve(BmpFileSize(area.size()));
+    bytes.reserve(bmpFileSize(area.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!WriteSnapshot(buffer, area))
+    if (!writeSnapshot(buffer, area))
         return {};
     return bytes;
 }
 
-bool AnimationCanvas::WriteSnapshot(QIODevice& device, const QRect& area) const {
-    if (area.isEmpty() || BmpFileSize(area.size()) < 0)
+bool AnimationCanvas::writeSnapshot(QIODevice& device, const QRect& area) const {
+    if (area.isEmpty() || bmpFileSize(area.size()) < 0)
         return false;
-    const QByteArray header = BmpHeader(area.size());
+    const QByteArray header = bmpHeader(area.size());
     if (device.write(header) != header.size())
         return false;
 
     // Strips of about 8 MB, composed and written from the bottom of the rectangle up, as the
     // file stores its rows.
-    const qint64 rowBytes = BmpRowBytes(area.width());
+    const qint64 rowBytes = bmpRowBytes(area.width());
     const int stripRows =
         int(std::clamp<qint64>((qint64(8) << 20) / (qint64(area.width()) * 4), 1, area.height()));
     QImage strip(area.width(), stripRows, QImage::Format_RGB32);
@@ -334,7 +334,7 @@ bool AnimationCanvas::WriteSnapshot(QIODevice& device, const QRect& area) const 
         {
             QPainter painter(&strip);
             painter.translate(-part.topLeft());
-            Compose(painter, part);
+            compose(painter, part);
         }
         uchar* out = reinterpret_cast<uchar*>(rows.data());
         for (int y = part.height() - 1; y >= 0; --y, out += rowBytes) {
@@ -359,7 +359,7 @@ void AnimationCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     lastPointer_ = event->position().toPoint();
     pressActive_ = true;
-    pressed_ = ObjectAt(lastPointer_);
+    pressed_ = objectAt(lastPointer_);
     if (pressed_)
         emit ObjectPressed(pressed_);
 }
@@ -373,44 +373,44 @@ void AnimationCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressActive_)
         return;
     lastPointer_ = event->position().toPoint();
-    const int under = ObjectAt(lastPointer_);
+    const int under = objectAt(lastPointer_);
     if (under) {
         pressActive_ = false;
         pressed_ = 0;
         emit ObjectReleased(under, 0);
-        emit PressEnded();
+        emit pressEnded();
     } else {
-        EndPressWithoutRelease();
+        endPressWithoutRelease();
     }
 }
 
-void AnimationCanvas::EndPressWithoutRelease() {
+void AnimationCanvas::endPressWithoutRelease() {
     if (!pressActive_)
         return;
     pressActive_ = false;
-    const int under = ObjectAt(lastPointer_);
+    const int under = objectAt(lastPointer_);
     const int handle = under ? under : std::exchange(pressed_, 0);
     pressed_ = 0;
     // The pressed object may be gone (a dragged watermark is re-created at every step), so
     // there may be no object to name.
     if (handle)
         emit ObjectDeactivated(handle, 0);
-    emit PressEnded();
+    emit pressEnded();
 }
 
 void AnimationCanvas::focusOutEvent(QFocusEvent* event) {
-    EndPressWithoutRelease();
+    endPressWithoutRelease();
     QWidget::focusOutEvent(event);
 }
 
 void AnimationCanvas::hideEvent(QHideEvent* event) {
-    EndPressWithoutRelease();
+    endPressWithoutRelease();
     QWidget::hideEvent(event);
 }
 
 void AnimationCanvas::changeEvent(QEvent* event) {
     if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) ||
         (event->type() == QEvent::EnabledChange && !isEnabled()))
-        EndPressWithoutRelease();
+        endPressWithoutRelease();
     QWidget::changeEvent(event);
 }

@@ -48,34 +48,34 @@ public:
     int GetObjectTop(int handle) const;
     int GetObjectWidth(int handle) const;
     int GetObjectHeight(int handle) const;
-    bool HasObject(int handle) const;
-    int GetObjectTransparency(int handle) const;
-    int GetObjectLayer(int handle) const;
+    bool hasObject(int handle) const;
+    int getObjectTransparency(int handle) const;
+    int getObjectLayer(int handle) const;
     // The topmost object covering the point, or 0.
-    int ObjectAt(QPoint point) const;
+    int objectAt(QPoint point) const;
 
     // The complete bytes of a BMP file of that rectangle of the canvas, as the objects stand
     // now (no repaint needed), parts outside the visible area included. Empty for an empty
     // rectangle.
     QByteArray SnapshotCanvas(int left, int top, int width, int height) const;
     // The same picture before encoding: opaque, Format_RGB32; null for an empty rectangle.
-    QImage SnapshotImage(const QRect& area) const;
+    QImage snapshotImage(const QRect& area) const;
     // Writes the BMP file of that rectangle to the device, composing a strip of rows at a time,
     // so no picture of the whole rectangle is held. False for an empty rectangle, one too large
     // for the format, or a failed write.
-    bool WriteSnapshot(QIODevice& device, const QRect& area) const;
+    bool writeSnapshot(QIODevice& device, const QRect& area) const;
 
 signals:
     void ObjectPressed(int handle);
-    void ObjectReleased(int handle, int unused);
+    void ObjectReleased(int handle, int reserved);
     // A press ended without a release on an object: released elsewhere, or the canvas lost
     // the mouse (focus or window deactivated, hidden) while the button was down. The handle
     // is the object under the last pointer position, or the pressed one when none is there.
-    void ObjectDeactivated(int handle, int unused);
-    void PointerMoved(int x, int y, int unused);
+    void ObjectDeactivated(int handle, int reserved);
+    void PointerMoved(int x, int y, int reserved);
     // The press is over, however it ended and whatever object, if any, is under the pointer;
     // raised after the notification about the object.
-    void PressEnded();
+    void pressEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,13 +106,13 @@ private:
         QImage image;
     };
 
-    const Object* Find(int handle) const;
-    Object* Find(int handle);
-    std::vector<const Object*> InDrawingOrder() const;
-    void Compose(QPainter& painter, const QRect& area) const;
-    QImage Reduced(const Object& object) const;
-    void DropUnshownReducedCopies();
-    void EndPressWithoutRelease();
+    const Object* find(int handle) const;
+    Object* find(int handle);
+    std::vector<const Object*> inDrawingOrder() const;
+    void compose(QPainter& painter, const QRect& area) const;
+    QImage reduced(const Object& object) const;
+    void dropUnshownReducedCopies();
+    void endPressWithoutRelease();
 
     std::map<int, Object> objects_;
     mutable std::vector<ReducedCopy> reduced_;

@@ -55,7 +55,7 @@ BrowserBox::~BrowserBox() {
     delete profile_;
 }
 
-void BrowserBox::StartEngine() {
+void BrowserBox::startEngine() {
     // A private, off-the-record profile: nothing of the user's browsing is kept on disk.
     profile_ = new QWebEngineProfile();
     view_ = new QWebEngineView();
@@ -80,17 +80,18 @@ void BrowserBox::StartEngine() {
                 Q_EMIT loadFailed(httpStatus ? info.errorCode() : 0, info.errorString());
             });
 
-    connect(profile_, &QWebEngineProfile::downloadRequested, this, &BrowserBox::FetchDownload);
+    connect(profile_, &QWebEngineProfile::downloadRequested, this, &BrowserBox::fetchDownload);
 }
 
-void BrowserBox::FetchDownload(QWebEngineDownloadRequest* download) {
+void BrowserBox::fetchDownload(QWebEngineDownloadRequest* download) {
     // The name to offer needs the picture's first bytes, so the picture is fetched into a
     // folder of its own in the scratch folder before anyone is asked; the folder goes once
     // the picture is saved or the save is cancelled.
-    auto fetched = std::make_shared<QTemporaryDir>(GetScratchFolder(scratch_) + "/download-XXXXXX");
+    auto fetched = std::make_shared<QTemporaryDir>(getScratchFolder(scratch_) + "/download-XXXXXX");
     if (!fetched->isValid()) {
         download->cancel();
-        desktop_.MessageBox(window(), QStringLiteral("保存失败：无法建立临时文件夹。"), 16);
+        desktop_.MessageBox(window(), QStringLiteral("保存失败：无法建立临时文件夹。"),
+                            kErrorMessage);
         return;
     }
     download->setDownloadDirectory(fetched->path());
@@ -99,23 +100,24 @@ void BrowserBox::FetchDownload(QWebEngineDownloadRequest* download) {
             [this, download, fetched] {
                 if (!download->isFinished())
                     return;
-                SaveDownload(download, fetched->filePath(QStringLiteral("picture")));
+                saveDownload(download, fetched->filePath(QStringLiteral("picture")));
                 fetched->remove();
             });
     download->accept();
 }
 
-void BrowserBox::SaveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath) {
+void BrowserBox::saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath) {
     if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
-        desktop_.MessageBox(
-            window(), QStringLiteral("保存失败：%1").arg(download->url().toDisplayString()), 16);
+        desktop_.MessageBox(window(),
+                            QStringLiteral("保存失败：%1").arg(download->url().toDisplayString()),
+                            kErrorMessage);
         Q_EMIT downloadFinished(QString(), false);
         return;
     }
     const QByteArray bytes = ReadFile(fetchedPath);
     const QFileInfo engineName(download->downloadFileName());
     const QString base = saveName_.isEmpty() ? engineName.completeBaseName() : saveName_;
-    QString extension = PictureExtension(bytes.left(16), download->mimeType());
+    QString extension = pictureExtension(bytes.left(16), download->mimeType());
     if (extension.isEmpty())
         extension = engineName.suffix();
     if (lastSaveFolder_.isEmpty()) {
@@ -130,7 +132,7 @@ void BrowserBox::SaveDownload(QWebEngineDownloadRequest* download, const QString
     request.initialName = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
     request.filters = {QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.gif *.bmp)"),
                        QStringLiteral("所有文件 (*)")};
-    const FileDialogResult answer = desktop_.ShowFileDialog(request);
+    const FileDialogResult answer = desktop_.showFileDialog(request);
     if (!answer.accepted || answer.files.isEmpty())
         return;
     const QFileInfo target(answer.files.first());
@@ -140,13 +142,14 @@ void BrowserBox::SaveDownload(QWebEngineDownloadRequest* download, const QString
         lastSaveFolder_ = target.absolutePath();
     else
         desktop_.MessageBox(window(),
-                            QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)), 16);
+                            QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path)),
+                            kErrorMessage);
     Q_EMIT downloadFinished(path, ok);
 }
 
 void BrowserBox::setUrl(const QUrl& url) {
     if (!view_)
-        StartEngine();
+        startEngine();
     url_ = url;
     ownPage_ = false;
     loadTimer_->start();
@@ -155,7 +158,7 @@ void BrowserBox::setUrl(const QUrl& url) {
 
 void BrowserBox::showPage(const QString& html) {
     if (!view_)
-        StartEngine();
+        startEngine();
     ownPage_ = true;
     loadTimer_->stop();
     view_->setHtml(html, url_);

@@ -45,9 +45,9 @@ Q_SIGNALS:
     void downloadFinished(const QString& path, bool ok);
 
 private:
-    void StartEngine();
-    void FetchDownload(QWebEngineDownloadRequest* download);
-    void SaveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath);
+    void startEngine();
+    void fetchDownload(QWebEngineDownloadRequest* download);
+    void saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath);
 
     Desktop& desktop_;
     ScratchFolder& scratch_;

@@ -22,7 +22,7 @@ void DrawingSurface::setHeight(int height) {
     pixels_ = QImage();
 }
 
-void DrawingSurface::GrowTo(QSize extent) {
+void DrawingSurface::growTo(QSize extent) {
     extent = extent.expandedTo(size_);
     if (!pixels_.isNull() && pixels_.width() >= extent.width() &&
         pixels_.height() >= extent.height())
@@ -60,14 +60,14 @@ void DrawingSurface::DrawPicture(const QImage& picture, int left, int top, int w
         pixels_ = stretched;
         return;
     }
-    GrowTo(QSize(std::max(target.right() + 1, 0), std::max(target.bottom() + 1, 0)));
+    growTo(QSize(std::max(target.right() + 1, 0), std::max(target.bottom() + 1, 0)));
     if (pixels_.isNull())
         return;
     QPainter painter(&pixels_);
     painter.drawImage(target.topLeft(), stretched);
 }
 
-QImage DrawingSurface::Region(int width, int height) const {
+QImage DrawingSurface::region(int width, int height) const {
     if (width <= 0 || height <= 0)
         return {};
     // The surface holds the whole region (white where nothing was drawn): take it as it is.
@@ -84,18 +84,18 @@ QImage DrawingSurface::Region(int width, int height) const {
     return region;
 }
 
-QImage DrawingSurface::RegionView(int width, int height) const {
+QImage DrawingSurface::regionView(int width, int height) const {
     if (width > 0 && height > 0 && !pixels_.isNull() && pixels_.width() >= width &&
         pixels_.height() >= height)
         return QImage(pixels_.constBits(), width, height, pixels_.bytesPerLine(), pixels_.format());
-    return Region(width, height);
+    return region(width, height);
 }
 
 QByteArray DrawingSurface::GetCanvasPicture(int width, int height) const {
-    return CanvasPictureBytes(Region(width, height));
+    return canvasPictureBytes(region(width, height));
 }
 
-QByteArray CanvasPictureBytes(const QImage& region) {
+QByteArray canvasPictureBytes(const QImage& region) {
     if (region.isNull())
         return {};
     QByteArray bytes;
@@ -122,7 +122,7 @@ void DrawingCanvas::setSurface(const DrawingSurface& surface) {
 void DrawingCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
-    const QImage shown = surface_.Region(width(), height());
+    const QImage shown = surface_.region(width(), height());
     if (!shown.isNull())
         painter.drawImage(event->rect(), shown, event->rect());
 }

@@ -22,15 +22,15 @@ public:
     void DrawPicture(const QImage& picture, int left, int top, int width, int height);
 
     // The top-left width x height region as an opaque image (white where nothing was drawn).
-    QImage Region(int width, int height) const;
+    QImage region(int width, int height) const;
     // The same region without a copy where the surface holds all of it: a view of the
     // surface's pixels, valid only while the surface lives and is not changed.
-    QImage RegionView(int width, int height) const;
+    QImage regionView(int width, int height) const;
     // The same region as the complete bytes of a BMP file; empty for an empty region.
     QByteArray GetCanvasPicture(int width, int height) const;
 
 private:
-    void GrowTo(QSize extent);
+    void growTo(QSize extent);
 
     QSize size_;
     QImage pixels_; // at least size_, more where drawing reached past it
@@ -38,7 +38,7 @@ private:
 
 // A canvas region (as Region gives it) as the complete bytes of a BMP file; empty for a null
 // region.
-QByteArray CanvasPictureBytes(const QImage& region);
+QByteArray canvasPictureBytes(const QImage& region);
 
 // The hidden drawing canvas control of a window: holds a surface and shows it if ever made
 // visible. Setting a surface gives the control the surface's set size.

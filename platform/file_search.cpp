@@ -6,12 +6,12 @@
 
 namespace {
 
-bool SameLetter(QChar a, QChar b) {
+bool sameLetter(QChar a, QChar b) {
     return a == b || a.toCaseFolded() == b.toCaseFolded();
 }
 
 // Classic greedy matcher with one back-track point for the last '*' seen.
-bool Match(QStringView pattern, QStringView name) {
+bool match(QStringView pattern, QStringView name) {
     qsizetype p = 0, n = 0;
     qsizetype starAt = -1, starName = 0;
     while (n < name.size()) {
@@ -19,7 +19,7 @@ bool Match(QStringView pattern, QStringView name) {
             starAt = p++;
             starName = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == QLatin1Char('?') || SameLetter(pattern[p], name[n]))) {
+                   (pattern[p] == QLatin1Char('?') || sameLetter(pattern[p], name[n]))) {
             ++p;
             ++n;
         } else if (starAt >= 0) {
@@ -36,19 +36,19 @@ bool Match(QStringView pattern, QStringView name) {
 
 } // namespace
 
-bool MatchesWildcard(const QString& pattern, const QString& name) {
+bool matchesWildcard(const QString& pattern, const QString& name) {
     if (pattern == QLatin1String("*.*"))
         return true;
-    return Match(pattern, name);
+    return match(pattern, name);
 }
 
-bool FileNameLess(const QString& a, const QString& b) {
+bool fileNameLess(const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
 }
 
-QString FileSearch::Start(const QString& pattern) {
-    Close();
+QString FileSearch::start(const QString& pattern) {
+    close();
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString wildcard = pattern.mid(slash + 1);
     QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash);
@@ -59,20 +59,20 @@ QString FileSearch::Start(const QString& pattern) {
 
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (MatchesWildcard(wildcard, name))
+        if (matchesWildcard(wildcard, name))
             names_.append(name);
     }
-    std::sort(names_.begin(), names_.end(), FileNameLess);
-    return Next();
+    std::sort(names_.begin(), names_.end(), fileNameLess);
+    return next();
 }
 
-QString FileSearch::Next() {
+QString FileSearch::next() {
     if (next_ >= names_.size())
         return {};
     return names_[next_++];
 }
 
-void FileSearch::Close() {
+void FileSearch::close() {
     names_ = QStringList();
     next_ = 0;
 }

@@ -6,25 +6,25 @@
 // Windows-like wildcard match of a bare file name: '*' stands for any run of characters (none
 // included), '?' for exactly one; letters match whatever their case. "*.*" matches every name,
 // with or without a dot, as on Windows.
-bool MatchesWildcard(const QString& pattern, const QString& name);
+bool matchesWildcard(const QString& pattern, const QString& name);
 
 // The order in which a search gives its names: ignoring letter case, ties broken by the exact
 // characters so the order never depends on how the file system lists a folder.
-bool FileNameLess(const QString& a, const QString& b);
+bool fileNameLess(const QString& a, const QString& b);
 
 // The runtime's file search: started with a pattern (a folder, "/", then a wildcard name), then
 // continued name by name, then closed. Gives bare names of the folder's files (not its
 // sub-folders; nor sockets, pipes or broken links, which cannot be read as pictures) that match,
-// sorted by FileNameLess; a folder that does not exist or cannot be read has no matches. An empty
+// sorted by fileNameLess; a folder that does not exist or cannot be read has no matches. An empty
 // folder part ("/*.jpg") is the root folder.
 class FileSearch {
 public:
     // Starts a new search, replacing any search held; the first matching name, or empty.
-    QString Start(const QString& pattern);
+    QString start(const QString& pattern);
     // The next matching name of the search held, or empty when there is none.
-    QString Next();
+    QString next();
     // Ends the search held and releases what it holds.
-    void Close();
+    void close();
 
 private:
     QStringList names_;

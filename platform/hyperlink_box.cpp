@@ -18,21 +18,21 @@ HyperlinkBox::HyperlinkBox(const QString& caption, Desktop& desktop, QWidget* pa
     setPalette(p);
 }
 
-void HyperlinkBox::Activate() {
+void HyperlinkBox::activate() {
     if (target_.isValid())
         desktop_.OpenUrl(target_);
 }
 
 void HyperlinkBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Activate();
+        activate();
     QLabel::mouseReleaseEvent(event);
 }
 
 void HyperlinkBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
         event->key() == Qt::Key_Space) {
-        Activate();
+        activate();
         return;
     }
     QLabel::keyPressEvent(event);

@@ -16,7 +16,7 @@ public:
     void setTarget(const QUrl& target) { target_ = target; }
 
     // What a click does.
-    void Activate();
+    void activate();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

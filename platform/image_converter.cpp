@@ -11,7 +11,7 @@
 
 namespace {
 
-QImage OnWhite(const QImage& image) {
+QImage onWhite(const QImage& image) {
     if (!image.hasAlphaChannel())
         return image;
     QImage flat(image.size(), QImage::Format_RGB32);
@@ -25,7 +25,7 @@ QImage OnWhite(const QImage& image) {
 
 } // namespace
 
-QString WriteFailureReason(const QString& path, qint64 size) {
+QString writeFailureReason(const QString& path, qint64 size) {
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir())
         return QStringLiteral("目录不存在");
@@ -39,7 +39,7 @@ QString WriteFailureReason(const QString& path, qint64 size) {
 
 ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality) {
     ConversionResult result;
-    const QImage image = OnWhite(picture);
+    const QImage image = onWhite(picture);
     if (image.isNull()) {
         result.error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
         return result;
@@ -58,12 +58,12 @@ ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath,
     }
     if (!WriteFile(targetPath, bytes))
         result.error = QStringLiteral("无法写入“%1”（%2）。")
-                           .arg(targetPath, WriteFailureReason(targetPath, bytes.size()));
+                           .arg(targetPath, writeFailureReason(targetPath, bytes.size()));
     return result;
 }
 
 ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality) {
-    const PictureLoadResult loaded = LoadPictureFile(sourcePath);
+    const PictureLoadResult loaded = loadPictureFile(sourcePath);
     if (!loaded.ok())
         return {loaded.error};
     return ConvertToJpeg(loaded.image, targetPath, quality);

@@ -20,4 +20,4 @@ ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetP
 
 // Words for the user on why a file of size bytes could not be written at path: its folder is
 // missing or read-only, the disk is full, or some other write error.
-QString WriteFailureReason(const QString& path, qint64 size);
+QString writeFailureReason(const QString& path, qint64 size);

@@ -11,7 +11,7 @@
 namespace {
 
 // At most three digits, capped at 255; anything else is dropped.
-QString CleanOctet(const QString& piece) {
+QString cleanOctet(const QString& piece) {
     QString digits;
     for (const QChar c : piece) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < 3)
@@ -102,7 +102,7 @@ QString IpAddressBox::addressText() const {
     bool allBlank = true;
     for (const QLineEdit* field : fields_) {
         // Read as a number, so "007" is the octet 7.
-        const QString octet = CleanOctet(field->text());
+        const QString octet = cleanOctet(field->text());
         allBlank = allBlank && octet.isEmpty();
         octets.append(octet);
     }
@@ -112,7 +112,7 @@ QString IpAddressBox::addressText() const {
 void IpAddressBox::setAddressText(const QString& text) {
     const QStringList pieces = text.split(QLatin1Char('.'));
     for (int i = 0; i < 4; ++i)
-        fields_[i]->setText(i < pieces.size() ? CleanOctet(pieces.at(i)) : QString());
+        fields_[i]->setText(i < pieces.size() ? cleanOctet(pieces.at(i)) : QString());
 }
 
 void IpAddressBox::clear() {

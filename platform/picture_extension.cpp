@@ -1,6 +1,6 @@
 #include "platform/picture_extension.h"
 
-QString PictureExtension(const QByteArray& firstBytes, const QString& mimeType) {
+QString pictureExtension(const QByteArray& firstBytes, const QString& mimeType) {
     if (firstBytes.startsWith("GIF87a") || firstBytes.startsWith("GIF89a"))
         return QStringLiteral("gif");
     if (firstBytes.startsWith("\x89PNG\r\n\x1a\n"))

@@ -18,13 +18,13 @@ void CollectPictures(QStringList& pictureFiles, const QString& folder) {
     for (const QStringList& patterns : kGroups) {
         QStringList names;
         for (const QString& pattern : patterns) {
-            for (QString name = search.Start(folder + pattern); !name.isEmpty();
-                 name = search.Next())
+            for (QString name = search.start(folder + pattern); !name.isEmpty();
+                 name = search.next())
                 names.append(name);
         }
-        std::sort(names.begin(), names.end(), FileNameLess);
+        std::sort(names.begin(), names.end(), fileNameLess);
         for (const QString& name : names)
             pictureFiles.append(folder + QLatin1Char('/') + name);
     }
-    search.Close();
+    search.close();
 }

@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
+QString checkResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
     if (width <= 0 || height <= 0)
         return QStringLiteral("处理后宽度和高度必须大于 0（现为 %1 x %2）。")
             .arg(width)
@@ -32,15 +32,15 @@ QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
     return {};
 }
 
-QString CanvasFile(ScratchFolder& scratch) {
-    const QString folder = GetScratchFolder(scratch);
+QString canvasFile(ScratchFolder& scratch) {
+    const QString folder = getScratchFolder(scratch);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/temp1.jpg");
 }
 
-RenderResult RenderPicture(const RenderJob& job) {
+RenderResult renderPicture(const RenderJob& job) {
     RenderResult result;
     result.outputPath = job.outputBase + QStringLiteral("_1.jpg");
-    result.error = CheckResizeSizes(job.width, job.height, job.strip);
+    result.error = checkResizeSizes(job.width, job.height, job.strip);
     if (!result.ok())
         return result;
 
@@ -57,7 +57,7 @@ RenderResult RenderPicture(const RenderJob& job) {
     const int stretchedHeight = job.height + job.strip;
     PictureLoadOptions options;
     options.stretchTo = QSize(job.width, stretchedHeight);
-    PictureLoadResult picture = LoadPictureFile(job.picturePath, options);
+    PictureLoadResult picture = loadPictureFile(job.picturePath, options);
     if (!picture.ok()) {
         result.error = picture.error;
         return result;
@@ -79,8 +79,8 @@ RenderResult RenderPicture(const RenderJob& job) {
     // The canvas picture is taken as a view of the canvas's own pixels, written to the
     // scratch file and handed to the converter as it is in memory: the same pixels that the
     // file holds, without reading them back.
-    const QImage region = result.canvas.RegionView(job.width, job.height);
-    const QByteArray canvasPicture = CanvasPictureBytes(region);
+    const QImage region = result.canvas.regionView(job.width, job.height);
+    const QByteArray canvasPicture = canvasPictureBytes(region);
     if (canvasPicture.isEmpty()) {
         result.error = QStringLiteral("内存不足，无法处理图片“%1”。")
                            .arg(QFileInfo(job.picturePath).fileName());
@@ -89,7 +89,7 @@ RenderResult RenderPicture(const RenderJob& job) {
     if (job.canvasFile.isEmpty() || !WriteFile(job.canvasFile, canvasPicture)) {
         result.error =
             QStringLiteral("无法写入临时文件“%1”（%2）。")
-                .arg(job.canvasFile, WriteFailureReason(job.canvasFile, canvasPicture.size()));
+                .arg(job.canvasFile, writeFailureReason(job.canvasFile, canvasPicture.size()));
         return result;
     }
     const ConversionResult converted = ConvertToJpeg(region, result.outputPath, kResizeJpegQuality);
@@ -100,6 +100,6 @@ RenderResult RenderPicture(const RenderJob& job) {
 RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
                                   const QString& picturePath, const QString& outputBase,
                                   ScratchFolder& scratch) {
-    return RenderPicture(
-        {targetWidth, targetHeight, stripHeight, picturePath, outputBase, CanvasFile(scratch)});
+    return renderPicture(
+        {targetWidth, targetHeight, stripHeight, picturePath, outputBase, canvasFile(scratch)});
 }

@@ -17,7 +17,7 @@ inline constexpr int kResizeJpegQuality = 75;
 // message for the user. Width and height must be above zero, the strip zero or more, the
 // width, the height and the stretched height (height + strip) at most kMaxResizeSide, and the
 // stretched picture no larger than the pictures the program reads (kMaxPictureMegapixels).
-QString CheckResizeSizes(int32_t width, int32_t height, int32_t stripHeight);
+QString checkResizeSizes(int32_t width, int32_t height, int32_t stripHeight);
 
 struct RenderResult {
     QString outputPath;    // outputBase + "_1.jpg"
@@ -34,25 +34,25 @@ struct RenderJob {
     int32_t strip = 0;
     QString picturePath;
     QString outputBase;
-    QString canvasFile; // where the canvas picture goes: CanvasFile(scratch) when the job was made
+    QString canvasFile; // where the canvas picture goes: canvasFile(scratch) when the job was made
     // Once this reads true the rendering stops before writing anything; may be null.
     const std::atomic_bool* cancelled = nullptr;
 };
 
 // The scratch file that every rendering writes its canvas picture to: the scratch folder's
 // temp1.jpg. Empty when there is no usable scratch folder.
-QString CanvasFile(ScratchFolder& scratch);
+QString canvasFile(ScratchFolder& scratch);
 
 // Turns one picture file into one JPEG file: the picture stretched to width x (height +
 // strip), of which the top width x height is kept, so the bottom strip rows of the stretched
 // picture are cut off. The canvas picture is written to canvasFile (a BMP under that name)
 // and written as outputBase + "_1.jpg" at quality 75; both whole or not at all, so jobs that
 // run side by side never leave a mixed or half-written file. Nothing is written for a picture
-// that cannot be read, for sizes that CheckResizeSizes refuses or into a folder that does not
+// that cannot be read, for sizes that checkResizeSizes refuses or into a folder that does not
 // exist or cannot be written. Plain picture work with no widget: safe on any thread.
-RenderResult RenderPicture(const RenderJob& job);
+RenderResult renderPicture(const RenderJob& job);
 
-// RenderPicture with the canvas picture going to CanvasFile(scratch).
+// renderPicture with the canvas picture going to canvasFile(scratch).
 RenderResult RenderResizedPicture(int32_t targetWidth, int32_t targetHeight, int32_t stripHeight,
                                   const QString& picturePath, const QString& outputBase,
                                   ScratchFolder& scratch);

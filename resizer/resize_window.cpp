@@ -22,7 +22,7 @@
 namespace {
 
 // The sizes and target folder a picture is rendered with, as one comparable value.
-QVariant BatchValues(int32_t width, int32_t height, int32_t strip, const QString& target) {
+QVariant batchValues(int32_t width, int32_t height, int32_t strip, const QString& target) {
     return QVariantList{width, height, strip, target};
 }
 
@@ -30,57 +30,57 @@ QVariant BatchValues(int32_t width, int32_t height, int32_t strip, const QString
 
 ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
-    SetUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
-    BuildControls();
-    SetUpKeyboard(this);
+    setUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
+    buildControls();
+    setUpKeyboard(this);
 }
 
 ResizeWindow::~ResizeWindow() = default;
 
-void ResizeWindow::BuildControls() {
+void ResizeWindow::buildControls() {
     auto* report =
-        PlaceControl<HyperlinkBox>(this, "超级链接框2", {376, 0, 136, 24},
+        placeControl<HyperlinkBox>(this, "超级链接框2", {376, 0, 136, 24},
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
     auto button = [this](const char* name, QRect geometry, const QString& caption) {
-        auto* b = PlaceControl<QPushButton>(this, name, geometry, caption);
+        auto* b = placeControl<QPushButton>(this, name, geometry, caption);
         // Enter in a number box must not start a preview or a batch by itself.
         b->setAutoDefault(false);
         return b;
     };
 
-    PlaceControl<QLabel>(this, "标签1", {16, 8, 72, 24}, QStringLiteral("处理后宽度："));
-    widthEdit_ = PlaceControl<QLineEdit>(this, "编辑框1", {96, 8, 48, 20}, QStringLiteral("670"));
-    canvas_ = PlaceControl<DrawingCanvas>(this, "画板1", {208, 24, 152, 16});
+    placeControl<QLabel>(this, "标签1", {16, 8, 72, 24}, QStringLiteral("处理后宽度："));
+    widthEdit_ = placeControl<QLineEdit>(this, "编辑框1", {96, 8, 48, 20}, QStringLiteral("670"));
+    canvas_ = placeControl<DrawingCanvas>(this, "画板1", {208, 24, 152, 16});
     canvas_->hide();
-    PlaceControl<QLabel>(this, "标签2", {16, 32, 72, 24}, QStringLiteral("处理后高度："));
-    heightEdit_ = PlaceControl<QLineEdit>(this, "编辑框2", {96, 32, 48, 20}, QStringLiteral("990"));
+    placeControl<QLabel>(this, "标签2", {16, 32, 72, 24}, QStringLiteral("处理后高度："));
+    heightEdit_ = placeControl<QLineEdit>(this, "编辑框2", {96, 32, 48, 20}, QStringLiteral("990"));
     connect(button("按钮4", {208, 48, 80, 32}, QStringLiteral("预览")), &QPushButton::clicked, this,
             &ResizeWindow::PreviewResize);
     runButton_ = button("按钮1", {352, 48, 80, 32}, QStringLiteral("批处理"));
     connect(runButton_, &QPushButton::clicked, this, &ResizeWindow::RunBatchResize);
-    PlaceControl<QLabel>(this, "标签5", {16, 56, 80, 24}, QStringLiteral("删除底部高度"));
-    stripEdit_ = PlaceControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
-    PlaceControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
-    sourceEdit_ = PlaceControl<QLineEdit>(this, "编辑框3", {88, 96, 376, 20});
+    placeControl<QLabel>(this, "标签5", {16, 56, 80, 24}, QStringLiteral("删除底部高度"));
+    stripEdit_ = placeControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
+    placeControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
+    sourceEdit_ = placeControl<QLineEdit>(this, "编辑框3", {88, 96, 376, 20});
     auto* chooseSource = button("按钮2", {472, 96, 40, 24}, QStringLiteral("选择"));
     connect(chooseSource, &QPushButton::clicked, this, &ResizeWindow::ChooseSourceFolder);
-    PairWithInput(chooseSource, sourceEdit_);
-    PlaceControl<QLabel>(this, "标签4", {8, 128, 72, 24}, QStringLiteral("处理后目录："));
-    targetEdit_ = PlaceControl<QLineEdit>(this, "编辑框4", {88, 128, 376, 20});
+    pairWithInput(chooseSource, sourceEdit_);
+    placeControl<QLabel>(this, "标签4", {8, 128, 72, 24}, QStringLiteral("处理后目录："));
+    targetEdit_ = placeControl<QLineEdit>(this, "编辑框4", {88, 128, 376, 20});
     auto* chooseTarget = button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择"));
     connect(chooseTarget, &QPushButton::clicked, this, &ResizeWindow::ChooseTargetFolder);
-    PairWithInput(chooseTarget, targetEdit_);
-    progress_ = PlaceControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
+    pairWithInput(chooseTarget, targetEdit_);
+    progress_ = placeControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
     progress_->setFormat(QStringLiteral("%v / %m"));
 }
 
-ResizeWindow::Sizes ResizeWindow::ReadSizes() const {
-    return {TruncateToInt32(ToNumber(widthEdit_->text())),
-            TruncateToInt32(ToNumber(heightEdit_->text())),
-            TruncateToInt32(ToNumber(stripEdit_->text()))};
+ResizeWindow::Sizes ResizeWindow::readSizes() const {
+    return {truncateToInt32(ToNumber(widthEdit_->text())),
+            truncateToInt32(ToNumber(heightEdit_->text())),
+            truncateToInt32(ToNumber(stripEdit_->text()))};
 }
 
 void ResizeWindow::ChooseSourceFolder() {
@@ -99,20 +99,20 @@ void ResizeWindow::RunBatchResize() {
         runButton_->setEnabled(false); // until the pictures under way are done
         return;
     }
-    const Sizes sizes = ReadSizes();
-    if (const QString refused = CheckResizeSizes(sizes.width, sizes.height, sizes.strip);
+    const Sizes sizes = readSizes();
+    if (const QString refused = checkResizeSizes(sizes.width, sizes.height, sizes.strip);
         !refused.isEmpty()) {
-        context_.desktop.MessageBox(this, refused, 16);
+        context_.desktop.MessageBox(this, refused, kErrorMessage);
         return;
     }
 
     // Folders that cannot serve are named before anything is written.
     const QString source = sourceEdit_->text();
     const QString target = targetEdit_->text();
-    for (const QString& problem : {CheckReadableFolder(source, QStringLiteral("源文件目录")),
-                                   CheckWritableFolder(target, QStringLiteral("处理后目录"))}) {
+    for (const QString& problem : {checkReadableFolder(source, QStringLiteral("源文件目录")),
+                                   checkWritableFolder(target, QStringLiteral("处理后目录"))}) {
         if (!problem.isEmpty()) {
-            context_.desktop.MessageBox(this, problem, 16);
+            context_.desktop.MessageBox(this, problem, kErrorMessage);
             return;
         }
     }
@@ -122,7 +122,8 @@ void ResizeWindow::RunBatchResize() {
     const int count = int(pictures.size());
     if (count == 0) {
         context_.desktop.MessageBox(
-            this, QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source), 0);
+            this, QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source),
+            kPlainMessage);
         return;
     }
 
@@ -133,13 +134,13 @@ void ResizeWindow::RunBatchResize() {
     closed_ = false;
 
     BatchRunner::Hooks hooks;
-    hooks.prepare = [this](int index) { return PrepareBatchItem(index); };
+    hooks.prepare = [this](int index) { return prepareBatchItem(index); };
     hooks.currentValues = [this] {
-        const Sizes now = ReadSizes();
-        return BatchValues(now.width, now.height, now.strip, targetEdit_->text());
+        const Sizes now = readSizes();
+        return batchValues(now.width, now.height, now.strip, targetEdit_->text());
     };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
-    const BatchOutcome outcome = runner_.Run(count, hooks);
+    const BatchOutcome outcome = runner_.run(count, hooks);
 
     runButton_->setText(QStringLiteral("批处理"));
     runButton_->setEnabled(true);
@@ -147,10 +148,11 @@ void ResizeWindow::RunBatchResize() {
     if (closed_)
         return; // nobody is left to tell
     if (!outcome.refused.isEmpty()) {
-        context_.desktop.MessageBox(this, QStringLiteral("批处理已停止：") + outcome.refused, 16);
+        context_.desktop.MessageBox(this, QStringLiteral("批处理已停止：") + outcome.refused,
+                                    kErrorMessage);
         return;
     }
-    const QString failures = DescribeFailures(outcome.failures);
+    const QString failures = describeFailures(outcome.failures);
     if (outcome.stopped) {
         context_.desktop.MessageBox(this,
                                     QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
@@ -168,29 +170,29 @@ void ResizeWindow::RunBatchResize() {
                                 failures.isEmpty() ? 0 : 16);
 }
 
-BatchItem ResizeWindow::PrepareBatchItem(int index) {
-    const Sizes now = ReadSizes();
+BatchItem ResizeWindow::prepareBatchItem(int index) {
+    const Sizes now = readSizes();
     BatchItem item;
-    item.refused = CheckResizeSizes(now.width, now.height, now.strip);
+    item.refused = checkResizeSizes(now.width, now.height, now.strip);
     const QStringList& pictures = context_.globals.gPictureFiles;
     if (!item.refused.isEmpty() || index >= pictures.size())
         return item;
     const QString target = targetEdit_->text();
     const QString picture = pictures[index];
     item.name = QFileInfo(picture).fileName();
-    item.values = BatchValues(now.width, now.height, now.strip, target);
+    item.values = batchValues(now.width, now.height, now.strip, target);
     // Each picture's sizes, names and scratch file are fixed here, on this thread.
     RenderJob job{now.width,
                   now.height,
                   now.strip,
                   picture,
                   target + QLatin1Char('/') + QString::number(index + 1),
-                  CanvasFile(context_.scratch)};
+                  canvasFile(context_.scratch)};
     QPointer<DrawingCanvas> canvas = canvas_;
     item.work = [job, canvas](const std::atomic_bool& cancelled) {
         RenderJob mine = job;
         mine.cancelled = &cancelled;
-        auto result = std::make_shared<RenderResult>(RenderPicture(mine));
+        auto result = std::make_shared<RenderResult>(renderPicture(mine));
         BatchItemResult done{result->error, {}};
         if (result->drawn)
             done.shown = [result, canvas] {
@@ -203,10 +205,10 @@ BatchItem ResizeWindow::PrepareBatchItem(int index) {
 }
 
 void ResizeWindow::PreviewResize() {
-    const Sizes sizes = ReadSizes();
-    if (const QString refused = CheckResizeSizes(sizes.width, sizes.height, sizes.strip);
+    const Sizes sizes = readSizes();
+    if (const QString refused = checkResizeSizes(sizes.width, sizes.height, sizes.strip);
         !refused.isEmpty()) {
-        context_.desktop.MessageBox(this, refused, 16);
+        context_.desktop.MessageBox(this, refused, kErrorMessage);
         return;
     }
 
@@ -217,7 +219,7 @@ void ResizeWindow::PreviewResize() {
     request.initialDir = sourceEdit_->text();
     request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp)"),
                        QStringLiteral("所有文件 (*)")};
-    const FileDialogResult chosen = context_.desktop.ShowFileDialog(request);
+    const FileDialogResult chosen = context_.desktop.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return;
     const QString chosenPath = chosen.files.first();
@@ -226,13 +228,15 @@ void ResizeWindow::PreviewResize() {
     const QByteArray bytes = ReadFile(chosenPath);
     if (bytes.isEmpty()) {
         context_.desktop.MessageBox(
-            this, QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(chosenName), 16);
+            this, QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(chosenName),
+            kErrorMessage);
         return;
     }
-    const QString scratch = GetScratchFolder(context_.scratch);
+    const QString scratch = getScratchFolder(context_.scratch);
     const QString copy = scratch + QStringLiteral("/temp.jpg");
     if (scratch.isEmpty() || !WriteFile(copy, bytes)) {
-        context_.desktop.MessageBox(this, QStringLiteral("无法写入临时文件“%1”。").arg(copy), 16);
+        context_.desktop.MessageBox(this, QStringLiteral("无法写入临时文件“%1”。").arg(copy),
+                                    kErrorMessage);
         return;
     }
 
@@ -243,14 +247,14 @@ void ResizeWindow::PreviewResize() {
         canvas_->setSurface(result.canvas);
     if (!result.ok()) {
         context_.desktop.MessageBox(
-            this, QStringLiteral("无法预览“%1”：%2").arg(chosenName, result.error), 16);
+            this, QStringLiteral("无法预览“%1”：%2").arg(chosenName, result.error), kErrorMessage);
         return;
     }
-    if (!context_.desktop.OpenFile(result.outputPath))
+    if (!context_.desktop.openFile(result.outputPath))
         context_.desktop.MessageBox(
             this,
             QStringLiteral("无法打开预览图片“%1”：没有能打开它的程序。").arg(result.outputPath),
-            16);
+            kErrorMessage);
 }
 
 void ResizeWindow::done(int result) {

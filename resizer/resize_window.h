@@ -38,10 +38,10 @@ private:
         int32_t height = 0;
         int32_t strip = 0;
     };
-    void BuildControls();
-    Sizes ReadSizes() const;
+    void buildControls();
+    Sizes readSizes() const;
     // Picture index of gPictureFiles with the sizes and target folder in force now.
-    BatchItem PrepareBatchItem(int index);
+    BatchItem prepareBatchItem(int index);
 
     AppContext context_;
     QLineEdit* widthEdit_ = nullptr;   // 编辑框1

@@ -16,26 +16,26 @@
 
 namespace {
 
-int Scaled(double length, double ratio) {
+int scaled(double length, double ratio) {
     return int(std::lround(length * ratio));
 }
 
 // One axis of PlaceStamp: the start of the watermark on the picture.
-int PlaceOnAxis(int start, int length, int backgroundLength, int pictureLength, int newLength,
+int placeOnAxis(int start, int length, int backgroundLength, int pictureLength, int newLength,
                 double ratio) {
     const int doubledCentre = 2 * start + length;
     if (doubledCentre < backgroundLength) // nearer the start
-        return Scaled(start, ratio);
+        return scaled(start, ratio);
     if (doubledCentre > backgroundLength) { // nearer the end
         const int toEnd = backgroundLength - (start + length);
-        return pictureLength - newLength - Scaled(toEnd, ratio);
+        return pictureLength - newLength - scaled(toEnd, ratio);
     }
     return (pictureLength - newLength) / 2; // in the middle, and it stays there
 }
 
 } // namespace
 
-QRect PlaceStamp(const WatermarkStamp& stamp, QSize picture) {
+QRect placeStamp(const WatermarkStamp& stamp, QSize picture) {
     const QSize background = stamp.background;
     if (picture == background)
         return stamp.placed;
@@ -43,16 +43,16 @@ QRect PlaceStamp(const WatermarkStamp& stamp, QSize picture) {
     const double ratio = backgroundSide > 0
                              ? double(std::min(picture.width(), picture.height())) / backgroundSide
                              : 1.0;
-    const QSize size(std::max(1, Scaled(stamp.placed.width(), ratio)),
-                     std::max(1, Scaled(stamp.placed.height(), ratio)));
-    const int x = PlaceOnAxis(stamp.placed.x(), stamp.placed.width(), background.width(),
+    const QSize size(std::max(1, scaled(stamp.placed.width(), ratio)),
+                     std::max(1, scaled(stamp.placed.height(), ratio)));
+    const int x = placeOnAxis(stamp.placed.x(), stamp.placed.width(), background.width(),
                               picture.width(), size.width(), ratio);
-    const int y = PlaceOnAxis(stamp.placed.y(), stamp.placed.height(), background.height(),
+    const int y = placeOnAxis(stamp.placed.y(), stamp.placed.height(), background.height(),
                               picture.height(), size.height(), ratio);
     return {QPoint(x, y), size};
 }
 
-QImage StampPicture(QImage picture, const WatermarkStamp& stamp) {
+QImage stampPicture(QImage picture, const WatermarkStamp& stamp) {
     // The formats the canvas holds its pictures in.
     const QImage::Format format =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
@@ -60,7 +60,7 @@ QImage StampPicture(QImage picture, const WatermarkStamp& stamp) {
         picture.convertTo(format);
     if (stamp.mark.isNull() || stamp.transparency >= 100 || picture.isNull())
         return picture;
-    const QRect place = PlaceStamp(stamp, picture.size());
+    const QRect place = placeStamp(stamp, picture.size());
     const QImage mark =
         place.size() == stamp.mark.size()
             ? stamp.mark
@@ -71,7 +71,7 @@ QImage StampPicture(QImage picture, const WatermarkStamp& stamp) {
     return picture;
 }
 
-QString StampOutputPath(const QString& folder, const QString& sourcePath,
+QString stampOutputPath(const QString& folder, const QString& sourcePath,
                         const QSet<QString>& claimed) {
     const QFileInfo source(sourcePath);
     const QString name = source.fileName();
@@ -90,15 +90,15 @@ QString StampOutputPath(const QString& folder, const QString& sourcePath,
     return path;
 }
 
-BatchItemResult RenderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
+BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
                                      const QString& outputPath, const std::atomic_bool& cancelled) {
     const QString name = QFileInfo(sourcePath).fileName();
     // The source's own format, from its content, whatever its name says.
     const QByteArray sourceFormat = QImageReader::imageFormat(sourcePath);
-    PictureLoadResult loaded = LoadPictureFile(sourcePath);
+    PictureLoadResult loaded = loadPictureFile(sourcePath);
     if (!loaded.ok())
         return {loaded.error, {}};
-    const QImage stamped = StampPicture(std::move(loaded.image), stamp);
+    const QImage stamped = stampPicture(std::move(loaded.image), stamp);
     loaded.image = QImage();
     if (cancelled.load())
         return {QStringLiteral("已取消。"), {}};
@@ -118,7 +118,7 @@ BatchItemResult RenderStampedPicture(const WatermarkStamp& stamp, const QString&
     }
     if (!WriteFile(outputPath, bytes))
         return {QStringLiteral("无法写入“%1”（%2）。")
-                    .arg(outputPath, WriteFailureReason(outputPath, bytes.size())),
+                    .arg(outputPath, writeFailureReason(outputPath, bytes.size())),
                 {}};
     return {};
 }

@@ -24,17 +24,17 @@ struct WatermarkStamp {
 // nearest its centre, at that corner's distance scaled by the same ratio. On an axis where its
 // centre lies exactly in the middle it stays in the middle. The background's own size gives
 // the placed rectangle itself.
-QRect PlaceStamp(const WatermarkStamp& stamp, QSize picture);
+QRect placeStamp(const WatermarkStamp& stamp, QSize picture);
 
 // The picture with the watermark drawn over it at the place PlaceStamp gives, drawn as the
 // composer's canvas draws it, so a picture of the background's size comes out with exactly
 // the pixels of the composer's own export. A picture with an alpha channel keeps it.
-QImage StampPicture(QImage picture, const WatermarkStamp& stamp);
+QImage stampPicture(QImage picture, const WatermarkStamp& stamp);
 
 // The file a stamped picture goes to: the source's name in folder, or, when that name is
 // taken (a file there, the source itself, or a name claimed by an earlier picture of the run),
 // the name with " (2)", " (3)" ... before the extension.
-QString StampOutputPath(const QString& folder, const QString& sourcePath,
+QString stampOutputPath(const QString& folder, const QString& sourcePath,
                         const QSet<QString>& claimed);
 
 // The quality of the JPEG files a batch writes.
@@ -44,5 +44,5 @@ inline constexpr int kStampJpegQuality = 90;
 // stamps it and writes it to outputPath whole, in the source's own format: JPEG at quality 90,
 // PNG, BMP; a GIF, which cannot be written, as PNG under its own name. Stops before writing
 // once cancelled is set. Safe on any thread.
-BatchItemResult RenderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
+BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
                                      const QString& outputPath, const std::atomic_bool& cancelled);

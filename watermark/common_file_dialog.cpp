@@ -22,7 +22,7 @@ bool CommonFileDialog::Show(Desktop& desktop, QWidget* owner) {
         type == Type::Save ? FileDialogRequest::Mode::Save : FileDialogRequest::Mode::Open;
     request.owner = owner;
     request.filters = qtNameFilters(pipeTextFilters(filter));
-    const FileDialogResult result = desktop.ShowFileDialog(request);
+    const FileDialogResult result = desktop.showFileDialog(request);
     if (!result.accepted || result.files.isEmpty())
         return false;
     fileName = result.files.first();

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-ExportTarget ChooseExportTarget(const QString& chosenName, int filterIndex) {
+ExportTarget chooseExportTarget(const QString& chosenName, int filterIndex) {
     const auto endsWith = [&](const char* suffix) {
         return chosenName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
     };
@@ -19,7 +19,7 @@ ExportTarget ChooseExportTarget(const QString& chosenName, int filterIndex) {
     return target;
 }
 
-QByteArray EncodePicture(const QImage& picture, PictureFormat format) {
+QByteArray encodePicture(const QImage& picture, PictureFormat format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -18,10 +18,10 @@ inline constexpr int kJpegFilterEntry = 1;
 
 // JPEG when the JPG entry was chosen or the name ends in ".jpg"/".jpeg" (any case), BMP
 // otherwise; ".jpg" or ".bmp" is appended only when the name does not already end in it.
-ExportTarget ChooseExportTarget(const QString& chosenName, int filterIndex);
+ExportTarget chooseExportTarget(const QString& chosenName, int filterIndex);
 
 // JPEG quality used for saved compositions.
 inline constexpr int kJpegQuality = 90;
 
 // The picture as the bytes of a file of that format; empty if it cannot be encoded.
-QByteArray EncodePicture(const QImage& picture, PictureFormat format);
+QByteArray encodePicture(const QImage& picture, PictureFormat format);

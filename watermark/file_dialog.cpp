@@ -10,16 +10,16 @@
 namespace {
 
 // A copy of a given text; empty and left-out texts are both a null text in the record.
-QByteArray RecordText(const std::optional<QByteArray>& text) {
+QByteArray recordText(const std::optional<QByteArray>& text) {
     return text && !text->isEmpty() ? *text : QByteArray();
 }
 
-QByteArray ProgramFileName() {
-    return ToGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+QByteArray programFileName() {
+    return toGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 // A multiple selection, "folder\0name\0name...", as full paths separated by ";".
-QByteArray JoinSelection(const QByteArray& names) {
+QByteArray joinSelection(const QByteArray& names) {
     // Split at the zero bytes themselves: a name may hold "|" (a legal file-name character
     // here, and the trail byte of some GBK characters), so no other byte can stand for them.
     const QList<QByteArray> parts = names.split('\0');
@@ -73,7 +73,7 @@ void FileDialog::Setup(const std::optional<QByteArray>& filterText,
                        std::optional<bool> createPrompt, std::optional<bool> fileMustExist,
                        std::optional<bool> overwritePrompt, std::optional<bool> pathMustExist,
                        std::optional<bool> noChangeDir, std::optional<bool> multiSelect) {
-    dialogRecord->hInstance = GetModuleHandleA(ProgramFileName());
+    dialogRecord->hInstance = GetModuleHandleA(programFileName());
 
     // Byte by byte on purpose: the list's form is defined on bytes, not characters.
     QByteArray filter = filterText.value_or(QByteArray());
@@ -84,8 +84,8 @@ void FileDialog::Setup(const std::optional<QByteArray>& filterText,
 
     dialogRecord->nFilterIndex =
         filterIndex && *filterIndex > 0 ? static_cast<uint32_t>(*filterIndex) + 1 : 1;
-    dialogRecord->lpstrInitialDir = RecordText(initialDir);
-    dialogRecord->lpstrDefExt = RecordText(defaultExt);
+    dialogRecord->lpstrInitialDir = recordText(initialDir);
+    dialogRecord->lpstrDefExt = recordText(defaultExt);
 
     const auto apply = [](uint32_t& field, std::optional<bool> given, uint32_t bit) {
         if (given)
@@ -104,8 +104,8 @@ int32_t FileDialog::Show(std::optional<int32_t> ownerWindow, int32_t dialogMode,
                          std::optional<int32_t> enableHook) {
     // A hook would need a hook procedure, and the record never carries one.
     Q_UNUSED(enableHook);
-    dialogRecord->lpstrTitle = RecordText(dialogTitle);
-    EmptyFileBuffers();
+    dialogRecord->lpstrTitle = recordText(dialogTitle);
+    emptyFileBuffers();
     dialogRecord->hwndOwner = ownerWindow.value_or(0);
 
     const qsizetype size = multiSelectFlag != 0 ? 2048 : 256;
@@ -136,15 +136,15 @@ int32_t FileDialog::Show(std::optional<int32_t> ownerWindow, int32_t dialogMode,
         const QByteArray names = end < 0 ? lastFileBuffer : lastFileBuffer.left(end);
         const qsizetype zero = names.indexOf('\0');
         if (zero >= 0 && multiSelectFlag == OFN_ALLOWMULTISELECT)
-            fileNames = JoinSelection(names);
+            fileNames = joinSelection(names);
         else
             fileNames = zero < 0 ? names : names.left(zero);
     }
-    EmptyFileBuffers();
+    emptyFileBuffers();
     return result;
 }
 
-void FileDialog::EmptyFileBuffers() {
+void FileDialog::emptyFileBuffers() {
     dialogRecord->lpstrFile = QByteArray();
     dialogRecord->nMaxFile = 0;
     dialogRecord->lpstrFileTitle = QByteArray();

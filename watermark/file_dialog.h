@@ -54,7 +54,7 @@ public:
 
 private:
     // Empties the record's file-name and file-title buffers and lastFileBuffer.
-    void EmptyFileBuffers();
+    void emptyFileBuffers();
 
     Desktop* desktop_;
 };

@@ -13,7 +13,7 @@ void SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop, bool& running) 
     const auto done = qScopeGuard([&running] { running = false; });
 
     FileDialog dialog(desktop);
-    dialog.Setup(ToGbk(QStringLiteral("图像文件|*.bmp|jpg|*.jpg|gif|*.gif|png|*.png")),
+    dialog.Setup(toGbk(QStringLiteral("图像文件|*.bmp|jpg|*.jpg|gif|*.gif|png|*.png")),
                  /*filterIndex=*/std::nullopt, /*initialDir=*/std::nullopt,
                  /*defaultExt=*/std::nullopt, /*createPrompt=*/std::nullopt,
                  /*fileMustExist=*/std::nullopt, /*overwritePrompt=*/std::nullopt,

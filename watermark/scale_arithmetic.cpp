@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-int32_t ShownPosition(int32_t fullSize, int scale) {
-    return TruncateToInt32(std::trunc(double(fullSize) * scale / 1000.0));
+int32_t shownPosition(int32_t fullSize, int scale) {
+    return truncateToInt32(std::trunc(double(fullSize) * scale / 1000.0));
 }
 
-int32_t FullSizePosition(int32_t shown, int scale) {
+int32_t fullSizePosition(int32_t shown, int scale) {
     if (scale <= 0)
         return shown;
     // Exact integer arithmetic: shown * 1000 fits easily in 64 bits.
@@ -16,5 +16,5 @@ int32_t FullSizePosition(int32_t shown, int scale) {
     const int64_t quotient = numerator / scale;
     const bool exact = numerator % scale == 0;
     const int64_t full = exact ? quotient : (numerator > 0 ? quotient + 1 : quotient - 1);
-    return TruncateToInt32(double(full));
+    return truncateToInt32(double(full));
 }

@@ -7,8 +7,8 @@
 
 // A full-size position as shown at `scale`: the product formed in double precision, the
 // quotient's whole-number part (toward zero), stored as a 32-bit integer.
-int32_t ShownPosition(int32_t fullSize, int scale);
+int32_t shownPosition(int32_t fullSize, int scale);
 
 // The full-size position that is shown exactly at `shown` at `scale` (the inverse of
-// ShownPosition, rounded away from zero so that ShownPosition gives `shown` back).
-int32_t FullSizePosition(int32_t shown, int scale);
+// shownPosition, rounded away from zero so that shownPosition gives `shown` back).
+int32_t fullSizePosition(int32_t shown, int scale);

@@ -34,10 +34,10 @@ const char* const kDefaultWatermark = ":/resources/watermark_default.png";
 constexpr int32_t kOriginNotTaken = -100;
 
 // 32-bit sums and differences that wrap instead of overflowing.
-int32_t Add32(int32_t a, int32_t b) {
+int32_t add32(int32_t a, int32_t b) {
     return int32_t(uint32_t(a) + uint32_t(b));
 }
-int32_t Sub32(int32_t a, int32_t b) {
+int32_t sub32(int32_t a, int32_t b) {
     return int32_t(uint32_t(a) - uint32_t(b));
 }
 
@@ -45,16 +45,16 @@ enum class SaveOutcome { Saved, NotEncodable, NotWritable };
 
 // Saves that rectangle of the canvas, whole or not at all. A BMP file is composed and written
 // a strip at a time, without a picture or file image of the whole composition in memory.
-SaveOutcome SaveComposition(const AnimationCanvas& canvas, const QRect& area,
+SaveOutcome saveComposition(const AnimationCanvas& canvas, const QRect& area,
                             const ExportTarget& target) {
     if (target.format == PictureFormat::Bmp) {
         QSaveFile file(target.path);
         // Not committed, the file is dropped with its temporary name.
         const bool saved =
-            file.open(QIODevice::WriteOnly) && canvas.WriteSnapshot(file, area) && file.commit();
+            file.open(QIODevice::WriteOnly) && canvas.writeSnapshot(file, area) && file.commit();
         return saved ? SaveOutcome::Saved : SaveOutcome::NotWritable;
     }
-    const QByteArray bytes = EncodePicture(canvas.SnapshotImage(area), target.format);
+    const QByteArray bytes = encodePicture(canvas.snapshotImage(area), target.format);
     if (bytes.isEmpty())
         return SaveOutcome::NotEncodable;
     return WriteFile(target.path, bytes) ? SaveOutcome::Saved : SaveOutcome::NotWritable;
@@ -64,14 +64,14 @@ SaveOutcome SaveComposition(const AnimationCanvas& canvas, const QRect& area,
 
 WatermarkWindow::WatermarkWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
-    SetUpWindow(this, QStringLiteral("真人秀加水印"), 772, 637);
-    BuildControls();
-    SetUpKeyboard(this);
+    setUpWindow(this, QStringLiteral("真人秀加水印"), 772, 637);
+    buildControls();
+    setUpKeyboard(this);
 }
 
-void WatermarkWindow::BuildControls() {
+void WatermarkWindow::buildControls() {
     auto button = [this](const char* name, QRect geometry, const char* caption) {
-        return PlaceControl<QPushButton>(this, name, geometry, QString::fromUtf8(caption));
+        return placeControl<QPushButton>(this, name, geometry, QString::fromUtf8(caption));
     };
     connect(button("按钮1", {16, 392, 104, 40}, "访问论坛"), &QPushButton::clicked, this,
             &WatermarkWindow::OpenForum);
@@ -79,54 +79,54 @@ void WatermarkWindow::BuildControls() {
     for (auto [name, geometry, text] :
          {std::tuple{"透明标签1", QRect(16, 360, 120, 32), "Zorvelta 工具箱"},
           std::tuple{"透明标签2", QRect(16, 328, 120, 32), "水印合成"}}) {
-        auto* label = PlaceControl<QLabel>(this, name, geometry, QString::fromUtf8(text));
+        auto* label = placeControl<QLabel>(this, name, geometry, QString::fromUtf8(text));
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
 
     auto* report =
-        PlaceControl<HyperlinkBox>(this, "超级链接框2", {624, 584, 136, 24},
+        placeControl<HyperlinkBox>(this, "超级链接框2", {624, 584, 136, 24},
                                    QStringLiteral("如有漏洞,点击这里"), context_.desktop);
     report->setTarget(QUrl(context_.settings.chatContactUrl));
 
     connect(button("多文件选择", {8, 296, 128, 24}, "多文件选择"), &QPushButton::clicked, this,
             &WatermarkWindow::SelectMultipleFiles);
 
-    PlaceControl<QLabel>(this, "标签2", {0, 0, 88, 16}, QStringLiteral("图像比例"));
-    scaleSlider_ = PlaceControl<QSlider>(this, "滑块条2", {6, 24, 144, 16}, Qt::Horizontal);
+    placeControl<QLabel>(this, "标签2", {0, 0, 88, 16}, QStringLiteral("图像比例"));
+    scaleSlider_ = placeControl<QSlider>(this, "滑块条2", {6, 24, 144, 16}, Qt::Horizontal);
     scaleSlider_->setRange(1, 1000);
     scaleSlider_->setValue(1000);
     scaleSlider_->setPageStep(100);
     connect(scaleSlider_, &QSlider::valueChanged, this, &WatermarkWindow::ApplyScale);
 
     connect(button("载入背景图", {8, 56, 128, 24}, "载入背景图"), &QPushButton::clicked, this,
-            &WatermarkWindow::ChooseBackground);
+            &WatermarkWindow::chooseBackground);
 
-    PlaceControl<QLabel>(this, "标签1", {8, 102, 64, 12}, QStringLiteral("水印透明度"));
-    transparencySlider_ = PlaceControl<QSlider>(this, "滑块条1", {0, 124, 144, 16}, Qt::Horizontal);
+    placeControl<QLabel>(this, "标签1", {8, 102, 64, 12}, QStringLiteral("水印透明度"));
+    transparencySlider_ = placeControl<QSlider>(this, "滑块条1", {0, 124, 144, 16}, Qt::Horizontal);
     transparencySlider_->setRange(0, 100);
     transparencySlider_->setValue(50);
-    connect(transparencySlider_, &QSlider::valueChanged, this, &WatermarkWindow::ApplyTransparency);
+    connect(transparencySlider_, &QSlider::valueChanged, this, &WatermarkWindow::applyTransparency);
 
-    verticalBar_ = PlaceControl<QScrollBar>(this, "纵向滚动条1", {720, 0, 16, 568}, Qt::Vertical);
+    verticalBar_ = placeControl<QScrollBar>(this, "纵向滚动条1", {720, 0, 16, 568}, Qt::Vertical);
     horizontalBar_ =
-        PlaceControl<QScrollBar>(this, "横向滚动条1", {152, 568, 568, 16}, Qt::Horizontal);
+        placeControl<QScrollBar>(this, "横向滚动条1", {152, 568, 568, 16}, Qt::Horizontal);
     for (QScrollBar* bar : {verticalBar_, horizontalBar_}) {
         bar->setMinimum(0);
         bar->setPageStep(568); // one viewport
         bar->setSingleStep(20);
         bar->setEnabled(false);
     }
-    connect(verticalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::ScrollVertically);
-    connect(horizontalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::ScrollHorizontally);
+    connect(verticalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::scrollVertically);
+    connect(horizontalBar_, &QScrollBar::valueChanged, this, &WatermarkWindow::scrollHorizontally);
 
-    viewport_ = PlaceControl<QFrame>(this, "图片框2", {152, 0, 568, 568});
+    viewport_ = placeControl<QFrame>(this, "图片框2", {152, 0, 568, 568});
     viewport_->setFrameShape(QFrame::NoFrame);
     viewport_->setAutoFillBackground(true);
     QPalette grey = viewport_->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
     viewport_->setPalette(grey);
 
-    canvas_ = PlaceControl<AnimationCanvas>(viewport_, "显示动画框", {0, 0, 384, 264});
+    canvas_ = placeControl<AnimationCanvas>(viewport_, "显示动画框", {0, 0, 384, 264});
     connect(canvas_, &AnimationCanvas::ObjectPressed, this, &WatermarkWindow::BeginDrag);
     connect(canvas_, &AnimationCanvas::PointerMoved, this, &WatermarkWindow::TrackDrag);
     connect(canvas_, &AnimationCanvas::ObjectReleased, this, &WatermarkWindow::EndDrag);
@@ -134,32 +134,32 @@ void WatermarkWindow::BuildControls() {
     // The notifications name the object under the pointer, which need not be the watermark:
     // the pointer can leave it in a quick drag, and the pressed object is re-created at every
     // step. Whatever they name, the button going up ends the drag.
-    connect(canvas_, &AnimationCanvas::PressEnded, this,
+    connect(canvas_, &AnimationCanvas::pressEnded, this,
             [this] { context_.globals.gDragging = 0; });
 
     connect(button("保存图片", {8, 232, 128, 24}, "保存图片"), &QPushButton::clicked, this,
             &WatermarkWindow::ExportComposition);
 
-    template_ = PlaceControl<AnimationObjectTemplate>(this, "动画物体1", {552, 104, 104, 96});
-    template_->setPicture(LoadPictureFile(QString::fromUtf8(kDefaultWatermark)).image);
+    template_ = placeControl<AnimationObjectTemplate>(this, "动画物体1", {552, 104, 104, 96});
+    template_->setPicture(loadPictureFile(QString::fromUtf8(kDefaultWatermark)).image);
 
     connect(button("载入水印", {8, 168, 128, 24}, "载入水印"), &QPushButton::clicked, this,
-            &WatermarkWindow::ChooseWatermark);
+            &WatermarkWindow::chooseWatermark);
 
     // Batch watermarking, beside the designed controls.
     batchButton_ = button("批量加水印", {8, 264, 128, 24}, "批量加水印");
-    connect(batchButton_, &QPushButton::clicked, this, &WatermarkWindow::RunBatchWatermark);
-    batchProgress_ = PlaceControl<QLabel>(this, "批量进度", {8, 440, 136, 20});
+    connect(batchButton_, &QPushButton::clicked, this, &WatermarkWindow::runBatchWatermark);
+    batchProgress_ = placeControl<QLabel>(this, "批量进度", {8, 440, 136, 20});
     batchProgress_->hide();
 }
 
 // Positions written from code raise no change notification: the caller runs the handler.
-void WatermarkWindow::SetScalePosition(int position) {
+void WatermarkWindow::setScalePosition(int position) {
     const QSignalBlocker blocker(scaleSlider_);
     scaleSlider_->setValue(position);
 }
 
-void WatermarkWindow::ChooseBackground() {
+void WatermarkWindow::chooseBackground() {
     dialog_.type = CommonFileDialog::Type::Open;
     dialog_.filter = QString::fromUtf8(kPictureFilter);
     if (!dialog_.Show(context_.desktop, this))
@@ -168,9 +168,9 @@ void WatermarkWindow::ChooseBackground() {
 }
 
 void WatermarkWindow::LoadBackground(const QString& path) {
-    PictureLoadResult loaded = LoadPictureFile(path);
+    PictureLoadResult loaded = loadPictureFile(path);
     if (!loaded.ok()) {
-        context_.desktop.MessageBox(this, loaded.error, 16);
+        context_.desktop.MessageBox(this, loaded.error, kErrorMessage);
         return;
     }
     ProgramGlobals& g = context_.globals;
@@ -216,11 +216,11 @@ void WatermarkWindow::FitScrollBar(Qt::Orientation dimension, QScrollBar* bar) {
     }
 }
 
-void WatermarkWindow::ScrollVertically(int position) {
+void WatermarkWindow::scrollVertically(int position) {
     canvas_->move(canvas_->x(), -position);
 }
 
-void WatermarkWindow::ScrollHorizontally(int position) {
+void WatermarkWindow::scrollHorizontally(int position) {
     canvas_->move(-position, canvas_->y());
 }
 
@@ -228,18 +228,18 @@ void WatermarkWindow::OpenForum() {
     context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl));
 }
 
-void WatermarkWindow::ChooseWatermark() {
+void WatermarkWindow::chooseWatermark() {
     dialog_.type = CommonFileDialog::Type::Open;
     dialog_.filter = QString::fromUtf8(kPictureFilter);
     if (!dialog_.Show(context_.desktop, this))
         return;
-    LoadWatermark(dialog_.fileName);
+    loadWatermark(dialog_.fileName);
 }
 
-void WatermarkWindow::LoadWatermark(const QString& path) {
-    PictureLoadResult loaded = LoadPictureFile(path);
+void WatermarkWindow::loadWatermark(const QString& path) {
+    PictureLoadResult loaded = loadPictureFile(path);
     if (!loaded.ok()) {
-        context_.desktop.MessageBox(this, loaded.error, 16);
+        context_.desktop.MessageBox(this, loaded.error, kErrorMessage);
         return;
     }
     template_->setPicture(std::move(loaded.image));
@@ -251,8 +251,8 @@ void WatermarkWindow::LoadWatermark(const QString& path) {
     // A scale change and the export put the watermark at (gMovedX, gMovedY): it must be where
     // the new watermark shows, not where an earlier one was last dragged to.
     const int scale = scaleSlider_->value();
-    g.gMovedX = FullSizePosition(g.gWatermarkX, scale);
-    g.gMovedY = FullSizePosition(g.gWatermarkY, scale);
+    g.gMovedX = fullSizePosition(g.gWatermarkX, scale);
+    g.gMovedY = fullSizePosition(g.gWatermarkY, scale);
 }
 
 void WatermarkWindow::PlaceWatermark(int x, int y) {
@@ -275,11 +275,11 @@ void WatermarkWindow::ApplyScale() {
     template_->setScale(s);
     g.gWatermarkX = g.gMovedX;
     g.gWatermarkY = g.gMovedY;
-    PlaceWatermark(ShownPosition(g.gWatermarkX, s), ShownPosition(g.gWatermarkY, s));
+    PlaceWatermark(shownPosition(g.gWatermarkX, s), shownPosition(g.gWatermarkY, s));
     FitCanvas();
 }
 
-void WatermarkWindow::ApplyTransparency() {
+void WatermarkWindow::applyTransparency() {
     canvas_->SetObjectTransparency(context_.globals.gWatermarkObject, transparencySlider_->value());
 }
 
@@ -304,15 +304,15 @@ void WatermarkWindow::TrackDrag(int x, int y, int) {
         g.gDragOriginY = y;
         return;
     }
-    const int32_t dx = Sub32(x, g.gDragOriginX);
-    const int32_t dy = Sub32(y, g.gDragOriginY);
+    const int32_t dx = sub32(x, g.gDragOriginX);
+    const int32_t dy = sub32(y, g.gDragOriginY);
     // The watermark goes where the pointer took it on screen; the position is kept on the
     // full-size picture, which is how a scale change and the export read it.
-    const int32_t shownX = Add32(g.gWatermarkX, dx);
-    const int32_t shownY = Add32(g.gWatermarkY, dy);
+    const int32_t shownX = add32(g.gWatermarkX, dx);
+    const int32_t shownY = add32(g.gWatermarkY, dy);
     const int scale = scaleSlider_->value();
-    g.gMovedX = FullSizePosition(shownX, scale);
-    g.gMovedY = FullSizePosition(shownY, scale);
+    g.gMovedX = fullSizePosition(shownX, scale);
+    g.gMovedY = fullSizePosition(shownY, scale);
     PlaceWatermark(shownX, shownY);
     // Keeps the window painting while the pointer moves; further moves and the release are
     // handled in here.
@@ -330,8 +330,9 @@ void WatermarkWindow::EndDrag(int object, int) {
 
 void WatermarkWindow::ExportComposition() {
     ProgramGlobals& g = context_.globals;
-    if (!canvas_->HasObject(g.gBackgroundObject)) {
-        context_.desktop.MessageBox(this, QStringLiteral("没有可保存的图片：请先载入背景图。"), 16);
+    if (!canvas_->hasObject(g.gBackgroundObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("没有可保存的图片：请先载入背景图。"),
+                                    kErrorMessage);
         return;
     }
     dialog_.type = CommonFileDialog::Type::Save;
@@ -341,60 +342,65 @@ void WatermarkWindow::ExportComposition() {
 
     // The composition is saved at full size whatever scale the view shows.
     const int s = scaleSlider_->value();
-    SetScalePosition(1000);
+    setScalePosition(1000);
     ApplyScale();
-    const ExportTarget target = ChooseExportTarget(dialog_.fileName, dialog_.filterIndex);
+    const ExportTarget target = chooseExportTarget(dialog_.fileName, dialog_.filterIndex);
     const SaveOutcome outcome =
-        SaveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()), target);
-    SetScalePosition(s);
+        saveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()), target);
+    setScalePosition(s);
     ApplyScale();
 
     if (outcome == SaveOutcome::Saved)
         context_.desktop.MessageBox(
-            this, QStringLiteral("文件 ") + target.path + QStringLiteral("  保持成功"), 0);
+            this, QStringLiteral("文件 ") + target.path + QStringLiteral("  保持成功"),
+            kPlainMessage);
     else if (outcome == SaveOutcome::NotEncodable)
         context_.desktop.MessageBox(
-            this, QStringLiteral("无法保存文件“%1”：图片无法编码为该格式。").arg(target.path), 16);
+            this, QStringLiteral("无法保存文件“%1”：图片无法编码为该格式。").arg(target.path),
+            kErrorMessage);
     else
         context_.desktop.MessageBox(
-            this, QStringLiteral("无法保存文件“%1”：文件无法写入。").arg(target.path), 16);
+            this, QStringLiteral("无法保存文件“%1”：文件无法写入。").arg(target.path),
+            kErrorMessage);
 }
 
 void WatermarkWindow::SelectMultipleFiles() {
     ::SelectMultipleFiles(this, context_.desktop, selectingFiles_);
 }
 
-WatermarkStamp WatermarkWindow::CaptureStamp() {
+WatermarkStamp WatermarkWindow::captureStamp() {
     const ProgramGlobals& g = context_.globals;
     const int s = scaleSlider_->value();
-    SetScalePosition(1000);
+    setScalePosition(1000);
     ApplyScale();
     WatermarkStamp stamp;
     stamp.mark = watermarkPicture_;
-    stamp.transparency = canvas_->GetObjectTransparency(g.gWatermarkObject);
+    stamp.transparency = canvas_->getObjectTransparency(g.gWatermarkObject);
     stamp.background = QSize(canvas_->GetObjectWidth(g.gBackgroundObject),
                              canvas_->GetObjectHeight(g.gBackgroundObject));
     stamp.placed = QRect(
         canvas_->GetObjectLeft(g.gWatermarkObject), canvas_->GetObjectTop(g.gWatermarkObject),
         canvas_->GetObjectWidth(g.gWatermarkObject), canvas_->GetObjectHeight(g.gWatermarkObject));
-    SetScalePosition(s);
+    setScalePosition(s);
     ApplyScale();
     return stamp;
 }
 
-void WatermarkWindow::RunBatchWatermark() {
+void WatermarkWindow::runBatchWatermark() {
     if (runner_.running()) {
         runner_.Stop();
         batchButton_->setEnabled(false); // until the pictures under way are done
         return;
     }
     const ProgramGlobals& g = context_.globals;
-    if (!canvas_->HasObject(g.gBackgroundObject)) {
-        context_.desktop.MessageBox(this, QStringLiteral("请先载入背景图，再批量加水印。"), 16);
+    if (!canvas_->hasObject(g.gBackgroundObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("请先载入背景图，再批量加水印。"),
+                                    kErrorMessage);
         return;
     }
-    if (!watermarkLoaded_ || !canvas_->HasObject(g.gWatermarkObject)) {
-        context_.desktop.MessageBox(this, QStringLiteral("请先载入水印，再批量加水印。"), 16);
+    if (!watermarkLoaded_ || !canvas_->hasObject(g.gWatermarkObject)) {
+        context_.desktop.MessageBox(this, QStringLiteral("请先载入水印，再批量加水印。"),
+                                    kErrorMessage);
         return;
     }
 
@@ -405,32 +411,32 @@ void WatermarkWindow::RunBatchWatermark() {
     request.multiSelect = true;
     request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif)"),
                        QStringLiteral("所有文件 (*)")};
-    const FileDialogResult chosen = context_.desktop.ShowFileDialog(request);
+    const FileDialogResult chosen = context_.desktop.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return;
     const QString folder =
         context_.desktop.BrowseForFolder(this, QStringLiteral("请选择保存加水印图片的文件夹"));
     if (folder.isEmpty())
         return;
-    if (const QString problem = CheckWritableFolder(folder, QStringLiteral("保存文件夹"));
+    if (const QString problem = checkWritableFolder(folder, QStringLiteral("保存文件夹"));
         !problem.isEmpty()) {
-        context_.desktop.MessageBox(this, problem, 16);
+        context_.desktop.MessageBox(this, problem, kErrorMessage);
         return;
     }
 
     // Later changes to the composition do not reach a batch under way.
-    const auto stamp = std::make_shared<const WatermarkStamp>(CaptureStamp());
+    const auto stamp = std::make_shared<const WatermarkStamp>(captureStamp());
     const QStringList pictures = chosen.files;
     QSet<QString> claimed; // names given to earlier pictures of this run
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
-        const QString output = StampOutputPath(folder, source, claimed);
+        const QString output = stampOutputPath(folder, source, claimed);
         claimed.insert(output);
         BatchItem item;
         item.name = QFileInfo(source).fileName();
         item.work = [stamp, source, output](const std::atomic_bool& cancelled) {
-            return RenderStampedPicture(*stamp, source, output, cancelled);
+            return renderStampedPicture(*stamp, source, output, cancelled);
         };
         return item;
     };
@@ -441,14 +447,14 @@ void WatermarkWindow::RunBatchWatermark() {
     closed_ = false;
     batchButton_->setText(QStringLiteral("停止"));
     batchProgress_->show();
-    const BatchOutcome outcome = runner_.Run(int(pictures.size()), hooks);
+    const BatchOutcome outcome = runner_.run(int(pictures.size()), hooks);
     batchButton_->setText(QStringLiteral("批量加水印"));
     batchButton_->setEnabled(true);
     batchProgress_->hide();
     if (closed_)
         return; // nobody is left to tell
 
-    const QString failures = DescribeFailures(outcome.failures);
+    const QString failures = describeFailures(outcome.failures);
     const QString head =
         outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
     context_.desktop.MessageBox(

@@ -27,7 +27,7 @@ public:
 
 public slots:
     // 载入背景图: asks for a picture and loads it as the background.
-    void ChooseBackground();
+    void chooseBackground();
     // Loads the picture at path as the background (removing the earlier one) at full size;
     // a watermark shown at a reduced scale goes to full size with it.
     void LoadBackground(const QString& path);
@@ -35,25 +35,25 @@ public slots:
     void FitCanvas();
     // Enables and ranges one bar for the canvas's height (Qt::Vertical) or width.
     void FitScrollBar(Qt::Orientation dimension, QScrollBar* bar);
-    void ScrollVertically(int position);
-    void ScrollHorizontally(int position);
+    void scrollVertically(int position);
+    void scrollHorizontally(int position);
     // 按钮1: the support forum.
     void OpenForum();
 
     // 载入水印: asks for a picture and lays it over the background as the watermark.
-    void ChooseWatermark();
-    void LoadWatermark(const QString& path);
+    void chooseWatermark();
+    void loadWatermark(const QString& path);
     // Replaces the watermark object by a new one at (x, y), in canvas pixels; does nothing
     // while no watermark picture was loaded.
     void PlaceWatermark(int x, int y);
     // 滑块条2 moved: re-scales the background and re-places the watermark.
     void ApplyScale();
     // 滑块条1 moved.
-    void ApplyTransparency();
+    void applyTransparency();
     // The drag: pressed, pointer moved, released or deactivated.
     void BeginDrag(int object);
-    void TrackDrag(int x, int y, int unused);
-    void EndDrag(int object, int unused);
+    void TrackDrag(int x, int y, int reserved);
+    void EndDrag(int object, int reserved);
 
     // 保存图片: saves the composition at full size as BMP or JPEG.
     void ExportComposition();
@@ -61,16 +61,16 @@ public slots:
     // 批量加水印: puts the watermark, as placed on the background, on every picture the user
     // picks, into a folder the user picks; while a batch runs (the button then reads "停止"),
     // stops it after the pictures under way.
-    void RunBatchWatermark();
+    void runBatchWatermark();
     // Closing the window while a batch runs stops it: the pictures under way are finished
     // whole, no other one starts, and nothing more is said.
     void done(int result) override;
 
 private:
-    void BuildControls();
-    void SetScalePosition(int position);
+    void buildControls();
+    void setScalePosition(int position);
     // The watermark as the export would lay it at full scale.
-    WatermarkStamp CaptureStamp();
+    WatermarkStamp captureStamp();
 
     AppContext context_;
     CommonFileDialog dialog_; // 通用对话框1: never shown as a control of its own

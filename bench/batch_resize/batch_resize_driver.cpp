@@ -30,7 +30,7 @@
 namespace {
 
 // Processor time of the whole process so far (every thread), in seconds.
-double ProcessorSeconds() {
+double processorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     ScriptedDesktop desktop;
     ProgramGlobals globals;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     ResizeWindow window(AppContext{globals, desktop, settings, scratch});
     const char* boxes[] = {"编辑框1", "编辑框2", "编辑框5", "编辑框3", "编辑框4"};
@@ -80,15 +80,15 @@ int main(int argc, char** argv) {
     }
     window.show();
 
-    const double processorBefore = ProcessorSeconds();
+    const double processorBefore = processorSeconds();
     QElapsedTimer clock;
     clock.start();
     window.RunBatchResize();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double processor = ProcessorSeconds() - processorBefore;
+    const double processor = processorSeconds() - processorBefore;
 
     std::printf("seconds %.3f\ncpu_seconds %.3f\npeak_kb %ld\n", seconds, processor,
-                PeakResidentKb());
+                peakResidentKb());
     if (!listFile.isEmpty()) {
         QFile list(listFile);
         if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))

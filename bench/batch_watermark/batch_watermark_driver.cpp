@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
 
     ScriptedDesktop desktop;
     ProgramGlobals globals;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     WatermarkWindow window(AppContext{globals, desktop, settings, scratch});
     window.show();
     window.LoadBackground(background);
-    window.LoadWatermark(mark);
+    window.loadWatermark(mark);
     // Where a drag to the bottom right corner leaves it, at full scale.
     const QSize backgroundSize = QImageReader(background).size();
     const QSize markSize = QImageReader(mark).size();
@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
     globals.gMovedY = backgroundSize.height() - markSize.height() - margin;
     window.ApplyScale();
 
-    desktop.AnswerFileDialog(pictures);
-    desktop.AnswerFolder(target);
+    desktop.answerFileDialog(pictures);
+    desktop.answerFolder(target);
     QElapsedTimer clock;
     clock.start();
-    window.RunBatchWatermark();
+    window.runBatchWatermark();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("seconds %.3f\npeak_kb %ld\n", seconds, PeakResidentKb());
+    std::printf("seconds %.3f\npeak_kb %ld\n", seconds, peakResidentKb());
 
     const QString said = desktop.messages.isEmpty() ? QString() : desktop.messages.last().text;
     if (!said.startsWith(QStringLiteral("处理完成：")) || said.contains(QLatin1Char('\n'))) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Batch watermark: the 29 pictures of the benchmark corpus through the composer's own
-# RunBatchWatermark with a 200 x 200 translucent watermark at the bottom right (transparency 50,
+# runBatchWatermark with a 200 x 200 translucent watermark at the bottom right (transparency 50,
 # 20 pixels from the corner), against ImageMagick doing the same one picture at a time
 # (composite -dissolve 50 -gravity southeast -geometry +20+20) and against the codec floor (every
 # picture decoded and encoded at full size on two threads, no blend); interleaved rounds, medians
@@ -76,6 +76,6 @@ f=$(printf '%s\n' "${floors[@]}" | median)
 m=$(printf '%s\n' "${magick[@]}" | median)
 kb=$(printf '%s\n' "${program[@]}" | awk '{print $2}' | sort -n | tail -1)
 n=${#pictures[@]}
-echo "watermark_im|RunBatchWatermark ${p} s vs ImageMagick composite per picture ${m} s, ${n} pictures (median of ${rounds})|$(awk -v a="$p" -v b="$m" 'BEGIN {printf "%.2f", a / b}')|0.40|"
-echo "watermark_floor|RunBatchWatermark ${p} s vs decode+encode floor ${f} s (2 threads)|$(awk -v a="$p" -v b="$f" 'BEGIN {printf "%.2f", a / b}')|1.15|"
+echo "watermark_im|runBatchWatermark ${p} s vs ImageMagick composite per picture ${m} s, ${n} pictures (median of ${rounds})|$(awk -v a="$p" -v b="$m" 'BEGIN {printf "%.2f", a / b}')|0.40|"
+echo "watermark_floor|runBatchWatermark ${p} s vs decode+encode floor ${f} s (2 threads)|$(awk -v a="$p" -v b="$f" 'BEGIN {printf "%.2f", a / b}')|1.15|"
 echo "watermark_mem|peak resident ${kb} kB, highest of ${rounds}|$((kb / 1024)) MB|< 1024 MB|whole process, Qt and the window included"

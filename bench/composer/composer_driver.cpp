@@ -35,7 +35,7 @@
 namespace {
 
 // Starts a new peak of resident memory from the current resident size.
-void ResetPeakResident() {
+void resetPeakResident() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -54,31 +54,31 @@ public:
 struct Composer {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     WatermarkWindow window{AppContext{globals, desktop, settings, scratch}};
 
-    bool Click(const char* button, const QString& file) {
-        desktop.AnswerFileDialog({file});
+    bool click(const char* button, const QString& file) {
+        desktop.answerFileDialog({file});
         window.findChild<QPushButton*>(QString::fromUtf8(button))->click();
         if (desktop.messages.isEmpty())
             return true;
         std::fprintf(stderr, "the composer said: %s\n", qPrintable(desktop.messages.last().text));
         return false;
     }
-    QPoint WatermarkPosition() const {
+    QPoint watermarkPosition() const {
         const auto* canvas = window.findChild<AnimationCanvas*>(QStringLiteral("显示动画框"));
         return {canvas->GetObjectLeft(globals.gWatermarkObject),
                 canvas->GetObjectTop(globals.gWatermarkObject)};
     }
 };
 
-int Drag(const QStringList& args) {
+int drag(const QStringList& args) {
     Composer composer;
     composer.window.show();
     if (!QTest::qWaitForWindowExposed(&composer.window))
         return 1;
-    if (!composer.Click("载入背景图", args[0]) || !composer.Click("载入水印", args[1]))
+    if (!composer.click("载入背景图", args[0]) || !composer.click("载入水印", args[1]))
         return 1;
     composer.window.findChild<QSlider*>(QStringLiteral("滑块条2"))->setValue(args[2].toInt());
     QCoreApplication::processEvents();
@@ -106,34 +106,34 @@ int Drag(const QStringList& args) {
     return 0;
 }
 
-int Export(const QStringList& args) {
+int exportPicture(const QStringList& args) {
     Composer composer;
     composer.window.show();
     if (!QTest::qWaitForWindowExposed(&composer.window))
         return 1;
     QElapsedTimer clock;
     clock.start();
-    if (!composer.Click("载入背景图", args[0]) || !composer.Click("载入水印", args[1]))
+    if (!composer.click("载入背景图", args[0]) || !composer.click("载入水印", args[1]))
         return 1;
     const double loadMs = clock.nsecsElapsed() / 1e6;
     composer.window.BeginDrag(composer.globals.gWatermarkObject);
     composer.window.TrackDrag(0, 0, 0);
     composer.window.TrackDrag(args[2].toInt(), args[3].toInt(), 0);
     composer.window.EndDrag(composer.globals.gWatermarkObject, 0);
-    if (composer.WatermarkPosition() != QPoint(args[2].toInt(), args[3].toInt())) {
+    if (composer.watermarkPosition() != QPoint(args[2].toInt(), args[3].toInt())) {
         std::fprintf(stderr, "the watermark did not reach %s,%s\n", qPrintable(args[2]),
                      qPrintable(args[3]));
         return 1;
     }
     QCoreApplication::processEvents();
 
-    composer.desktop.AnswerFileDialog({args[4]}, 0);
+    composer.desktop.answerFileDialog({args[4]}, 0);
     auto* save = composer.window.findChild<QPushButton*>(QStringLiteral("保存图片"));
-    ResetPeakResident();
+    resetPeakResident();
     clock.start();
     save->click();
     const double exportMs = clock.nsecsElapsed() / 1e6;
-    const long peakKb = StatusKb("VmHWM:");
+    const long peakKb = statusKb("VmHWM:");
     const QString said =
         composer.desktop.messages.isEmpty() ? QString() : composer.desktop.messages.last().text;
     if (!said.endsWith(QStringLiteral("保持成功"))) {
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 5 && args[0] == QLatin1String("drag"))
-        return Drag(args.mid(1));
+        return drag(args.mid(1));
     if (args.size() == 6 && args[0] == QLatin1String("export"))
-        return Export(args.mid(1));
+        return exportPicture(args.mid(1));
     std::fprintf(stderr, "usage: bench_composer drag BACKGROUND WATERMARK SCALE STEPS\n"
                          "       bench_composer export BACKGROUND WATERMARK X Y TARGET\n");
     return 2;

@@ -26,7 +26,7 @@
 
 namespace {
 
-size_t HeapInUse() {
+size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    const size_t heapBefore = HeapInUse();
+    const size_t heapBefore = heapInUse();
     const IpDatabase database(path);
-    const size_t heapAfter = HeapInUse();
+    const size_t heapAfter = heapInUse();
     if (database.state() != IpDatabase::State::Ready) {
         std::fprintf(stderr, "bench_ip_database: %s\n", qPrintable(database.problem()));
         return 1;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     IpLookupWindow window(AppContext{globals, desktop, settings, scratch, &database});
     window.show();

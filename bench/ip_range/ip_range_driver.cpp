@@ -25,7 +25,7 @@
 
 namespace {
 
-long ResidentKb() {
+long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -36,7 +36,7 @@ long ResidentKb() {
 }
 
 // The median of the 256 steps between the times from index `from` on, in nanoseconds.
-double MedianStep(const std::vector<qint64>& times, size_t from) {
+double medianStep(const std::vector<qint64>& times, size_t from) {
     std::vector<qint64> steps;
     for (size_t i = from; i < from + 256; ++i)
         steps.push_back(times[i + 1] - times[i]);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     settings.ipLocationHost = QStringLiteral("http://127.0.0.1:%1").arg(port);
     IpLookupWindow window(AppContext{globals, desktop, settings, scratch});
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
                              blockTimes.push_back(clock.nsecsElapsed());
                      });
 
-    const long rssStart = ResidentKb();
+    const long rssStart = residentKb();
     clock.start();
     window.RunIpQuery();
     const qint64 total = clock.nsecsElapsed();
-    const long rssEnd = ResidentKb();
+    const long rssEnd = residentKb();
 
     if (!desktop.messages.isEmpty() || blockTimes.size() != size_t(count)) {
         std::fprintf(
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     double first = 0;
     double last = 0;
     if (count >= 512) {
-        first = MedianStep(blockTimes, 0) / 1e3;
-        last = MedianStep(blockTimes, size_t(count) - 257) / 1e3;
+        first = medianStep(blockTimes, 0) / 1e3;
+        last = medianStep(blockTimes, size_t(count) - 257) / 1e3;
     }
     std::printf("%.3f %.3f %.3f %ld %ld\n", total / 1e6, first, last, rssStart, rssEnd);
     return 0;

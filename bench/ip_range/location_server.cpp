@@ -22,7 +22,7 @@ namespace {
 // 22 spaces, "地理位置：" in GBK.
 const std::string kMarker = std::string(22, ' ') + "\xb5\xd8\xc0\xed\xce\xbb\xd6\xc3\xa3\xba";
 
-std::string PageFor(const std::string& target) {
+std::string pageFor(const std::string& target) {
     std::string ip;
     const auto from = target.find("ip=");
     if (from != std::string::npos) {
@@ -34,7 +34,7 @@ std::string PageFor(const std::string& target) {
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-bool SendAll(int fd, const std::string& bytes) {
+bool sendAll(int fd, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -45,7 +45,7 @@ bool SendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-void Serve(int fd, int delayMs) {
+void serve(int fd, int delayMs) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string buffer;
@@ -68,9 +68,9 @@ void Serve(int fd, int delayMs) {
             if (delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             replies +=
-                PageFor(a == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1));
+                pageFor(a == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1));
         }
-        if (!replies.empty() && !SendAll(fd, replies))
+        if (!replies.empty() && !sendAll(fd, replies))
             break;
     }
     close(fd);
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
     for (;;) {
         const int fd = accept(listener, nullptr, nullptr);
         if (fd >= 0)
-            std::thread(Serve, fd, delayMs).detach();
+            std::thread(serve, fd, delayMs).detach();
     }
 }

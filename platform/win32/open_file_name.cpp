@@ -12,7 +12,7 @@
 namespace {
 
 // A text of the record: its bytes up to the first zero byte.
-QByteArray TextOf(const QByteArray& bytes) {
+QByteArray textOf(const QByteArray& bytes) {
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.left(zero);
 }
@@ -33,12 +33,12 @@ QList<FileFilter> recordFilters(const QByteArray& filter) {
     QByteArray description;
     QByteArray pattern;
     while (next(description) && !description.isEmpty() && next(pattern))
-        filters.append({FromGbk(description), FromGbk(pattern)});
+        filters.append({fromGbk(description), fromGbk(pattern)});
     return filters;
 }
 
 // Why the system dialog would not accept this choice and stay open; empty when it would.
-QString RefusalOf(const QStringList& files, bool fileMustExist, bool pathMustExist) {
+QString refusalOf(const QStringList& files, bool fileMustExist, bool pathMustExist) {
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (pathMustExist && !QFileInfo(info.absolutePath()).isDir())
@@ -52,16 +52,16 @@ QString RefusalOf(const QStringList& files, bool fileMustExist, bool pathMustExi
 // The chosen files in the buffer's form: one full path and a zero byte, or the folder, a zero
 // byte, each name followed by a zero byte, and a final zero byte. Empty when several files lie
 // in different folders, which that form cannot express.
-QByteArray AnswerBytes(const QStringList& files, bool multiSelect) {
+QByteArray answerBytes(const QStringList& files, bool multiSelect) {
     if (!multiSelect || files.size() == 1)
-        return ToGbk(files.first()) + '\0';
+        return toGbk(files.first()) + '\0';
     const QString folder = QFileInfo(files.first()).absolutePath();
-    QByteArray answer = ToGbk(folder) + '\0';
+    QByteArray answer = toGbk(folder) + '\0';
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (info.absolutePath() != folder)
             return {};
-        answer += ToGbk(info.fileName()) + '\0';
+        answer += toGbk(info.fileName()) + '\0';
     }
     return answer + '\0';
 }
@@ -72,15 +72,15 @@ FileDialogRequest requestOf(const OPENFILENAMEA& record, FileDialogRequest::Mode
     const uint32_t flags = record.Flags;
     FileDialogRequest request;
     request.mode = mode;
-    request.owner = WindowFromHandle(record.hwndOwner);
-    request.title = FromGbk(TextOf(record.lpstrTitle));
+    request.owner = windowFromHandle(record.hwndOwner);
+    request.title = fromGbk(textOf(record.lpstrTitle));
     request.filters = qtNameFilters(recordFilters(record.lpstrFilter));
     const qsizetype filterIndex = qsizetype(record.nFilterIndex) - 1;
     request.filterIndex =
         filterIndex >= 0 && filterIndex < request.filters.size() ? filterIndex : 0;
-    request.initialDir = FromGbk(TextOf(record.lpstrInitialDir));
-    request.initialName = FromGbk(TextOf(record.lpstrFile.left(capacity)));
-    request.defaultSuffix = FromGbk(TextOf(record.lpstrDefExt));
+    request.initialDir = fromGbk(textOf(record.lpstrInitialDir));
+    request.initialName = fromGbk(textOf(record.lpstrFile.left(capacity)));
+    request.defaultSuffix = fromGbk(textOf(record.lpstrDefExt));
     request.multiSelect = flags & OFN_ALLOWMULTISELECT;
     // The desktop cannot ask whether to create a missing file, so under a create prompt the
     // person's confirming the dialog stands for their yes.
@@ -90,7 +90,7 @@ FileDialogRequest requestOf(const OPENFILENAMEA& record, FileDialogRequest::Mode
     return request;
 }
 
-int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mode mode) {
+int32_t runDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mode mode) {
     const qsizetype capacity = std::min<qsizetype>(record.nMaxFile, record.lpstrFile.size());
     if (record.lStructSize != kOpenFileNameSize || capacity <= 0 ||
         ((record.Flags & OFN_ENABLEHOOK) && !record.lpfnHook))
@@ -99,15 +99,15 @@ int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mo
     const FileDialogRequest request = requestOf(record, mode, capacity);
     const bool pathMustExist = record.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
     for (;;) {
-        const FileDialogResult result = desktop.ShowFileDialog(request);
+        const FileDialogResult result = desktop.showFileDialog(request);
         if (!result.accepted || result.files.isEmpty())
             return 0;
-        const QString refusal = RefusalOf(result.files, request.fileMustExist, pathMustExist);
+        const QString refusal = refusalOf(result.files, request.fileMustExist, pathMustExist);
         if (!refusal.isEmpty()) {
-            desktop.MessageBox(request.owner, refusal, 16);
+            desktop.MessageBox(request.owner, refusal, kErrorMessage);
             continue;
         }
-        const QByteArray answer = AnswerBytes(result.files, request.multiSelect);
+        const QByteArray answer = answerBytes(result.files, request.multiSelect);
         if (answer.isEmpty() || answer.size() > capacity)
             return 0;
         char* buffer = record.lpstrFile.data();
@@ -122,16 +122,16 @@ int32_t RunDialog(OPENFILENAMEA& record, Desktop& desktop, FileDialogRequest::Mo
 } // namespace
 
 int32_t GetOpenFileNameA(OPENFILENAMEA& record, Desktop& desktop) {
-    return RunDialog(record, desktop, FileDialogRequest::Mode::Open);
+    return runDialog(record, desktop, FileDialogRequest::Mode::Open);
 }
 
 int32_t GetSaveFileNameA(OPENFILENAMEA& record, Desktop& desktop) {
-    return RunDialog(record, desktop, FileDialogRequest::Mode::Save);
+    return runDialog(record, desktop, FileDialogRequest::Mode::Save);
 }
 
 int32_t GetModuleHandleA(const QByteArray& moduleName) {
     if (moduleName.isEmpty())
         return kProgramModuleHandle;
-    const QByteArray own = ToGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const QByteArray own = toGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     return moduleName.compare(own, Qt::CaseInsensitive) == 0 ? kProgramModuleHandle : 0;
 }

@@ -8,7 +8,7 @@ int32_t SkinH_Attach(Skin& skin, const QString& folder) {
 }
 
 int32_t SkinH_SetAero(Skin& skin, int32_t window) {
-    QWidget* widget = WindowFromHandle(window);
+    QWidget* widget = windowFromHandle(window);
     if (!widget)
         return 0;
     skin.addGlow(*widget);

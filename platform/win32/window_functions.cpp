@@ -17,30 +17,30 @@ constexpr char kLayeredFlags[] = "zorveltaLayeredFlags";
 
 // The window behind the handle when its extended style is layered.
 QWidget* layeredWindow(int32_t window) {
-    QWidget* widget = WindowFromHandle(window);
+    QWidget* widget = windowFromHandle(window);
     return widget && (widget->property(kExStyle).toInt() & WS_EX_LAYERED) ? widget : nullptr;
 }
 
 } // namespace
 
-int32_t ToColorRef(const QColor& color) {
+int32_t toColorRef(const QColor& color) {
     const QColor rgb = color.toRgb();
     return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
 }
 
-QColor FromColorRef(int32_t colorRef) {
+QColor fromColorRef(int32_t colorRef) {
     return QColor(colorRef & 0xff, (colorRef >> 8) & 0xff, (colorRef >> 16) & 0xff);
 }
 
 int32_t GetWindowLongA(int32_t window, int32_t index) {
-    QWidget* widget = WindowFromHandle(window);
+    QWidget* widget = windowFromHandle(window);
     if (!widget || index != GWL_EXSTYLE)
         return 0;
     return widget->property(kExStyle).toInt();
 }
 
 int32_t SetWindowLongA(int32_t window, int32_t index, int32_t newLong) {
-    QWidget* widget = WindowFromHandle(window);
+    QWidget* widget = windowFromHandle(window);
     if (!widget || index != GWL_EXSTYLE)
         return 0;
     const int32_t previous = widget->property(kExStyle).toInt();
@@ -68,7 +68,7 @@ int32_t SetLayeredWindowAttributes(int32_t window, int32_t colorKey, int32_t alp
     else
         LayeredOpacity(*widget).clear();
     if (flags & LWA_COLORKEY)
-        ColorKeyMask::of(*widget).attach(FromColorRef(colorKey));
+        ColorKeyMask::of(*widget).attach(fromColorRef(colorKey));
     else if (ColorKeyMask* mask = ColorKeyMask::find(*widget))
         mask->detach();
     return 1;
@@ -88,8 +88,8 @@ int32_t GetLayeredWindowAttributes(int32_t window, int32_t* colorKey, int32_t* a
     return 1;
 }
 
-std::optional<QRegion> ColorKeyRegion(int32_t window) {
-    QWidget* widget = WindowFromHandle(window);
+std::optional<QRegion> colorKeyRegion(int32_t window) {
+    QWidget* widget = windowFromHandle(window);
     ColorKeyMask* mask = widget ? ColorKeyMask::find(*widget) : nullptr;
     if (!mask || !mask->isAttached())
         return std::nullopt;

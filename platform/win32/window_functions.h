@@ -38,8 +38,8 @@ int32_t GetLayeredWindowAttributes(int32_t window, int32_t* colorKey, int32_t* a
 
 // The part of a colour-keyed window that shows, in window coordinates: every pixel that is
 // not of the key colour (empty when all are). Nothing for a window without a colour key.
-std::optional<QRegion> ColorKeyRegion(int32_t window);
+std::optional<QRegion> colorKeyRegion(int32_t window);
 
 // Conversions between Qt colours and Windows colour values (0x00BBGGRR).
-int32_t ToColorRef(const QColor& color);
-QColor FromColorRef(int32_t colorRef);
+int32_t toColorRef(const QColor& color);
+QColor fromColorRef(int32_t colorRef);

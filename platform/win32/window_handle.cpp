@@ -10,7 +10,7 @@ struct HandleTable {
     QHash<int32_t, QPointer<QWidget>> windows;
     int32_t next = 0x10000;
 };
-HandleTable& Table() {
+HandleTable& handleTable() {
     // Process-wide, as on Windows: a handle is a bare number that any code may hold and must
     // turn back into its window without an owner to ask.
     static HandleTable table;
@@ -24,15 +24,16 @@ int32_t GetWindowHandle(QWidget* window) {
     const QVariant stored = window->property("zorveltaHandle");
     if (stored.isValid())
         return stored.toInt();
-    HandleTable& table = Table();
+    HandleTable& table = handleTable();
     const int32_t handle = table.next;
     table.next += 4;
     table.windows.insert(handle, window);
     window->setProperty("zorveltaHandle", handle);
-    QObject::connect(window, &QObject::destroyed, [handle] { Table().windows.remove(handle); });
+    QObject::connect(window, &QObject::destroyed,
+                     [handle] { handleTable().windows.remove(handle); });
     return handle;
 }
 
-QWidget* WindowFromHandle(int32_t handle) {
-    return Table().windows.value(handle);
+QWidget* windowFromHandle(int32_t handle) {
+    return handleTable().windows.value(handle);
 }

@@ -8,4 +8,4 @@ class QWidget;
 // A window keeps its handle for its lifetime; 0 means none.
 int32_t GetWindowHandle(QWidget* window);
 // The live window behind a handle, or nullptr.
-QWidget* WindowFromHandle(int32_t handle);
+QWidget* windowFromHandle(int32_t handle);

@@ -20,12 +20,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A fetch manager that accepts the test server's own certificate, and no other unknown one.
-std::unique_ptr<QNetworkAccessManager> TrustingTheTestServer() {
-    auto manager = NewFetchManager();
+std::unique_ptr<QNetworkAccessManager> trustingTheTestServer() {
+    auto manager = newFetchManager();
     QObject::connect(manager.get(), &QNetworkAccessManager::sslErrors,
                      [](QNetworkReply* reply, const QList<QSslError>&) {
                          if (reply->sslConfiguration().peerCertificate() ==
-                             HttpTestServer::Certificate())
+                             HttpTestServer::certificate())
                              reply->ignoreSslErrors();
                      });
     return manager;
@@ -86,7 +86,7 @@ TEST(FetchUrl, EveryFailureGivesEmptyBytes) {
         FetchOptions options;
         options.timeout = 300ms;
         options.maxBytes = c.maxBytes;
-        const FetchResult result = Fetch(server.baseUrl().toUtf8() + "/p", options);
+        const FetchResult result = fetch(server.baseUrl().toUtf8() + "/p", options);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.body, c.body) << c.name;
         EXPECT_EQ(FetchUrl(server.baseUrl().toUtf8() + "/p", options), c.body) << c.name;
@@ -100,15 +100,15 @@ TEST(FetchUrl, RefusedConnectionAndBadAddressFail) {
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
         port = closed.serverPort();
     }
-    const FetchResult refused = Fetch("http://127.0.0.1:" + QByteArray::number(port) + "/");
+    const FetchResult refused = fetch("http://127.0.0.1:" + QByteArray::number(port) + "/");
     EXPECT_EQ(refused.outcome, FetchOutcome::Failed);
     EXPECT_TRUE(refused.body.isEmpty());
     // A connection refused by the system itself fails at once, not at the time-out.
     FetchOptions patient;
     patient.timeout = 30s;
-    EXPECT_EQ(Fetch("http://255.255.255.255:9/", patient).outcome, FetchOutcome::Failed);
-    EXPECT_EQ(Fetch("not an address").outcome, FetchOutcome::Failed);
-    EXPECT_EQ(Fetch("ftp://127.0.0.1/x").outcome, FetchOutcome::Failed);
+    EXPECT_EQ(fetch("http://255.255.255.255:9/", patient).outcome, FetchOutcome::Failed);
+    EXPECT_EQ(fetch("not an address").outcome, FetchOutcome::Failed);
+    EXPECT_EQ(fetch("ftp://127.0.0.1/x").outcome, FetchOutcome::Failed);
 }
 
 TEST(FetchUrl, SendsTheAddressAsBuiltAndEscapesOnlyWhatCannotStandInARequestLine) {
@@ -143,8 +143,8 @@ TEST(FetchUrl, CancelAbortsTheWaitAndEveryLaterFetch) {
     FetchOptions options;
     options.timeout = 30s; // a fetch that is not aborted ends as TimedOut, not Cancelled
     options.cancel = &cancel;
-    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/a", options).outcome, FetchOutcome::Cancelled);
-    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/b", options).outcome, FetchOutcome::Cancelled);
+    EXPECT_EQ(fetch(server.baseUrl().toUtf8() + "/a", options).outcome, FetchOutcome::Cancelled);
+    EXPECT_EQ(fetch(server.baseUrl().toUtf8() + "/b", options).outcome, FetchOutcome::Cancelled);
     QTest::qWait(50);
     ASSERT_EQ(server.requests.size(), 1);
     cancel.reset();
@@ -178,7 +178,7 @@ TEST(FetchUrl, WhileWaitingOnlyTheStopControlTakesInput) {
     options.timeout = 30s;
     options.cancel = &cancel;
     options.inputControl = stop;
-    EXPECT_EQ(Fetch(server.baseUrl().toUtf8() + "/", options).outcome, FetchOutcome::Cancelled);
+    EXPECT_EQ(fetch(server.baseUrl().toUtf8() + "/", options).outcome, FetchOutcome::Cancelled);
     EXPECT_EQ(otherClicks, 0);
     // Once the wait is over, input flows again.
     QTest::mouseClick(other, Qt::LeftButton);
@@ -189,14 +189,14 @@ TEST(FetchUrl, WhileWaitingOnlyTheStopControlTakesInput) {
 // meantime, the next fetch goes over a new one, and the request is sent once.
 TEST(FetchUrl, ReusesTheConnectionAndReplacesOneTheServerClosed) {
     HttpTestServer server;
-    const auto manager = NewFetchManager();
+    const auto manager = newFetchManager();
     FetchOptions options;
     options.manager = manager.get();
     QList<quint16> connections; // the client's port of each request's connection
     bool closeAfterAnswer = false;
     server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
         connections.append(socket->peerPort());
-        socket->write(HttpTestServer::Response(200, request.target));
+        socket->write(HttpTestServer::response(200, request.target));
         if (closeAfterAnswer)
             socket->disconnectFromHost();
     });
@@ -236,12 +236,12 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
         else if (target == "/nowhere")
             location = "";
         if (target == "/final") {
-            socket->write(HttpTestServer::Response(200, "arrived"));
+            socket->write(HttpTestServer::response(200, "arrived"));
             return;
         }
         const QByteArray header =
             location.isEmpty() ? QByteArray() : "Location: " + location + "\r\n";
-        socket->write(HttpTestServer::Response(302, "moved", "text/html", header));
+        socket->write(HttpTestServer::response(302, "moved", "text/html", header));
     });
     const struct {
         const char* path;
@@ -257,7 +257,7 @@ TEST(FetchUrl, FollowsRedirectsUpToFifty) {
     FetchOptions options;
     options.timeout = 30s; // the loop must end at the redirect limit, not at the time-out
     for (const auto& c : cases) {
-        const FetchResult result = Fetch(server.baseUrl().toUtf8() + c.path, options);
+        const FetchResult result = fetch(server.baseUrl().toUtf8() + c.path, options);
         EXPECT_EQ(result.outcome, c.outcome) << c.path;
         EXPECT_EQ(result.body, c.body) << c.path;
     }
@@ -301,7 +301,7 @@ TEST(FetchUrl, ALongHeadGivesTheSameResultOverHttpAndHttps) {
     for (int i = 0; i < 50; ++i)
         manyFields += "X-Field-" + QByteArray::number(i) + ": " + QByteArray(1400, 'b') + "\r\n";
     ASSERT_GE(manyFields.size(), 70000);
-    const auto manager = TrustingTheTestServer();
+    const auto manager = trustingTheTestServer();
     FetchOptions options;
     options.timeout = 5s;
     options.manager = manager.get();
@@ -309,9 +309,9 @@ TEST(FetchUrl, ALongHeadGivesTheSameResultOverHttpAndHttps) {
         for (const auto scheme : {HttpTestServer::Scheme::Http, HttpTestServer::Scheme::Https}) {
             HttpTestServer server(scheme);
             server.setHandler([&](const HttpTestServer::Request&, QTcpSocket* socket) {
-                socket->write(HttpTestServer::Response(200, "page", "text/html", extra));
+                socket->write(HttpTestServer::response(200, "page", "text/html", extra));
             });
-            const FetchResult result = Fetch(server.baseUrl().toUtf8() + "/", options);
+            const FetchResult result = fetch(server.baseUrl().toUtf8() + "/", options);
             EXPECT_EQ(result.outcome, FetchOutcome::Ok) << server.baseUrl().toStdString();
             EXPECT_EQ(result.body, "page") << server.baseUrl().toStdString();
         }
@@ -326,15 +326,15 @@ TEST(FetchUrl, NeverFollowsARedirectFromHttpsDownToHttp) {
         const QByteArray location = request.target == "/down" ? plain.baseUrl().toUtf8() + "/x"
                                                               : secure.baseUrl().toUtf8() + "/x";
         if (request.target == "/x")
-            socket->write(HttpTestServer::Response(200, "secure"));
+            socket->write(HttpTestServer::response(200, "secure"));
         else
-            socket->write(HttpTestServer::Response(302, "moved", "text/html",
+            socket->write(HttpTestServer::response(302, "moved", "text/html",
                                                    "Location: " + location + "\r\n"));
     });
-    const auto manager = TrustingTheTestServer();
+    const auto manager = trustingTheTestServer();
     FetchOptions options;
     options.manager = manager.get();
     EXPECT_EQ(FetchUrl(secure.baseUrl().toUtf8() + "/same", options), "secure");
-    EXPECT_EQ(Fetch(secure.baseUrl().toUtf8() + "/down", options).outcome, FetchOutcome::Failed);
+    EXPECT_EQ(fetch(secure.baseUrl().toUtf8() + "/down", options).outcome, FetchOutcome::Failed);
     EXPECT_TRUE(plain.requests.isEmpty());
 }

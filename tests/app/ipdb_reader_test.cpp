@@ -15,7 +15,7 @@ using V4 = uint32_t;
 constexpr auto A = IpdbWriter::V4;
 
 // A handful of networks with neighbours left empty between them.
-IpdbWriter SmallDatabase() {
+IpdbWriter smallDatabase() {
     IpdbWriter writer;
     writer.add(A(1, 0, 0, 0), 24, {"澳大利亚", "", "", "", "", "APNIC", "AU", "OC"});
     writer.add(A(1, 0, 1, 0), 24, {"中国", "福建", "福州", "", "", "电信", "CN", "AS"});
@@ -37,7 +37,7 @@ struct ExactBytes {
     }
 };
 
-std::string Country(const IpdbReader::Lookup& found) {
+std::string country(const IpdbReader::Lookup& found) {
     return found.status == IpdbReader::Status::Found ? std::string(found.values.at(0))
                                                      : std::string("-");
 }
@@ -67,16 +67,16 @@ TEST(IpdbReader, FindsTheRecordOfEveryAddressUpToTheEdgesOfItsNetwork) {
         {A(0, 0, 0, 0), "-"},
     };
     for (const bool ipv6Tree : {true, false}) {
-        const IpdbWriter::Image image = SmallDatabase().build(ipv6Tree);
+        const IpdbWriter::Image image = smallDatabase().build(ipv6Tree);
         ExactBytes bytes(image.bytes);
         QString damage;
         const std::optional<IpdbReader> reader =
-            IpdbReader::Open(bytes.data.get(), bytes.size, &damage);
+            IpdbReader::open(bytes.data.get(), bytes.size, &damage);
         ASSERT_TRUE(reader) << damage.toStdString();
-        EXPECT_EQ(reader->fieldNames(), IpdbWriter::StandardFields());
+        EXPECT_EQ(reader->fieldNames(), IpdbWriter::standardFields());
         EXPECT_EQ(reader->buildTime(), 1789565555);
         for (const auto& c : cases)
-            EXPECT_EQ(Country(reader->lookupV4(c.address)), c.country)
+            EXPECT_EQ(country(reader->lookupV4(c.address)), c.country)
                 << "ipv6 tree " << ipv6Tree << ", address " << std::hex << c.address;
 
         const IpdbReader::Lookup guangzhou = reader->lookupV4(A(183, 62, 57, 1));
@@ -95,7 +95,7 @@ TEST(IpdbReader, ReadsTheCnLanguageWhereverItStandsInTheRecord) {
     QByteArray json = image.bytes.mid(4, image.bodyOffset - 4);
     json.replace("{\"CN\":0}", "{\"EN\":0,\"CN\":2}");
     ExactBytes bytes(image.withHeader(json));
-    const auto reader = IpdbReader::Open(bytes.data.get(), bytes.size, nullptr);
+    const auto reader = IpdbReader::open(bytes.data.get(), bytes.size, nullptr);
     ASSERT_TRUE(reader);
     const std::vector<std::string_view> expected{"日本", "东京"};
     EXPECT_EQ(reader->lookupV4(A(10, 1, 2, 3)).values, expected);
@@ -103,7 +103,7 @@ TEST(IpdbReader, ReadsTheCnLanguageWhereverItStandsInTheRecord) {
 
 // Each damage is told apart from a good file, in words, and nothing is read out of bounds.
 TEST(IpdbReader, DamagedFilesGiveAClearReasonNeverACrashOrAHang) {
-    const IpdbWriter::Image good = SmallDatabase().build();
+    const IpdbWriter::Image good = smallDatabase().build();
     const QByteArray json = good.bytes.mid(4, good.bodyOffset - 4);
     auto header = [&](const char* from, const char* to) {
         return good.withHeader(QByteArray(json).replace(from, to));
@@ -133,7 +133,7 @@ TEST(IpdbReader, DamagedFilesGiveAClearReasonNeverACrashOrAHang) {
     for (const auto& c : openFailures) {
         ExactBytes bytes(c.bytes);
         QString damage;
-        EXPECT_FALSE(IpdbReader::Open(bytes.data.get(), bytes.size, &damage)) << c.name;
+        EXPECT_FALSE(IpdbReader::open(bytes.data.get(), bytes.size, &damage)) << c.name;
         EXPECT_EQ(damage, QString::fromUtf8(c.reason)) << c.name;
     }
 
@@ -177,7 +177,7 @@ TEST(IpdbReader, DamagedFilesGiveAClearReasonNeverACrashOrAHang) {
     };
     for (const auto& c : lookupFailures) {
         ExactBytes bytes(c.bytes);
-        const auto reader = IpdbReader::Open(bytes.data.get(), bytes.size, nullptr);
+        const auto reader = IpdbReader::open(bytes.data.get(), bytes.size, nullptr);
         ASSERT_TRUE(reader) << c.name;
         const IpdbReader::Lookup found = reader->lookupV4(c.address);
         EXPECT_EQ(found.status, IpdbReader::Status::Damaged) << c.name;
@@ -185,7 +185,7 @@ TEST(IpdbReader, DamagedFilesGiveAClearReasonNeverACrashOrAHang) {
         EXPECT_TRUE(found.values.empty()) << c.name;
         // The damage is where it is: an address elsewhere is still answered.
         if (c.bytes != cycleAtTop.bytes) {
-            EXPECT_EQ(Country(reader->lookupV4(A(8, 8, 8, 8))), "美国") << c.name;
+            EXPECT_EQ(country(reader->lookupV4(A(8, 8, 8, 8))), "美国") << c.name;
         }
     }
 }
@@ -193,14 +193,14 @@ TEST(IpdbReader, DamagedFilesGiveAClearReasonNeverACrashOrAHang) {
 // Every cut of a good file, at every length, either fails to open or answers every lookup with
 // some result, reading only the bytes that are there.
 TEST(IpdbReader, EveryTruncationOfAGoodFileIsSafe) {
-    const QByteArray whole = SmallDatabase().build().bytes;
+    const QByteArray whole = smallDatabase().build().bytes;
     const V4 probes[] = {A(0, 0, 0, 0), A(1, 0, 0, 7),     A(1, 0, 1, 9),
                          A(8, 8, 8, 8), A(183, 62, 57, 1), A(255, 255, 255, 255)};
     int opened = 0;
     for (qsizetype length = 0; length < whole.size(); ++length) {
         ExactBytes bytes(whole.left(length));
         QString damage;
-        const auto reader = IpdbReader::Open(bytes.data.get(), bytes.size, &damage);
+        const auto reader = IpdbReader::open(bytes.data.get(), bytes.size, &damage);
         if (!reader) {
             EXPECT_FALSE(damage.isEmpty()) << length;
             continue;
@@ -214,10 +214,10 @@ TEST(IpdbReader, EveryTruncationOfAGoodFileIsSafe) {
     // Only cuts inside the records still open; the last one loses the last record.
     EXPECT_GT(opened, 0);
     ExactBytes cut(whole.left(whole.size() - 1));
-    const auto reader = IpdbReader::Open(cut.data.get(), cut.size, nullptr);
+    const auto reader = IpdbReader::open(cut.data.get(), cut.size, nullptr);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->lookupV4(A(255, 255, 255, 255)).status, IpdbReader::Status::Damaged);
-    EXPECT_EQ(Country(reader->lookupV4(A(183, 62, 57, 1))), "中国");
+    EXPECT_EQ(country(reader->lookupV4(A(183, 62, 57, 1))), "中国");
 }
 
 TEST(IpDatabase, OpensAFileMappedAndSaysWhyItCannot) {
@@ -229,12 +229,12 @@ TEST(IpDatabase, OpensAFileMappedAndSaysWhyItCannot) {
         file.write(bytes);
         return file.fileName();
     };
-    const QByteArray good = SmallDatabase().build().bytes;
+    const QByteArray good = smallDatabase().build().bytes;
 
     const IpDatabase ready(write("good.ipdb", good));
     EXPECT_EQ(ready.state(), IpDatabase::State::Ready);
     ASSERT_NE(ready.reader(), nullptr);
-    EXPECT_EQ(Country(ready.reader()->lookupV4(A(183, 62, 57, 1))), "中国");
+    EXPECT_EQ(country(ready.reader()->lookupV4(A(183, 62, 57, 1))), "中国");
     EXPECT_EQ(ready.buildDate(), QDate(2026, 9, 16));
 
     const struct {

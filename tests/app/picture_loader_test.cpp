@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray Encode(const QImage& image, const char* format,
+QByteArray encode(const QImage& image, const char* format,
                   QImageIOHandler::Transformations transformation = {}) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -30,12 +30,12 @@ TEST(PictureLoader, DecodesAndAppliesTheExifOrientation) {
     wide.setPixel(1, 0, qRgb(0, 0, 255));
     // Stored 2 x 1, to be shown turned a quarter: the loader gives the upright 1 x 2.
     const PictureLoadResult turned =
-        LoadPictureBytes(Encode(wide, "jpeg", QImageIOHandler::TransformationRotate90), "a.jpg");
+        loadPictureBytes(encode(wide, "jpeg", QImageIOHandler::TransformationRotate90), "a.jpg");
     ASSERT_TRUE(turned.ok()) << turned.error.toStdString();
     EXPECT_EQ(turned.image.size(), QSize(1, 2));
     EXPECT_TRUE(turned.error.isEmpty());
 
-    const PictureLoadResult png = LoadPictureBytes(Encode(wide, "png"), "b.png");
+    const PictureLoadResult png = loadPictureBytes(encode(wide, "png"), "b.png");
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png.image.pixel(1, 0), qRgb(0, 0, 255));
 }
@@ -43,7 +43,7 @@ TEST(PictureLoader, DecodesAndAppliesTheExifOrientation) {
 TEST(PictureLoader, ReducedJpegDecodeStaysAtLeastTheAskedSize) {
     QImage big(1600, 1200, QImage::Format_RGB32);
     big.fill(Qt::darkGreen);
-    const QByteArray jpeg = Encode(big, "jpeg");
+    const QByteArray jpeg = encode(big, "jpeg");
     const struct {
         QSize atLeast;
         QSize expected;
@@ -57,7 +57,7 @@ TEST(PictureLoader, ReducedJpegDecodeStaysAtLeastTheAskedSize) {
     for (const auto& c : cases) {
         PictureLoadOptions options;
         options.atLeast = c.atLeast;
-        const PictureLoadResult r = LoadPictureBytes(jpeg, "big.jpg", options);
+        const PictureLoadResult r = loadPictureBytes(jpeg, "big.jpg", options);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.image.size(), c.expected) << c.atLeast.width() << "x" << c.atLeast.height();
     }
@@ -72,15 +72,15 @@ TEST(PictureLoader, RefusesWithAMessageNamingTheFile) {
         {"just some text, not a picture", "不支持"},
         {QByteArray("\xff\xd8\xff\xe0") + QByteArray(40, '\x17'), "损坏"},
         // Declares 20000 x 20000 = 400 megapixels: refused from the header alone.
-        {JpegDeclaring(20000, 20000), "20000 x 20000"},
+        {jpegDeclaring(20000, 20000), "20000 x 20000"},
     };
     for (const auto& c : cases) {
-        const PictureLoadResult r = LoadPictureBytes(c.bytes, "坏图.jpg");
+        const PictureLoadResult r = loadPictureBytes(c.bytes, "坏图.jpg");
         EXPECT_FALSE(r.ok());
         EXPECT_TRUE(r.error.contains("坏图.jpg")) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mustContain))) << r.error.toStdString();
     }
-    const PictureLoadResult missing = LoadPictureFile(QDir::temp().filePath("no-such-picture.bmp"));
+    const PictureLoadResult missing = loadPictureFile(QDir::temp().filePath("no-such-picture.bmp"));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error.contains("no-such-picture.bmp"));
 }
@@ -179,7 +179,7 @@ TEST(PictureLoader, CorpusPicturesEachGiveTheirKnownOutcome) {
         ASSERT_NE(it, expected.end()) << "no known outcome for " << name.toStdString();
         QElapsedTimer clock;
         clock.start();
-        const PictureLoadResult r = LoadPictureFile(corpus.filePath(name));
+        const PictureLoadResult r = loadPictureFile(corpus.filePath(name));
         const std::string label = name.toStdString();
         // A guard against hangs (endless loops, bombs), not a speed test.
         EXPECT_LT(clock.elapsed(), 30000) << label;

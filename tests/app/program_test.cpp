@@ -11,11 +11,11 @@ TEST(Program, StartsWithEmptyListAndReleasesItOnCloseWithExitCodeZero) {
     ProgramGlobals globals;
     globals.gPictureFiles = {"/stale/a.jpg"};
     ScriptedDesktop desktop;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     QStringList seenAtStart{"unset"};
     QWidget* shown = nullptr;
-    const int code = RunProgram({globals, desktop, settings, scratch}, [&](AppContext context) {
+    const int code = runProgram({globals, desktop, settings, scratch}, [&](AppContext context) {
         seenAtStart = context.globals.gPictureFiles; // start window loads after the list is made
         auto window = std::make_unique<QWidget>();
         shown = window.get();

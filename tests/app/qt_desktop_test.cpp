@@ -18,7 +18,7 @@ public:
         qputenv("PATH", QFile::encodeName(dir_.path()) + ":" + oldPath_);
     }
     ~FakeOpener() { qputenv("PATH", oldPath_); }
-    QString Path(const char* name) const { return dir_.filePath(name); }
+    QString path(const char* name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;
@@ -33,22 +33,22 @@ TEST(QtDesktopOpenFile, TellsWhetherAProgramTookTheFile) {
     QtDesktop desktop;
     {
         FakeOpener opener("echo \"$1\" > \"$(dirname \"$0\")/asked\"; exit 0");
-        EXPECT_TRUE(desktop.OpenFile("/some/picture 1.jpg"));
-        QFile asked(opener.Path("asked"));
+        EXPECT_TRUE(desktop.openFile("/some/picture 1.jpg"));
+        QFile asked(opener.path("asked"));
         ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
         EXPECT_EQ(asked.readAll(), "/some/picture 1.jpg\n");
     }
     {
         FakeOpener opener("exit 3"); // xdg-open: no program for this kind of file
-        EXPECT_FALSE(desktop.OpenFile("/some/picture.jpg"));
+        EXPECT_FALSE(desktop.openFile("/some/picture.jpg"));
     }
     {
         FakeOpener opener("exit 4");
-        EXPECT_FALSE(desktop.OpenFile("/some/picture.jpg"));
+        EXPECT_FALSE(desktop.openFile("/some/picture.jpg"));
     }
     {
         // An opener that stays with the program it started has handed the file over.
         FakeOpener opener("sleep 30");
-        EXPECT_TRUE(desktop.OpenFile("/some/picture.jpg"));
+        EXPECT_TRUE(desktop.openFile("/some/picture.jpg"));
     }
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // The folder exists, is a real folder (no link), belongs to us and nobody else may enter it.
-bool IsPrivateFolder(const QString& path) {
+bool isPrivateFolder(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
@@ -39,7 +39,7 @@ TEST(Files, WriteFileReplacesWholeAndReadFileGivesEmptyWhenUnreadable) {
 
 TEST(Files, ScratchFolderIsPrivate) {
     ScratchFolder owner;
-    const QString scratch = GetScratchFolder(owner);
+    const QString scratch = getScratchFolder(owner);
     ASSERT_FALSE(scratch.isEmpty());
     EXPECT_FALSE(scratch.endsWith('/'));
     const QFileInfo info(scratch);
@@ -82,15 +82,15 @@ TEST(Files, UnusableScratchFolderGivesWayToAPrivateOneGoneWithItsOwner) {
             std::vector<QString> seen(4);
             std::vector<std::thread> threads;
             for (QString& path : seen)
-                threads.emplace_back([&owner, &path] { path = GetScratchFolder(owner); });
+                threads.emplace_back([&owner, &path] { path = getScratchFolder(owner); });
             for (std::thread& thread : threads)
                 thread.join();
             fallback = seen[0];
             EXPECT_TRUE(fallback.startsWith(temp + "/zorvelta-")) << fallback.toStdString();
-            EXPECT_TRUE(IsPrivateFolder(fallback));
+            EXPECT_TRUE(isPrivateFolder(fallback));
             for (const QString& path : seen)
                 EXPECT_EQ(path, fallback);
-            EXPECT_EQ(GetScratchFolder(owner), fallback);
+            EXPECT_EQ(getScratchFolder(owner), fallback);
             EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
             EXPECT_TRUE(WriteFile(fallback + "/temp1.jpg", "canvas"));
         }
@@ -107,8 +107,8 @@ TEST(Files, UnusableScratchFolderGivesWayToAPrivateOneGoneWithItsOwner) {
     const ScopedEnv usual("ZORVELTA_SCRATCH_DIR", QFile::encodeName(usualPath));
     {
         ScratchFolder owner;
-        EXPECT_EQ(GetScratchFolder(owner), usualPath);
+        EXPECT_EQ(getScratchFolder(owner), usualPath);
     }
-    EXPECT_TRUE(IsPrivateFolder(usualPath));
+    EXPECT_TRUE(isPrivateFolder(usualPath));
     EXPECT_TRUE(QDir(temp).isEmpty());
 }

@@ -17,12 +17,12 @@ TEST(ToNumber, ReadsTheLeadingNumberAndGivesZeroOtherwise) {
 }
 
 TEST(TruncateToInt32, TruncatesTowardZeroAndKeepsLow32Bits) {
-    EXPECT_EQ(TruncateToInt32(670.9), 670);
-    EXPECT_EQ(TruncateToInt32(-5.9), -5);
-    EXPECT_EQ(TruncateToInt32(4294967296.0 + 7), 7);           // low 32 bits of 2^32 + 7
-    EXPECT_EQ(TruncateToInt32(2147483648.0), -2147483647 - 1); // wraps like the low bits do
-    EXPECT_EQ(TruncateToInt32(1e30), 0);                       // outside 64 bits
-    EXPECT_EQ(TruncateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(truncateToInt32(670.9), 670);
+    EXPECT_EQ(truncateToInt32(-5.9), -5);
+    EXPECT_EQ(truncateToInt32(4294967296.0 + 7), 7);           // low 32 bits of 2^32 + 7
+    EXPECT_EQ(truncateToInt32(2147483648.0), -2147483647 - 1); // wraps like the low bits do
+    EXPECT_EQ(truncateToInt32(1e30), 0);                       // outside 64 bits
+    EXPECT_EQ(truncateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST(SplitText, KeepsEmptyPiecesIncludingTrailingOnes) {
@@ -49,7 +49,7 @@ TEST(FindAndMidText, UseOneBasedBytePositions) {
 
 TEST(Gbk, RoundTripsChineseText) {
     const QByteArray gbk("\xb2\xe9\xd1\xaf"); // 查询
-    EXPECT_EQ(FromGbk(gbk), QStringLiteral("查询"));
-    EXPECT_EQ(ToGbk(QStringLiteral("查询")), gbk);
+    EXPECT_EQ(fromGbk(gbk), QStringLiteral("查询"));
+    EXPECT_EQ(toGbk(QStringLiteral("查询")), gbk);
     EXPECT_EQ(ToText(-12), "-12");
 }

@@ -34,23 +34,23 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(Path("scratch")));
+        ASSERT_TRUE(QDir().mkpath(path("scratch")));
     }
 
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
 
-    QString Folder(const QString& name) const {
-        EXPECT_TRUE(QDir().mkpath(Path(name)));
-        return Path(name);
+    QString folder(const QString& name) const {
+        EXPECT_TRUE(QDir().mkpath(path(name)));
+        return path(name);
     }
 
     // The environment of a shell on a machine without a desktop.
-    QProcessEnvironment Environment() const {
+    QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert("ZORVELTA_SCRATCH_DIR", Path("scratch"));
-        environment.insert("ZORVELTA_IP_DB", Path("missing.ipdb"));
+        environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
+        environment.insert("ZORVELTA_IP_DB", path("missing.ipdb"));
         for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
             environment.insert(it.key(), it.value());
         return environment;
@@ -58,10 +58,10 @@ protected:
 
     // Runs the program to its end while this process's event loop keeps serving (the test
     // HTTP server lives on it). whenStarted runs once the first line reaches standard output.
-    Finished Run(const QStringList& arguments,
-                 const std::function<void(QProcess&)>& onFirstOutput = {}) {
+    Finished runProgram(const QStringList& arguments,
+                        const std::function<void(QProcess&)>& onFirstOutput = {}) {
         QProcess process;
-        process.setProcessEnvironment(Environment());
+        process.setProcessEnvironment(environment());
         QEventLoop loop;
         QByteArray out;
         bool told = false;
@@ -99,25 +99,25 @@ protected:
     QHash<QString, QString> extraEnvironment_;
 };
 
-QStringList Lines(const QString& text) {
+QStringList lines(const QString& text) {
     return text.split('\n', Qt::SkipEmptyParts);
 }
 
 // The four pictures of a resize folder, one of them broken.
-void MakeResizeSource(const QString& folder) {
-    SavePicture(Bands(120, 160, {kRed, kGreen, kBlue, kYellow}), folder + "/a.jpg");
-    SavePicture(Bands(90, 90, {kRed, kBlue}), folder + "/b.gif");
-    SavePicture(Bands(64, 48, {kRed, kGreen}), folder + "/c.bmp");
-    SaveBytes("not a picture at all", folder + "/broken.jpg");
+void makeResizeSource(const QString& folder) {
+    savePicture(bands(120, 160, {kRed, kGreen, kBlue, kYellow}), folder + "/a.jpg");
+    savePicture(bands(90, 90, {kRed, kBlue}), folder + "/b.gif");
+    savePicture(bands(64, 48, {kRed, kGreen}), folder + "/c.bmp");
+    saveBytes("not a picture at all", folder + "/broken.jpg");
 }
 
 TEST_F(CliTest, ResizeWritesTheResizersNumberingAndListsTheUnreadablePicture) {
-    const QString source = Folder("source");
-    const QString target = Folder("target");
-    MakeResizeSource(source);
+    const QString source = folder("source");
+    const QString target = folder("target");
+    makeResizeSource(source);
 
     const Finished run =
-        Run({"resize", source, target, "--width", "60", "--height=80", "--strip", "20"});
+        runProgram({"resize", source, target, "--width", "60", "--height=80", "--strip", "20"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
 
@@ -134,13 +134,13 @@ TEST_F(CliTest, ResizeWritesTheResizersNumberingAndListsTheUnreadablePicture) {
             continue;
         }
         expected << output;
-        const QImage written = Decode(output);
+        const QImage written = decode(output);
         ASSERT_FALSE(written.isNull()) << output.toStdString();
         EXPECT_EQ(written.size(), QSize(60, 80));
-        EXPECT_TRUE(Near(written.pixel(30, 2), kRed,
+        EXPECT_TRUE(near(written.pixel(30, 2), kRed,
                          kJpegScalingTolerance)); // every picture starts with red
     }
-    EXPECT_EQ(Lines(run.out), expected);
+    EXPECT_EQ(lines(run.out), expected);
     EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 3);
     EXPECT_TRUE(run.err.contains("broken.jpg")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("处理完成：3 张图片")) << run.err.toStdString();
@@ -149,36 +149,36 @@ TEST_F(CliTest, ResizeWritesTheResizersNumberingAndListsTheUnreadablePicture) {
 }
 
 TEST_F(CliTest, ResizeOfGoodPicturesEndsWithZero) {
-    const QString source = Folder("source");
-    const QString target = Folder("target");
-    SavePicture(Bands(50, 50, {kBlue}), source + "/only.bmp");
-    const Finished run = Run({"resize", source, target});
+    const QString source = folder("source");
+    const QString target = folder("target");
+    savePicture(bands(50, 50, {kBlue}), source + "/only.bmp");
+    const Finished run = runProgram({"resize", source, target});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Decode(target + "/1_1.jpg").size(), QSize(670, 990));
+    EXPECT_EQ(decode(target + "/1_1.jpg").size(), QSize(670, 990));
 }
 
 // With its usual scratch folder unusable, a run works in a private folder of its own and
 // leaves none behind.
 TEST_F(CliTest, ResizeWithTheScratchFolderBlockedLeavesNoStandInBehind) {
-    const QString source = Folder("source");
-    const QString target = Folder("target");
-    const QString temp = Folder("temp");
-    SavePicture(Bands(50, 50, {kBlue}), source + "/only.bmp");
-    SaveBytes("in the way", Path("blocked"));
-    extraEnvironment_.insert("ZORVELTA_SCRATCH_DIR", Path("blocked"));
+    const QString source = folder("source");
+    const QString target = folder("target");
+    const QString temp = folder("temp");
+    savePicture(bands(50, 50, {kBlue}), source + "/only.bmp");
+    saveBytes("in the way", path("blocked"));
+    extraEnvironment_.insert("ZORVELTA_SCRATCH_DIR", path("blocked"));
     extraEnvironment_.insert("TMPDIR", temp);
-    const Finished run = Run({"resize", source, target, "--width", "40", "--height", "30"});
+    const Finished run = runProgram({"resize", source, target, "--width", "40", "--height", "30"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Decode(target + "/1_1.jpg").size(), QSize(40, 30));
+    EXPECT_EQ(decode(target + "/1_1.jpg").size(), QSize(40, 30));
     EXPECT_EQ(QDir(temp).entryList({"zorvelta-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-    EXPECT_EQ(ReadFile(Path("blocked")), "in the way");
+    EXPECT_EQ(ReadFile(path("blocked")), "in the way");
 }
 
 TEST_F(CliTest, EveryCommandExplainsItselfInChineseFirst) {
     for (const QString command : {"resize", "ip", "watermark"}) {
-        const Finished run = Run({command, "--help"});
+        const Finished run = runProgram({command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command.toStdString();
         const QStringList lines = run.out.split('\n');
         ASSERT_GT(lines.size(), 2) << command.toStdString();
@@ -189,21 +189,21 @@ TEST_F(CliTest, EveryCommandExplainsItselfInChineseFirst) {
 }
 
 TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
-    const QString source = Folder("source");
-    const QString target = Folder("target");
-    SavePicture(Bands(40, 40, {kRed}), source + "/a.jpg");
-    SavePicture(Bands(8, 8, {kRed}), Path("mark.png"));
-    const QString mark = Path("mark.png");
+    const QString source = folder("source");
+    const QString target = folder("target");
+    savePicture(bands(40, 40, {kRed}), source + "/a.jpg");
+    savePicture(bands(8, 8, {kRed}), path("mark.png"));
+    const QString mark = path("mark.png");
     const struct {
         QStringList arguments;
         QString message;
     } cases[] = {
         {{"resize", source, target, "--depth", "3"}, "未知选项 --depth"},
         {{"resize", source}, "需要源文件目录和处理后目录"},
-        {{"resize", Path("nowhere"), target}, "源文件目录"},
-        {{"resize", source, Path("nowhere")}, "处理后目录"},
-        {{"resize", source, target, "--width", "0"}, CheckResizeSizes(0, 990, 40)},
-        {{"resize", source, target, "--height", "20000"}, CheckResizeSizes(670, 20000, 40)},
+        {{"resize", path("nowhere"), target}, "源文件目录"},
+        {{"resize", source, path("nowhere")}, "处理后目录"},
+        {{"resize", source, target, "--width", "0"}, checkResizeSizes(0, 990, 40)},
+        {{"resize", source, target, "--height", "20000"}, checkResizeSizes(670, 20000, 40)},
         {{"resize", source, target, "--width", "wide"}, "--width"},
         {{"resize", source, target, "--strip"}, "选项 --strip 缺少值"},
         {{"ip"}, "需要一个地址"},
@@ -220,14 +220,14 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
          "--size"},
         {{"watermark", "--mark", mark, "--out", target, "--corner", "up", source + "/a.jpg"},
          "--corner"},
-        {{"watermark", "--mark", Path("nomark.png"), "--out", target, source + "/a.jpg"},
+        {{"watermark", "--mark", path("nomark.png"), "--out", target, source + "/a.jpg"},
          "水印图片"},
-        {{"watermark", "--mark", mark, "--out", Path("nowhere"), source + "/a.jpg"}, "输出目录"},
+        {{"watermark", "--mark", mark, "--out", path("nowhere"), source + "/a.jpg"}, "输出目录"},
         {{"sharpen", source}, "未知命令"},
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
-        const Finished run = Run(c.arguments);
+        const Finished run = runProgram(c.arguments);
         EXPECT_FALSE(run.crashed) << name;
         EXPECT_EQ(run.exitCode, 2) << name;
         EXPECT_TRUE(run.err.contains(c.message)) << name << ": " << run.err.toStdString();
@@ -238,7 +238,7 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
 }
 
 // A test database: 10.0.0.0/30 in Beijing, 10.0.0.4/30 in Shanghai.
-QString WriteDatabase(const QString& path) {
+QString writeDatabase(const QString& path) {
     IpdbWriter writer;
     writer.add(IpdbWriter::V4(10, 0, 0, 0), 30, {"中国", "北京", "北京", "", "", "电信"});
     writer.add(IpdbWriter::V4(10, 0, 0, 4), 30, {"中国", "上海", "上海", "", "", "联通"});
@@ -249,8 +249,8 @@ QString WriteDatabase(const QString& path) {
 }
 
 TEST_F(CliTest, IpRangeAsTabSeparatedLinesFromTheOfflineDatabase) {
-    extraEnvironment_["ZORVELTA_IP_DB"] = WriteDatabase(Path("test.ipdb"));
-    const Finished run = Run({"ip", "10.0.0.2", "10.0.0.5", "--tsv", "--source", "offline"});
+    extraEnvironment_["ZORVELTA_IP_DB"] = writeDatabase(path("test.ipdb"));
+    const Finished run = runProgram({"ip", "10.0.0.2", "10.0.0.5", "--tsv", "--source", "offline"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "10.0.0.2\t北京 电信\n"
@@ -260,13 +260,13 @@ TEST_F(CliTest, IpRangeAsTabSeparatedLinesFromTheOfflineDatabase) {
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 
     // One address gives the window's block; the database is the default source.
-    const Finished single = Run({"ip", "10.0.0.1"});
+    const Finished single = runProgram({"ip", "10.0.0.1"});
     EXPECT_EQ(single.exitCode, 0) << single.err.toStdString();
     EXPECT_EQ(single.out, "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：北京 电信\n");
 }
 
 TEST_F(CliTest, IpOfflineWithoutDatabaseFails) {
-    const Finished run = Run({"ip", "10.0.0.1", "--source", "offline"});
+    const Finished run = runProgram({"ip", "10.0.0.1", "--source", "offline"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("离线数据库不可用")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
@@ -276,15 +276,15 @@ TEST_F(CliTest, IpWebSourceStopsAtTheFirstFailedFetch) {
     HttpTestServer server;
     server.setHandler([](const HttpTestServer::Request& request, QTcpSocket* socket) {
         if (request.target.contains("ip=10.0.0.2&")) {
-            socket->write(HttpTestServer::Response(500, "down"));
+            socket->write(HttpTestServer::response(500, "down"));
             return;
         }
-        socket->write(HttpTestServer::Response(200, "<html>\r\n" + QByteArray(22, ' ') +
-                                                        ToGbk("地理位置：上海<br>") + "\r\n"));
+        socket->write(HttpTestServer::response(200, "<html>\r\n" + QByteArray(22, ' ') +
+                                                        toGbk("地理位置：上海<br>") + "\r\n"));
     });
-    extraEnvironment_["ZORVELTA_IP_DB"] = WriteDatabase(Path("test.ipdb"));
+    extraEnvironment_["ZORVELTA_IP_DB"] = writeDatabase(path("test.ipdb"));
     extraEnvironment_["ZORVELTA_IP_HOST"] = server.baseUrl();
-    const Finished run = Run({"ip", "10.0.0.1", "10.0.0.4", "--source", "web"});
+    const Finished run = runProgram({"ip", "10.0.0.1", "10.0.0.4", "--source", "web"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：上海\n");
@@ -293,21 +293,21 @@ TEST_F(CliTest, IpWebSourceStopsAtTheFirstFailedFetch) {
 }
 
 TEST_F(CliTest, WatermarkPlacesByCornerNeverOverwritesAndGoesOnPastABrokenPicture) {
-    const QString source = Folder("source");
-    const QString out = Folder("out");
-    SavePicture(Bands(200, 100, {kWhite}), source + "/wide.jpg");
-    SavePicture(Bands(100, 100, {kWhite}), source + "/square.png");
-    SaveBytes("broken", source + "/broken.jpg");
-    SavePicture(Bands(10, 10, {kRed}), Path("mark.png"));
-    SaveBytes("already here", out + "/wide.jpg");
+    const QString source = folder("source");
+    const QString out = folder("out");
+    savePicture(bands(200, 100, {kWhite}), source + "/wide.jpg");
+    savePicture(bands(100, 100, {kWhite}), source + "/square.png");
+    saveBytes("broken", source + "/broken.jpg");
+    savePicture(bands(10, 10, {kRed}), path("mark.png"));
+    saveBytes("already here", out + "/wide.jpg");
 
     const Finished run =
-        Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100", "--corner", "se",
-             "--margin", "5", "--size", "20", "--out", out, source + "/wide.jpg",
-             source + "/broken.jpg", source + "/square.png"});
+        runProgram({"watermark", "--mark", path("mark.png"), "--opacity", "100", "--corner", "se",
+                    "--margin", "5", "--size", "20", "--out", out, source + "/wide.jpg",
+                    source + "/broken.jpg", source + "/square.png"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_EQ(Lines(run.out), (QStringList{out + "/wide (2).jpg", out + "/square.png"}));
+    EXPECT_EQ(lines(run.out), (QStringList{out + "/wide (2).jpg", out + "/square.png"}));
     EXPECT_TRUE(run.err.contains("broken.jpg")) << run.err.toStdString();
 
     QFile kept(out + "/wide.jpg");
@@ -316,24 +316,24 @@ TEST_F(CliTest, WatermarkPlacesByCornerNeverOverwritesAndGoesOnPastABrokenPictur
     EXPECT_FALSE(QFile::exists(out + "/broken.jpg"));
 
     // 20 % of the shorter side (100) is a 20 x 20 mark, 5 pixels in from the bottom right.
-    const QImage wide = Decode(out + "/wide (2).jpg");
+    const QImage wide = decode(out + "/wide (2).jpg");
     ASSERT_EQ(wide.size(), QSize(200, 100));
-    EXPECT_TRUE(Near(wide.pixel(185, 85), kRed, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(wide.pixel(170, 85), kWhite, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(wide.pixel(185, 70), kWhite, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(wide.pixel(197, 97), kWhite, kJpegScalingTolerance));
-    const QImage square = Decode(out + "/square.png");
+    EXPECT_TRUE(near(wide.pixel(185, 85), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(near(wide.pixel(170, 85), kWhite, kJpegScalingTolerance));
+    EXPECT_TRUE(near(wide.pixel(185, 70), kWhite, kJpegScalingTolerance));
+    EXPECT_TRUE(near(wide.pixel(197, 97), kWhite, kJpegScalingTolerance));
+    const QImage square = decode(out + "/square.png");
     ASSERT_EQ(square.size(), QSize(100, 100));
     EXPECT_EQ(square.pixel(85, 85), kRed); // PNG keeps it exactly
     EXPECT_EQ(square.pixel(73, 85), kWhite);
 
     // The other corners and the middle.
-    const QString nw = Folder("nw");
+    const QString nw = folder("nw");
     const Finished corner =
-        Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100", "--corner", "center",
-             "--size", "50", "--out", nw, source + "/square.png"});
+        runProgram({"watermark", "--mark", path("mark.png"), "--opacity", "100", "--corner",
+                    "center", "--size", "50", "--out", nw, source + "/square.png"});
     EXPECT_EQ(corner.exitCode, 0) << corner.err.toStdString();
-    const QImage centred = Decode(nw + "/square.png");
+    const QImage centred = decode(nw + "/square.png");
     EXPECT_EQ(centred.pixel(26, 26), kRed);
     EXPECT_EQ(centred.pixel(73, 73), kRed);
     EXPECT_EQ(centred.pixel(23, 23), kWhite);
@@ -344,36 +344,37 @@ TEST_F(CliTest, WatermarkGoesInTheCornerOfTheUprightPicture) {
     // Stored 200 x 100 and shown turned a quarter: the picture is 100 x 200.
     QImage stored(200, 100, QImage::Format_RGB32);
     stored.fill(Qt::white);
-    QImageWriter writer(Path("turned.jpg"));
+    QImageWriter writer(path("turned.jpg"));
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     ASSERT_TRUE(writer.write(stored));
-    SavePicture(Bands(10, 10, {kRed}), Path("mark.png"));
-    const QString out = Folder("out");
+    savePicture(bands(10, 10, {kRed}), path("mark.png"));
+    const QString out = folder("out");
 
-    const Finished run = Run({"watermark", "--mark", Path("mark.png"), "--opacity", "100",
-                              "--margin", "5", "--size", "20", "--out", out, Path("turned.jpg")});
+    const Finished run =
+        runProgram({"watermark", "--mark", path("mark.png"), "--opacity", "100", "--margin", "5",
+                    "--size", "20", "--out", out, path("turned.jpg")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QImage written = Decode(out + "/turned.jpg");
+    const QImage written = decode(out + "/turned.jpg");
     ASSERT_EQ(written.size(), QSize(100, 200));
-    EXPECT_TRUE(Near(written.pixel(85, 185), kRed, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(written.pixel(85, 165), kWhite, kJpegScalingTolerance));
+    EXPECT_TRUE(near(written.pixel(85, 185), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(near(written.pixel(85, 165), kWhite, kJpegScalingTolerance));
 }
 
 TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
-    const QString source = Folder("source");
-    const QString target = Folder("target");
+    const QString source = folder("source");
+    const QString target = folder("target");
     const int count = 24;
-    const QImage picture = Bands(1600, 1600, {kRed, kGreen, kBlue});
+    const QImage picture = bands(1600, 1600, {kRed, kGreen, kBlue});
     for (int i = 0; i < count; ++i)
-        SavePicture(picture, source + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')));
+        savePicture(picture, source + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')));
 
-    const Finished run =
-        Run({"resize", source, target, "--width", "3000", "--height", "3000", "--strip", "0"},
-            [](QProcess& process) { ::kill(pid_t(process.processId()), SIGINT); });
+    const Finished run = runProgram(
+        {"resize", source, target, "--width", "3000", "--height", "3000", "--strip", "0"},
+        [](QProcess& process) { ::kill(pid_t(process.processId()), SIGINT); });
     // The signal ends the run, not the process.
     ASSERT_FALSE(run.crashed);
     const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(written.size(), Lines(run.out).size());
+    EXPECT_EQ(written.size(), lines(run.out).size());
     if (run.exitCode == 1) {
         EXPECT_TRUE(run.err.contains("批处理已停止")) << run.err.toStdString();
         EXPECT_LT(written.size(), count);
@@ -382,7 +383,7 @@ TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
         EXPECT_EQ(written.size(), count);
     }
     for (const QString& name : written)
-        EXPECT_EQ(Decode(target + "/" + name).size(), QSize(3000, 3000)) << name.toStdString();
+        EXPECT_EQ(decode(target + "/" + name).size(), QSize(3000, 3000)) << name.toStdString();
 }
 
 } // namespace

@@ -17,7 +17,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 // Bytes the process has allocated and not freed, right now. Unlike the resident size this
 // does not count memory that the allocator keeps after a free (or, under AddressSanitizer,
 // holds in quarantine), so it shows what a program keeps, not what it once used.
-inline long long LiveHeapBytes() {
+inline long long liveHeapBytes() {
 #ifdef ZORVELTA_TEST_ASAN
     return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #else

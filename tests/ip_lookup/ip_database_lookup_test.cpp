@@ -19,7 +19,7 @@ namespace {
 
 constexpr auto A = IpdbWriter::V4;
 
-IpdbWriter SmallDatabase() {
+IpdbWriter smallDatabase() {
     IpdbWriter writer;
     writer.add(A(8, 8, 8, 0), 24,
                {"美国", "加利福尼亚州", "圣克拉拉", "山景城", "", "谷歌公司DNS服务器", "US", "NA"});
@@ -39,7 +39,7 @@ struct DatabaseFile {
     }
 };
 
-QString Block(const QString& address, const QString& location) {
+QString block(const QString& address, const QString& location) {
     return QStringLiteral("官方数据查询结果：\n查  询IP：") + address +
            QStringLiteral("\n地理位置：") + location + "\n";
 }
@@ -65,7 +65,7 @@ TEST(IpDatabaseLookup, LocationTextNamesThePlaceThenTheNetwork) {
         {{"IANA", "", "", "", "同名", "同名"}, "IANA 同名"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FromGbk(LocationText(c.record)), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(fromGbk(locationText(c.record)), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST(IpDatabaseLookup, OnlyFourDecimalOctetsMakeAnAddress) {
@@ -90,14 +90,14 @@ TEST(IpDatabaseLookup, OnlyFourDecimalOctetsMakeAnAddress) {
         {"a.b.c.d", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParseIpv4(c.text), c.address) << c.text;
+        EXPECT_EQ(parseIpv4(c.text), c.address) << c.text;
 }
 
 // The blocks are the web page's, byte for byte in layout; an address that is no address, or
 // that has no record, gives the block with an empty location.
 TEST(IpDatabaseLookup, AppendsOneBlockLaidOutLikeThePagesAnswer) {
-    const QByteArray bytes = SmallDatabase().build().bytes;
-    const auto reader = IpdbReader::Open(reinterpret_cast<const uchar*>(bytes.constData()),
+    const QByteArray bytes = smallDatabase().build().bytes;
+    const auto reader = IpdbReader::open(reinterpret_cast<const uchar*>(bytes.constData()),
                                          uint64_t(bytes.size()), nullptr);
     ASSERT_TRUE(reader);
     const struct {
@@ -113,23 +113,23 @@ TEST(IpDatabaseLookup, AppendsOneBlockLaidOutLikeThePagesAnswer) {
     };
     for (const auto& c : cases) {
         QList<QByteArray> blocks;
-        EXPECT_TRUE(QueryIpDatabase(*reader, c.address,
+        EXPECT_TRUE(queryIpDatabase(*reader, c.address,
                                     [&](const QByteArray& block) { blocks.append(block); }));
         ASSERT_EQ(blocks.size(), 1) << c.address;
-        EXPECT_EQ(blocks[0], BuildResultBlock(c.address, ToGbk(QString::fromUtf8(c.location))))
+        EXPECT_EQ(blocks[0], buildResultBlock(c.address, toGbk(QString::fromUtf8(c.location))))
             << c.address;
     }
 }
 
 TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
-    const DatabaseFile good(SmallDatabase().build().bytes);
-    const DatabaseFile damaged(SmallDatabase().build().bytes.left(20));
+    const DatabaseFile good(smallDatabase().build().bytes);
+    const DatabaseFile damaged(smallDatabase().build().bytes.left(20));
     QTemporaryDir empty;
     const IpDatabase present(good.path);
     const IpDatabase broken(damaged.path);
     const IpDatabase missing(empty.filePath("qqwry.ipdb"));
 
-    Settings unset = Settings::Defaults();
+    Settings unset = Settings::defaults();
     Settings set = unset;
     set.ipLocationHost = QStringLiteral("http://127.0.0.1:8080");
     set.ipLocationHostSet = true;
@@ -157,7 +157,7 @@ TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
         {"unset, none opened", unset, nullptr, false, page},
     };
     for (const auto& c : cases) {
-        const IpSource source = ChooseIpSource(c.settings, c.database);
+        const IpSource source = chooseIpSource(c.settings, c.database);
         EXPECT_EQ(source.database != nullptr, c.usesDatabase) << c.name;
         if (c.usesDatabase) {
             EXPECT_EQ(source.database, present.reader()) << c.name;
@@ -165,21 +165,21 @@ TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
         EXPECT_EQ(source.label, c.label) << c.name;
     }
     // Why the database is not used, and which file, is in the longer text.
-    EXPECT_TRUE(ChooseIpSource(unset, &broken).detail.contains(QStringLiteral("头部被截断")));
-    EXPECT_TRUE(ChooseIpSource(unset, &missing).detail.contains(missing.path()));
+    EXPECT_TRUE(chooseIpSource(unset, &broken).detail.contains(QStringLiteral("头部被截断")));
+    EXPECT_TRUE(chooseIpSource(unset, &missing).detail.contains(missing.path()));
 }
 
 TEST(IpDatabaseLookup, EnvironmentSaysWhetherAHostWasSetAndWhereTheDatabaseIs) {
     const ScopedEnv noHost("ZORVELTA_IP_HOST", {});
     const ScopedEnv noFile("ZORVELTA_IP_DB", {});
-    Settings plain = Settings::FromEnvironment();
+    Settings plain = Settings::fromEnvironment();
     EXPECT_FALSE(plain.ipLocationHostSet);
-    EXPECT_EQ(plain.ipLocationHost, Settings::Defaults().ipLocationHost);
+    EXPECT_EQ(plain.ipLocationHost, Settings::defaults().ipLocationHost);
     EXPECT_EQ(plain.ipDatabasePath, QCoreApplication::applicationDirPath() + "/qqwry.ipdb");
 
     const ScopedEnv host("ZORVELTA_IP_HOST", "http://127.0.0.1:9");
     const ScopedEnv file("ZORVELTA_IP_DB", "/elsewhere/other.ipdb");
-    Settings given = Settings::FromEnvironment();
+    Settings given = Settings::fromEnvironment();
     EXPECT_TRUE(given.ipLocationHostSet);
     EXPECT_EQ(given.ipLocationHost, QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(given.ipDatabasePath, QStringLiteral("/elsewhere/other.ipdb"));
@@ -196,8 +196,8 @@ TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
     auto locate = [&](const char* address) {
         QByteArray block;
         EXPECT_TRUE(
-            QueryIpDatabase(*database.reader(), address, [&](const QByteArray& b) { block = b; }));
-        return FromGbk(block);
+            queryIpDatabase(*database.reader(), address, [&](const QByteArray& b) { block = b; }));
+        return fromGbk(block);
     };
     const QString guangzhou = locate("183.62.57.1");
     for (const char* name : {"广东", "广州", "电信"})
@@ -217,14 +217,14 @@ struct DatabaseHarness {
     HttpTestServer server;
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
     explicit DatabaseHarness(const QByteArray& bytes) : file(bytes) {
         // Were the page asked, this server would see it.
         settings.ipLocationHost = server.baseUrl();
-        server.setHandler(AnswerWithLocation);
+        server.setHandler(answerWithLocation);
         window = std::make_unique<IpLookupWindow>(
             AppContext{globals, desktop, settings, scratch, &database});
         window->show();
@@ -242,7 +242,7 @@ struct DatabaseHarness {
 } // namespace
 
 TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
-    DatabaseHarness h(SmallDatabase().build().bytes);
+    DatabaseHarness h(smallDatabase().build().bytes);
     auto* label = h.get<QLabel>("progressLabel");
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库 2026-09-16"));
@@ -255,7 +255,7 @@ TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
     for (const char key : std::string("183.62.57.1"))
         QTest::keyClick(QApplication::focusWidget(), key);
     h.click("按钮1");
-    EXPECT_EQ(h.results(), Block("183.62.57.1", QStringLiteral("广东广州 电信")));
+    EXPECT_EQ(h.results(), block("183.62.57.1", QStringLiteral("广东广州 电信")));
     EXPECT_TRUE(h.desktop.messages.isEmpty());
     EXPECT_TRUE(h.server.requests.isEmpty());
 
@@ -277,16 +277,16 @@ TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
     h.get<IpAddressBox>("IP编辑框3")->setAddressText("7.7.8.255");
     h.click("按钮1");
     const QString beijing = QStringLiteral("北京海淀区 教育网 某大学");
-    EXPECT_EQ(h.results(), Block("7.7.7.254", beijing) + Block("7.7.7.255", beijing) +
-                               Block("7.7.8.254", {}) + Block("7.7.8.255", {}));
+    EXPECT_EQ(h.results(), block("7.7.7.254", beijing) + block("7.7.7.255", beijing) +
+                               block("7.7.8.254", {}) + block("7.7.8.255", {}));
     EXPECT_EQ(h.label(), QStringLiteral("已查询 4 / 4 个地址"));
 
     // A blank start octet runs from 0.
     h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.");
     h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.1");
     h.click("按钮1");
-    EXPECT_EQ(h.results(), Block("183.62.57.0", QStringLiteral("广东广州 电信")) +
-                               Block("183.62.57.1", QStringLiteral("广东广州 电信")));
+    EXPECT_EQ(h.results(), block("183.62.57.0", QStringLiteral("广东广州 电信")) +
+                               block("183.62.57.1", QStringLiteral("广东广州 电信")));
     EXPECT_TRUE(h.desktop.messages.isEmpty());
     EXPECT_TRUE(h.server.requests.isEmpty());
 }
@@ -305,8 +305,8 @@ TEST(IpDatabaseLookup, DamageFoundInARunEndsItAndThePageTakesOver) {
     h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.1");
     h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.9");
     h.click("按钮1");
-    EXPECT_EQ(h.results(), Block("183.62.57.1", QStringLiteral("广东广州 电信")) +
-                               Block("183.62.57.2", QStringLiteral("广东广州 电信")));
+    EXPECT_EQ(h.results(), block("183.62.57.1", QStringLiteral("广东广州 电信")) +
+                               block("183.62.57.2", QStringLiteral("广东广州 电信")));
     EXPECT_FALSE(h.window->isRunning());
     EXPECT_TRUE(h.desktop.messages.isEmpty());
     EXPECT_TRUE(h.label().startsWith(QStringLiteral("离线数据库已损坏，数据来源：网页")))
@@ -318,13 +318,13 @@ TEST(IpDatabaseLookup, DamageFoundInARunEndsItAndThePageTakesOver) {
     h.click("按钮1");
     EXPECT_EQ(h.server.requests.size(), 9);
     EXPECT_EQ(h.results(),
-              BlocksFor({"183.62.57.1", "183.62.57.2", "183.62.57.3", "183.62.57.4", "183.62.57.5",
+              blocksFor({"183.62.57.1", "183.62.57.2", "183.62.57.3", "183.62.57.4", "183.62.57.5",
                          "183.62.57.6", "183.62.57.7", "183.62.57.8", "183.62.57.9"}));
 }
 
 // A long run from the database stays stoppable from the button, like a run against the page.
 TEST(IpDatabaseLookup, LongRunStopsAtTheButton) {
-    DatabaseHarness h(SmallDatabase().build().bytes);
+    DatabaseHarness h(smallDatabase().build().bytes);
     h.click("单选框2");
     h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62..");
     h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.255.255");

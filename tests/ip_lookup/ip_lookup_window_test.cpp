@@ -82,7 +82,7 @@ TEST(IpLookupWindow, OpensWithEveryControlInItsDesignedPlace) {
     EXPECT_TRUE(h.get<QRadioButton>("单选框1")->isChecked());
     EXPECT_FALSE(h.get<QRadioButton>("单选框2")->isChecked());
 
-    h.get<HyperlinkBox>("超级链接框2")->Activate();
+    h.get<HyperlinkBox>("超级链接框2")->activate();
     EXPECT_EQ(h.desktop.openedUrls, QList<QUrl>{QUrl(h.settings.chatContactUrl)});
 }
 
@@ -136,7 +136,7 @@ TEST(IpLookupWindow, EachRefusalShowsItsMessageAndMovesTheFocus) {
     };
     for (const auto& c : cases) {
         Harness h;
-        h.server.answerAll(c.status, PageFor("x"));
+        h.server.answerAll(c.status, pageFor("x"));
         h.click(c.radio);
         h.box("IP编辑框1")->setAddressText(c.single);
         h.box("IP编辑框2")->setAddressText(c.start);
@@ -162,8 +162,8 @@ TEST(IpLookupWindow, SingleLookupSendsThePartlyFilledAddressVerbatim) {
     h.box("IP编辑框2")->setAddressText("1.1.1.1");
     h.box("IP编辑框3")->setAddressText("1.1.1.9");
     h.click("按钮1");
-    EXPECT_EQ(h.targets(), QList<QByteArray>{TargetFor("10..3.")});
-    EXPECT_EQ(h.results(), BlocksFor({"10..3."}));
+    EXPECT_EQ(h.targets(), QList<QByteArray>{targetFor("10..3.")});
+    EXPECT_EQ(h.results(), blocksFor({"10..3."}));
     EXPECT_TRUE(h.desktop.messages.isEmpty());
 }
 
@@ -193,12 +193,12 @@ TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
                                    QByteArray::number(x) + '.' + QByteArray::number(d));
         QList<QByteArray> targets;
         for (const QByteArray& ip : ips)
-            targets.append(TargetFor(ip));
+            targets.append(targetFor(ip));
 
         Harness h;
         h.startRange(c.start, c.end);
         EXPECT_EQ(h.targets(), targets) << c.start << " to " << c.end;
-        EXPECT_EQ(h.results(), BlocksFor(ips)) << c.start << " to " << c.end;
+        EXPECT_EQ(h.results(), blocksFor(ips)) << c.start << " to " << c.end;
         EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.start << " to " << c.end;
         EXPECT_EQ(h.get<QLabel>("progressLabel")->text(),
                   QStringLiteral("已查询 %1 / %1 个地址").arg(ips.size()));
@@ -211,14 +211,14 @@ TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
 TEST(IpLookupWindow, FailureInTheMiddleOfARangeKeepsTheEarlierBlocks) {
     Harness h;
     h.server.setHandler([](const HttpTestServer::Request& request, QTcpSocket* socket) {
-        if (IpOf(request.target) == "7.7.7.4")
-            socket->write(HttpTestServer::Response(404, PageFor("7.7.7.4")));
+        if (ipOf(request.target) == "7.7.7.4")
+            socket->write(HttpTestServer::response(404, pageFor("7.7.7.4")));
         else
-            AnswerWithLocation(request, socket);
+            answerWithLocation(request, socket);
     });
     h.startRange("7.7.7.1", "7.7.7.10");
     EXPECT_EQ(h.server.requests.size(), 4);
-    EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"}));
+    EXPECT_EQ(h.results(), blocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"}));
     ASSERT_EQ(h.desktop.messages.size(), 1);
     EXPECT_EQ(h.desktop.messages[0].text, QStringLiteral("读取信息失败！！"));
     EXPECT_EQ(h.desktop.messages[0].style, 0);
@@ -233,7 +233,7 @@ TEST(IpLookupWindow, RunUnderWayRefusesASecondStartAndLayoutChanges) {
     QString captionDuringRun;
     QString progressDuringRun;
     h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
-        if (IpOf(request.target) == "7.7.7.3")
+        if (ipOf(request.target) == "7.7.7.3")
             QTimer::singleShot(0, [&] {
                 captionDuringRun = h.caption();
                 progressDuringRun = h.get<QLabel>("progressLabel")->text();
@@ -241,7 +241,7 @@ TEST(IpLookupWindow, RunUnderWayRefusesASecondStartAndLayoutChanges) {
                 h.click("单选框1");
                 h.window->ShowSingleMode();
             });
-        AnswerWithLocation(request, socket);
+        answerWithLocation(request, socket);
     });
     h.startRange("7.7.7.1", "7.7.7.5");
     EXPECT_EQ(captionDuringRun, QStringLiteral("停  止 &A"));
@@ -249,7 +249,7 @@ TEST(IpLookupWindow, RunUnderWayRefusesASecondStartAndLayoutChanges) {
                 progressDuringRun == QStringLiteral("已查询 3 / 5 个地址"))
         << progressDuringRun.toStdString();
     EXPECT_EQ(h.server.requests.size(), 5);
-    EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3", "7.7.7.4", "7.7.7.5"}));
+    EXPECT_EQ(h.results(), blocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3", "7.7.7.4", "7.7.7.5"}));
     EXPECT_TRUE(h.get<QRadioButton>("单选框2")->isChecked());
     EXPECT_EQ(h.window->height(), 360);
     EXPECT_TRUE(h.get("IP编辑框2")->isVisible());
@@ -273,13 +273,13 @@ TEST(IpLookupWindow, StopOrCloseInTheMiddleOfARunSendsNoFurtherRequest) {
         Harness h;
         h.window->setFetchTimeout(60s);
         h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
-            if (IpOf(request.target) != "7.7.7.4") {
-                AnswerWithLocation(request, socket);
+            if (ipOf(request.target) != "7.7.7.4") {
+                answerWithLocation(request, socket);
                 return;
             }
             QTimer::singleShot(0, [&] { c.act(h); });
             QPointer<QTcpSocket> late(socket);
-            const QByteArray answer = HttpTestServer::Response(200, PageFor("7.7.7.4"));
+            const QByteArray answer = HttpTestServer::response(200, pageFor("7.7.7.4"));
             QTimer::singleShot(10s, socket, [late, answer] {
                 if (late)
                     late->write(answer);
@@ -287,7 +287,7 @@ TEST(IpLookupWindow, StopOrCloseInTheMiddleOfARunSendsNoFurtherRequest) {
         });
         h.startRange("7.7.7.1", "7.7.7.9");
         EXPECT_FALSE(h.window->isRunning()) << c.name;
-        EXPECT_EQ(h.results(), BlocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"})) << c.name;
+        EXPECT_EQ(h.results(), blocksFor({"7.7.7.1", "7.7.7.2", "7.7.7.3"})) << c.name;
         EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.name;
         EXPECT_EQ(h.window->isVisible(), c.stillShown) << c.name;
         QTest::qWait(50);
@@ -295,7 +295,7 @@ TEST(IpLookupWindow, StopOrCloseInTheMiddleOfARunSendsNoFurtherRequest) {
         EXPECT_EQ(h.caption(), QStringLiteral("查  询 &A")) << c.name;
         if (c.stillShown) {
             // A stopped run leaves the window ready for the next one.
-            h.server.setHandler(AnswerWithLocation);
+            h.server.setHandler(answerWithLocation);
             h.click("按钮1");
             EXPECT_EQ(h.server.requests.size(), 13) << c.name;
         }
@@ -325,8 +325,8 @@ TEST(IpLookupWindow, KeepsPaintingWhileALookupWaits) {
     box->viewport()->installEventFilter(&counter);
     bool paintedWhileWaiting = false;
     h.server.setHandler([&](const HttpTestServer::Request& request, QTcpSocket* socket) {
-        if (IpOf(request.target) != "7.7.7.9") {
-            AnswerWithLocation(request, socket);
+        if (ipOf(request.target) != "7.7.7.9") {
+            answerWithLocation(request, socket);
             return;
         }
         // The last address hangs: scroll back to the top, see it painted, then stop.
@@ -351,7 +351,7 @@ TEST(IpLookupWindow, KeepsPaintingWhileALookupWaits) {
 namespace {
 
 // How many pixels of the area differ clearly from its most common colour.
-int InkPixels(const QImage& image, const QRect& area) {
+int inkPixels(const QImage& image, const QRect& area) {
     QHash<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -368,7 +368,7 @@ int InkPixels(const QImage& image, const QRect& area) {
 }
 
 // How many pixels of the area differ between two pictures of the same window.
-int DifferingPixels(const QImage& a, const QImage& b, const QRect& area) {
+int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
     int differing = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -421,15 +421,15 @@ TEST(IpLookupWindow, EveryAnswerIsOnScreenWhenTheLookupReturns) {
         QTest::qWait(50);
         h.click("按钮1");
         ASSERT_FALSE(h.window->isRunning());
-        ASSERT_TRUE(h.results().endsWith(BlocksFor(c.shownLast)));
+        ASSERT_TRUE(h.results().endsWith(blocksFor(c.shownLast)));
 
-        const QImage screen = OnScreen(h.window.get());
+        const QImage screen = onScreen(h.window.get());
         const QImage expected = h.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_GT(InkPixels(screen, textArea), 200) << "the result box shows text";
-        EXPECT_EQ(DifferingPixels(screen, expected, textArea), 0)
+        EXPECT_GT(inkPixels(screen, textArea), 200) << "the result box shows text";
+        EXPECT_EQ(differingPixels(screen, expected, textArea), 0)
             << "the screen shows the box as it now reads";
         // And it stays so once the event loop has run.
         QTest::qWait(100);
-        EXPECT_EQ(DifferingPixels(OnScreen(h.window.get()), expected, textArea), 0);
+        EXPECT_EQ(differingPixels(onScreen(h.window.get()), expected, textArea), 0);
     }
 }

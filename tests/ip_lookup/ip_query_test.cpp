@@ -24,7 +24,7 @@ TEST(IpRange, ChecksOnlyPositionsWhereBothOctetsAreFilled) {
         {"1..", "1...", RangeCheck::Ok},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckIpRange(c.start, c.end), c.check) << c.start << " to " << c.end;
+        EXPECT_EQ(checkIpRange(c.start, c.end), c.check) << c.start << " to " << c.end;
 }
 
 TEST(IpRange, BoundsCountAndAddressesAgree) {
@@ -44,13 +44,13 @@ TEST(IpRange, BoundsCountAndAddressesAgree) {
         {"2.0.0.0", "1.0.0.5", 0, nullptr, nullptr}, // an empty outer loop ends the run
     };
     for (const auto& c : cases) {
-        const IpRange range = RangeBounds(c.start, c.end);
+        const IpRange range = rangeBounds(c.start, c.end);
         QList<QByteArray> seen;
-        EXPECT_TRUE(ForEachAddress(range, [&](const QByteArray& address) {
+        EXPECT_TRUE(forEachAddress(range, [&](const QByteArray& address) {
             seen.append(address);
             return true;
         }));
-        EXPECT_EQ(CountAddresses(range), c.count) << c.start << " to " << c.end;
+        EXPECT_EQ(countAddresses(range), c.count) << c.start << " to " << c.end;
         ASSERT_EQ(uint64_t(seen.size()), c.count) << c.start << " to " << c.end;
         if (c.count > 0) {
             EXPECT_EQ(seen.first(), c.first);
@@ -63,7 +63,7 @@ TEST(IpRange, LoopsStopOnRequestAndSurviveTheEdgesOf32Bits) {
     IpRange range;
     range.high = {0, 0, 0, 9};
     int visits = 0;
-    EXPECT_FALSE(ForEachAddress(range, [&](const QByteArray&) { return ++visits < 3; }));
+    EXPECT_FALSE(forEachAddress(range, [&](const QByteArray&) { return ++visits < 3; }));
     EXPECT_EQ(visits, 3);
 
     // A counter at the top of the 32-bit range must end its loop, not wrap around.
@@ -71,7 +71,7 @@ TEST(IpRange, LoopsStopOnRequestAndSurviveTheEdgesOf32Bits) {
     range.low = {top, 0, 0, top - 1};
     range.high = {top, 0, 0, top};
     QList<QByteArray> seen;
-    ForEachAddress(range, [&](const QByteArray& address) {
+    forEachAddress(range, [&](const QByteArray& address) {
         seen.append(address);
         return seen.size() < 10;
     });
@@ -80,12 +80,12 @@ TEST(IpRange, LoopsStopOnRequestAndSurviveTheEdgesOf32Bits) {
     constexpr int32_t bottom = std::numeric_limits<int32_t>::min();
     range.low = {bottom, bottom, bottom, bottom};
     range.high = {top, top, top, top};
-    EXPECT_EQ(CountAddresses(range), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(countAddresses(range), std::numeric_limits<uint64_t>::max());
 
     // Nothing to visit in the last octet: the whole spans of the others are not walked.
     range.low[3] = 5;
     range.high[3] = 4;
     int empty = 0;
-    EXPECT_TRUE(ForEachAddress(range, [&](const QByteArray&) { return ++empty > 0; }));
+    EXPECT_TRUE(forEachAddress(range, [&](const QByteArray&) { return ++empty > 0; }));
     EXPECT_EQ(empty, 0);
 }

@@ -36,9 +36,9 @@ TEST(IpLookupLongRun, RangeOf65536AddressesKeepsOnlyItsResultsInMemory) {
                      [&](int, int removed, int added) {
                          // Clearing the box shows as edits of at most one character.
                          if (added - removed > 1 && ++results == marks[heap.size()])
-                             heap.push_back(LiveHeapBytes());
+                             heap.push_back(liveHeapBytes());
                      });
-    const long long before = LiveHeapBytes();
+    const long long before = liveHeapBytes();
     run.start();
 
     EXPECT_FALSE(run.window->isRunning());
@@ -49,8 +49,8 @@ TEST(IpLookupLongRun, RangeOf65536AddressesKeepsOnlyItsResultsInMemory) {
     {
         const QString text = run.results();
         EXPECT_EQ(text.count(QStringLiteral("官方数据查询结果：")), kAddresses);
-        EXPECT_TRUE(text.startsWith(BlocksFor({"1.2.0.0", "1.2.0.1"})));
-        EXPECT_TRUE(text.endsWith(BlocksFor({"1.2.255.254", "1.2.255.255"})));
+        EXPECT_TRUE(text.startsWith(blocksFor({"1.2.0.0", "1.2.0.1"})));
+        EXPECT_TRUE(text.endsWith(blocksFor({"1.2.255.254", "1.2.255.255"})));
     }
     EXPECT_EQ(run.get<QLabel>("progressLabel")->text(),
               QStringLiteral("已查询 %1 / %1 个地址").arg(kAddresses));
@@ -72,7 +72,7 @@ TEST(IpLookupLongRun, RangeOf65536AddressesKeepsOnlyItsResultsInMemory) {
     run.click("按钮1");
     ASSERT_EQ(run.desktop.messages.size(), 1);
     EXPECT_EQ(run.results(), QString());
-    const long long after = LiveHeapBytes();
+    const long long after = liveHeapBytes();
     std::printf("heap: %lld KiB above the start once the results are cleared\n",
                 (after - before) / 1024);
     EXPECT_LT(after - before, 2 * kMiB);

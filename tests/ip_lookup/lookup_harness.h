@@ -25,22 +25,22 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << text.toStdString();
 }
 
-inline QByteArray IpOf(const QByteArray& target) {
+inline QByteArray ipOf(const QByteArray& target) {
     const qsizetype from = target.indexOf("ip=") + 3;
     return target.mid(from, target.indexOf("&Submit=") - from);
 }
 
-inline QByteArray PageFor(const QByteArray& ip) {
-    return "<html>\r\n<tr>\r\n" + QByteArray(22, ' ') + ToGbk(QStringLiteral("地理位置：")) +
+inline QByteArray pageFor(const QByteArray& ip) {
+    return "<html>\r\n<tr>\r\n" + QByteArray(22, ' ') + toGbk(QStringLiteral("地理位置：")) +
            "loc-" + ip + "</td>\r\n</html>";
 }
 
-inline void AnswerWithLocation(const HttpTestServer::Request& request, QTcpSocket* socket) {
-    socket->write(HttpTestServer::Response(200, PageFor(IpOf(request.target))));
+inline void answerWithLocation(const HttpTestServer::Request& request, QTcpSocket* socket) {
+    socket->write(HttpTestServer::response(200, pageFor(ipOf(request.target))));
 }
 
-// What the result box shows for these addresses, each answered by PageFor.
-inline QString BlocksFor(const QList<QByteArray>& ips) {
+// What the result box shows for these addresses, each answered by pageFor.
+inline QString blocksFor(const QList<QByteArray>& ips) {
     QString text;
     for (const QByteArray& ip : ips)
         text += QStringLiteral("官方数据查询结果：\n查  询IP：") + ip +
@@ -48,7 +48,7 @@ inline QString BlocksFor(const QList<QByteArray>& ips) {
     return text;
 }
 
-inline QByteArray TargetFor(const QByteArray& ip) {
+inline QByteArray targetFor(const QByteArray& ip) {
     return "/ip/index.asp?ip=" + ip + "&Submit=%B2%E9%D1%AF";
 }
 
@@ -57,14 +57,14 @@ struct Harness {
     HttpTestServer server;
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
     Harness() {
         settings.ipLocationHost = server.baseUrl();
         settings.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
-        server.setHandler(AnswerWithLocation);
+        server.setHandler(answerWithLocation);
         window = std::make_unique<IpLookupWindow>(AppContext{globals, desktop, settings, scratch});
         window->show();
         window->activateWindow();

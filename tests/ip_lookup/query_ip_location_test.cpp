@@ -9,21 +9,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray Gbk(const QString& text) {
-    return ToGbk(text);
+QByteArray gbk(const QString& text) {
+    return toGbk(text);
 }
 
 // The block a lookup appends, written out from its three-line form.
-QByteArray Block(const QByteArray& address, const QByteArray& location) {
-    return Gbk(QStringLiteral("官方数据查询结果：\r\n查  询IP：")) + address +
-           Gbk(QStringLiteral("\r\n地理位置：")) + location + "\r\n";
+QByteArray block(const QByteArray& address, const QByteArray& location) {
+    return gbk(QStringLiteral("官方数据查询结果：\r\n查  询IP：")) + address +
+           gbk(QStringLiteral("\r\n地理位置：")) + location + "\r\n";
 }
 
-QByteArray Spaces(int n) {
+QByteArray spaces(int n) {
     return QByteArray(n, ' ');
 }
 
-quint32 Crc32(const QByteArray& data) {
+quint32 crc32(const QByteArray& data) {
     quint32 crc = 0xffffffffu;
     for (const char c : data) {
         crc ^= quint8(c);
@@ -33,7 +33,7 @@ quint32 Crc32(const QByteArray& data) {
     return ~crc;
 }
 
-QByteArray LittleEndian32(quint32 value) {
+QByteArray littleEndian32(quint32 value) {
     QByteArray bytes;
     for (int i = 0; i < 4; ++i)
         bytes += char((value >> (8 * i)) & 0xff);
@@ -41,15 +41,15 @@ QByteArray LittleEndian32(quint32 value) {
 }
 
 // The body as "Content-Encoding: deflate" has it: a zlib stream.
-QByteArray Deflated(const QByteArray& data) {
+QByteArray deflated(const QByteArray& data) {
     return qCompress(data).mid(4); // without Qt's length in front
 }
 
 // The body as "Content-Encoding: gzip" has it: the raw deflate data in a gzip wrapper.
-QByteArray Gzipped(const QByteArray& data) {
-    const QByteArray zlib = Deflated(data);
+QByteArray gzipped(const QByteArray& data) {
+    const QByteArray zlib = deflated(data);
     return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + zlib.mid(2, zlib.size() - 6) +
-           LittleEndian32(Crc32(data)) + LittleEndian32(quint32(data.size()));
+           littleEndian32(crc32(data)) + littleEndian32(quint32(data.size()));
 }
 
 struct Lookup {
@@ -57,7 +57,7 @@ struct Lookup {
     QList<QByteArray> appended;
 };
 
-Lookup Look(HttpTestServer& server, const QByteArray& address) {
+Lookup look(HttpTestServer& server, const QByteArray& address) {
     Lookup lookup;
     FetchOptions options;
     options.timeout = 2s;
@@ -70,9 +70,9 @@ Lookup Look(HttpTestServer& server, const QByteArray& address) {
 } // namespace
 
 TEST(QueryIpLocation, ScrapesOneBlockPerLocationLine) {
-    const QByteArray place = Gbk(QStringLiteral("江苏省南京市 电信"));
-    const QByteArray marker = Spaces(22) + Gbk(QStringLiteral("地理位置"));
-    const QByteArray colon = Gbk(QStringLiteral("："));
+    const QByteArray place = gbk(QStringLiteral("江苏省南京市 电信"));
+    const QByteArray marker = spaces(22) + gbk(QStringLiteral("地理位置"));
+    const QByteArray colon = gbk(QStringLiteral("："));
     const QByteArray head = "<html><body>\r\n<table>\r\n";
     const struct {
         const char* name;
@@ -101,7 +101,7 @@ TEST(QueryIpLocation, ScrapesOneBlockPerLocationLine) {
          {" " + place + " "}},
         {"21 spaces after a non-space byte",
          200,
-         "x" + Spaces(21) + marker.mid(22) + colon + "A<",
+         "x" + spaces(21) + marker.mid(22) + colon + "A<",
          1,
          {}},
         {"22 spaces", 200, "x" + marker + colon + "A<", 1, {"A"}},
@@ -131,24 +131,24 @@ TEST(QueryIpLocation, ScrapesOneBlockPerLocationLine) {
     HttpTestServer server;
     for (const auto& c : cases) {
         server.answerAll(c.status, c.body);
-        const Lookup lookup = Look(server, "1.2.3.4");
+        const Lookup lookup = look(server, "1.2.3.4");
         EXPECT_EQ(lookup.result, c.result) << c.name;
         QList<QByteArray> expected;
         for (const QByteArray& location : c.locations)
-            expected.append(Block("1.2.3.4", location));
+            expected.append(block("1.2.3.4", location));
         EXPECT_EQ(lookup.appended, expected) << c.name;
     }
 }
 
 TEST(QueryIpLocation, AsksTheServiceWithTheAddressVerbatimOncePerCall) {
     HttpTestServer server;
-    const QByteArray page = Spaces(22) + Gbk(QStringLiteral("地理位置：本机</td>"));
+    const QByteArray page = spaces(22) + gbk(QStringLiteral("地理位置：本机</td>"));
     server.answerAll(200, page);
     const QByteArray addresses[] = {"1.2.3.4", "1..3.", "1..3.", ""};
     for (const QByteArray& address : addresses) {
-        const Lookup lookup = Look(server, address);
+        const Lookup lookup = look(server, address);
         EXPECT_EQ(lookup.result, 1);
-        EXPECT_EQ(lookup.appended, QList<QByteArray>{Block(address, Gbk(QStringLiteral("本机")))});
+        EXPECT_EQ(lookup.appended, QList<QByteArray>{block(address, gbk(QStringLiteral("本机")))});
     }
     ASSERT_EQ(server.requests.size(), 4);
     for (int i = 0; i < 4; ++i)
@@ -159,23 +159,23 @@ TEST(QueryIpLocation, AsksTheServiceWithTheAddressVerbatimOncePerCall) {
 // A server may compress the page whatever the request said (a stored .gz page, a
 // misconfigured proxy): the page is scraped from its decoded bytes all the same.
 TEST(QueryIpLocation, ACompressedPageIsScrapedLikeAPlainOne) {
-    const QByteArray place = Gbk(QStringLiteral("江苏省南京市 电信"));
-    const QByteArray page = "<html>\r\n" + Spaces(22) + Gbk(QStringLiteral("地理位置：")) + place +
+    const QByteArray place = gbk(QStringLiteral("江苏省南京市 电信"));
+    const QByteArray page = "<html>\r\n" + spaces(22) + gbk(QStringLiteral("地理位置：")) + place +
                             "</td>\r\n</html>\r\n";
     const struct {
         const char* coding;
         QByteArray body;
-    } cases[] = {{"gzip", Gzipped(page)}, {"deflate", Deflated(page)}};
+    } cases[] = {{"gzip", gzipped(page)}, {"deflate", deflated(page)}};
     for (const auto& c : cases) {
         ASSERT_NE(c.body, page);
         HttpTestServer server;
         server.setHandler([&](const HttpTestServer::Request&, QTcpSocket* socket) {
-            socket->write(HttpTestServer::Response(
+            socket->write(HttpTestServer::response(
                 200, c.body, "text/html", QByteArray("Content-Encoding: ") + c.coding + "\r\n"));
         });
-        const Lookup lookup = Look(server, "1.2.3.4");
+        const Lookup lookup = look(server, "1.2.3.4");
         EXPECT_EQ(lookup.result, 1) << c.coding;
-        EXPECT_EQ(lookup.appended, QList<QByteArray>{Block("1.2.3.4", place)}) << c.coding;
+        EXPECT_EQ(lookup.appended, QList<QByteArray>{block("1.2.3.4", place)}) << c.coding;
     }
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The dotted address as one number, so that ascending addresses give ascending numbers.
-quint64 AddressValue(const QByteArray& address) {
+quint64 addressValue(const QByteArray& address) {
     quint64 value = 0;
     for (const QByteArray& octet : address.split('.'))
         value = value * 65536 + octet.toULongLong();
@@ -38,7 +38,7 @@ ThreadedLocationServer::ThreadedLocationServer() {
                         for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
                             const QByteArray line = buffer.left(buffer.indexOf("\r\n"));
                             buffer.remove(0, end + 4);
-                            Answer(line.split(' ').value(1), reply);
+                            answer(line.split(' ').value(1), reply);
                         }
                         socket->setProperty("pending", buffer);
                         if (!reply.isEmpty())
@@ -68,9 +68,9 @@ QByteArray ThreadedLocationServer::lastAddress() const {
     return last_;
 }
 
-void ThreadedLocationServer::Answer(const QByteArray& target, QByteArray& reply) {
-    const QByteArray address = IpOf(target);
-    const quint64 value = AddressValue(address);
+void ThreadedLocationServer::answer(const QByteArray& target, QByteArray& reply) {
+    const QByteArray address = ipOf(target);
+    const quint64 value = addressValue(address);
     {
         QMutexLocker lock(&mutex_);
         if (requests_.load() > 0 && value <= lastValue_)
@@ -79,5 +79,5 @@ void ThreadedLocationServer::Answer(const QByteArray& target, QByteArray& reply)
         lastValue_ = value;
     }
     ++requests_;
-    reply += HttpTestServer::Response(200, PageFor(address));
+    reply += HttpTestServer::response(200, pageFor(address));
 }

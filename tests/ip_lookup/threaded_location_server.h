@@ -25,7 +25,7 @@ public:
     QByteArray lastAddress() const;
 
 private:
-    void Answer(const QByteArray& target, QByteArray& reply);
+    void answer(const QByteArray& target, QByteArray& reply);
 
     QThread thread_;
     QObject context_;              // moved to thread_: runs the server's work there

@@ -35,7 +35,7 @@ struct Caption {
 
 // The part of the control that shows: its rectangle clipped by every ancestor up to its
 // window.
-QRect ShownPart(const QWidget* control) {
+QRect shownPart(const QWidget* control) {
     QRect shown = control->rect();
     for (const QWidget* w = control; !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
@@ -45,11 +45,11 @@ QRect ShownPart(const QWidget* control) {
 }
 
 // Where a caption of the given size lies in room when drawn with these alignment flags.
-QRect Placed(const QWidget* control, QSize size, Qt::Alignment alignment, const QRect& room) {
+QRect placed(const QWidget* control, QSize size, Qt::Alignment alignment, const QRect& room) {
     return QStyle::alignedRect(control->layoutDirection(), alignment, size, room);
 }
 
-std::optional<Caption> LabelCaption(const QLabel* label) {
+std::optional<Caption> labelCaption(const QLabel* label) {
     if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
         return std::nullopt;
     QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
@@ -61,10 +61,10 @@ std::optional<Caption> LabelCaption(const QLabel* label) {
                            .boundingRect(QRect(0, 0, room.width(), 10000),
                                          flags | Qt::TextShowMnemonic, label->text())
                            .size();
-    return Caption{label->text(), Placed(label, size, label->alignment(), room), room};
+    return Caption{label->text(), placed(label, size, label->alignment(), room), room};
 }
 
-std::optional<Caption> ButtonCaption(const QAbstractButton* button) {
+std::optional<Caption> buttonCaption(const QAbstractButton* button) {
     if (button->text().isEmpty())
         return std::nullopt;
     QStyleOptionButton option;
@@ -77,10 +77,10 @@ std::optional<Caption> ButtonCaption(const QAbstractButton* button) {
     const QSize size = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     const Qt::Alignment alignment =
         radio ? Qt::AlignLeft | Qt::AlignVCenter : Qt::Alignment(Qt::AlignCenter);
-    return Caption{button->text(), Placed(button, size, alignment, room), room};
+    return Caption{button->text(), placed(button, size, alignment, room), room};
 }
 
-std::optional<Caption> GroupBoxCaption(const QGroupBox* box) {
+std::optional<Caption> groupBoxCaption(const QGroupBox* box) {
     if (box->title().isEmpty())
         return std::nullopt;
     QStyleOptionGroupBox option;
@@ -96,25 +96,25 @@ std::optional<Caption> GroupBoxCaption(const QGroupBox* box) {
     return Caption{box->title(), QRect(title.topLeft(), size), box->rect() & title};
 }
 
-std::optional<Caption> CaptionOf(const QWidget* control) {
+std::optional<Caption> captionOf(const QWidget* control) {
     if (auto* label = qobject_cast<const QLabel*>(control))
-        return LabelCaption(label);
+        return labelCaption(label);
     if (auto* button = qobject_cast<const QAbstractButton*>(control))
-        return ButtonCaption(button);
+        return buttonCaption(button);
     if (auto* box = qobject_cast<const QGroupBox*>(control))
-        return GroupBoxCaption(box);
+        return groupBoxCaption(box);
     return std::nullopt;
 }
 
 // Every caption of the window that does not lie wholly in its room and in the part of
 // its control that shows, one line each.
-QStringList Overflows(QWidget* window) {
+QStringList overflows(QWidget* window) {
     QStringList found;
     for (QWidget* control : window->findChildren<QWidget*>()) {
-        const std::optional<Caption> caption = CaptionOf(control);
+        const std::optional<Caption> caption = captionOf(control);
         if (!caption)
             continue;
-        const QRect fits = caption->room & ShownPart(control);
+        const QRect fits = caption->room & shownPart(control);
         if (!fits.contains(caption->drawn))
             found << QStringLiteral("%1 \"%2\": drawn at %3,%4 %5x%6, room %7,%8 %9x%10")
                          .arg(control->objectName(), caption->text)
@@ -135,7 +135,7 @@ QStringList Overflows(QWidget* window) {
 TEST(Captions, EveryCaptionOfEveryWindowFitsItsControl) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     Skin skin;
     const AppContext context{globals, desktop, settings, scratch, nullptr, &skin};
@@ -157,9 +157,9 @@ TEST(Captions, EveryCaptionOfEveryWindowFitsItsControl) {
         // The windows are laid out for the program's font, which every control uses.
         EXPECT_EQ(window->font(), QApplication::font()) << entry.window;
         const QFontInfo face(window->font());
-        EXPECT_EQ(face.family(), ProgramFont().family()) << entry.window;
+        EXPECT_EQ(face.family(), programFont().family()) << entry.window;
         EXPECT_EQ(face.pixelSize(), 12) << entry.window;
-        EXPECT_EQ(Overflows(window.get()).join(QLatin1Char('\n')).toStdString(), "")
+        EXPECT_EQ(overflows(window.get()).join(QLatin1Char('\n')).toStdString(), "")
             << entry.window;
         if (!mainWindow)
             mainWindow = std::move(window);

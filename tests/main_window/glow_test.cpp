@@ -16,7 +16,7 @@
 TEST(SeeThroughMainWindow, NoPixelThatShowsIsNearTheKeyBlack) {
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    const Settings settings = Settings::Defaults();
+    const Settings settings = Settings::defaults();
     ScratchFolder scratch;
     Skin skin;
     MainWindow window(AppContext{globals, desktop, settings, scratch, nullptr, &skin});

@@ -28,7 +28,7 @@ namespace {
 class Keyboard : public ::testing::Test {
 protected:
     // Shows the window and waits until it has the keyboard.
-    template <class Window> std::unique_ptr<Window> Open() {
+    template <class Window> std::unique_ptr<Window> open() {
         auto window = std::make_unique<Window>(
             AppContext{globals, desktop, settings, scratch, nullptr, &skin});
         window->show();
@@ -40,7 +40,7 @@ protected:
 
     // The design name of the control that has the focus (a field of a composite control
     // answers with the control's name).
-    static QString Focused() {
+    static QString focused() {
         for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
             if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
                 return w->objectName();
@@ -49,16 +49,16 @@ protected:
     }
 
     // The names the focus passes through, starting where it is, over count presses of Tab.
-    static std::string TabWalk(int count) {
-        QStringList walk{Focused()};
+    static std::string tabWalk(int count) {
+        QStringList walk{focused()};
         for (int i = 0; i < count; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            walk << Focused();
+            walk << focused();
         }
         return walk.join(QLatin1String(" > ")).toStdString();
     }
 
-    static void Press(QWidget* control, Qt::Key key) {
+    static void press(QWidget* control, Qt::Key key) {
         control->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(),
                   control->focusProxy() ? control->focusProxy() : control);
@@ -68,12 +68,12 @@ protected:
 
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     Skin skin;
 };
 
-std::string Names(std::initializer_list<const char*> names) {
+std::string nameList(std::initializer_list<const char*> names) {
     QStringList list;
     for (const char* name : names)
         list << QString::fromUtf8(name);
@@ -83,50 +83,51 @@ std::string Names(std::initializer_list<const char*> names) {
 // The order, once round: starting with the control that has the focus when the window opens
 // and ending with it again.
 // How many presses of Tab a round takes.
-int Stops(const std::string& round) {
+int stops(const std::string& round) {
     return int(QString::fromStdString(round).count(QLatin1String(" > ")));
 }
 
-std::string Round(std::initializer_list<const char*> names) {
-    return Names(names) + " > " + *names.begin();
+std::string tabRound(std::initializer_list<const char*> names) {
+    return nameList(names) + " > " + *names.begin();
 }
 
 } // namespace
 
 TEST_F(Keyboard, TabWalksEachWindowInReadingOrderInputsBeforeTheirButtons) {
     {
-        auto window = Open<MainWindow>();
-        const std::string order = Round({"编辑框1", "按钮3", "按钮6", "按钮7", "按钮8", "按钮9",
-                                         "按钮1", "按钮2", "按钮4", "按钮5", "超级链接框2"});
-        EXPECT_EQ(TabWalk(Stops(order)), order) << "MainWindow";
+        auto window = open<MainWindow>();
+        const std::string order = tabRound({"编辑框1", "按钮3", "按钮6", "按钮7", "按钮8", "按钮9",
+                                            "按钮1", "按钮2", "按钮4", "按钮5", "超级链接框2"});
+        EXPECT_EQ(tabWalk(stops(order)), order) << "MainWindow";
     }
     {
         // The focus starts in the single address, then the range, the button and the link;
         // the results and the mode switch (one stop, the selected radio button) follow round
         // the loop.
-        auto window = Open<IpLookupWindow>();
-        const std::string order = Round(
+        auto window = open<IpLookupWindow>();
+        const std::string order = tabRound(
             {"IP编辑框1", "IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框1"});
-        EXPECT_EQ(TabWalk(Stops(order)), order) << "IpLookupWindow";
+        EXPECT_EQ(tabWalk(stops(order)), order) << "IpLookupWindow";
         // In range mode the moved radio button and query button keep their places in it.
         QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("单选框2")),
                           Qt::LeftButton);
         QApplication::processEvents();
         const std::string range =
-            Round({"IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框2"});
-        EXPECT_EQ(TabWalk(Stops(range)), range) << "range mode";
+            tabRound({"IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框2"});
+        EXPECT_EQ(tabWalk(stops(range)), range) << "range mode";
     }
     {
-        auto window = Open<WatermarkWindow>();
-        const std::string order = Round({"滑块条2", "滑块条1", "载入背景图", "载入水印", "保存图片",
-                                         "批量加水印", "多文件选择", "按钮1", "超级链接框2"});
-        EXPECT_EQ(TabWalk(Stops(order)), order) << "WatermarkWindow";
+        auto window = open<WatermarkWindow>();
+        const std::string order =
+            tabRound({"滑块条2", "滑块条1", "载入背景图", "载入水印", "保存图片", "批量加水印",
+                      "多文件选择", "按钮1", "超级链接框2"});
+        EXPECT_EQ(tabWalk(stops(order)), order) << "WatermarkWindow";
     }
     {
-        auto window = Open<ResizeWindow>();
-        const std::string order = Round({"编辑框1", "编辑框2", "编辑框5", "编辑框3", "按钮2",
-                                         "编辑框4", "按钮3", "按钮4", "按钮1", "超级链接框2"});
-        EXPECT_EQ(TabWalk(Stops(order)), order) << "ResizeWindow";
+        auto window = open<ResizeWindow>();
+        const std::string order = tabRound({"编辑框1", "编辑框2", "编辑框5", "编辑框3", "按钮2",
+                                            "编辑框4", "按钮3", "按钮4", "按钮1", "超级链接框2"});
+        EXPECT_EQ(tabWalk(stops(order)), order) << "ResizeWindow";
     }
 }
 
@@ -135,8 +136,8 @@ TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
     QTemporaryDir dir;
     const QString background = dir.filePath(QStringLiteral("big.png"));
     QImage(900, 700, QImage::Format_RGB32).save(background);
-    auto window = Open<WatermarkWindow>();
-    desktop.AnswerFileDialog({background});
+    auto window = open<WatermarkWindow>();
+    desktop.answerFileDialog({background});
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("载入背景图")),
                       Qt::LeftButton);
 
@@ -144,8 +145,8 @@ TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
         QWidget* control = window->findChild<QWidget*>(QString::fromUtf8(name));
         ASSERT_NE(control, nullptr) << name;
         ASSERT_TRUE(control->isEnabled()) << name;
-        Press(control, Qt::Key_Return);
-        Press(control, Qt::Key_Enter);
+        press(control, Qt::Key_Return);
+        press(control, Qt::Key_Enter);
         // No button acted: nothing opened, asked or said.
         EXPECT_TRUE(desktop.openedUrls.isEmpty()) << name;
         EXPECT_EQ(desktop.fileDialogs.size(), 1) << name; // the background's
@@ -153,36 +154,36 @@ TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
         EXPECT_TRUE(window->isVisible()) << name;
     }
     // With the focus, the forum button does act on Return.
-    Press(window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::Key_Return);
+    press(window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::Key_Return);
     EXPECT_EQ(desktop.openedUrls, QList<QUrl>{QUrl(settings.forumUrl)});
 }
 
 TEST_F(Keyboard, ReturnInTheIpWindowRunsTheQueryOnlyFromAnAddressBox) {
-    auto window = Open<IpLookupWindow>();
+    auto window = open<IpLookupWindow>();
     // The address boxes are blank, so a query ends at once with its message.
-    Press(window->findChild<QRadioButton*>(QStringLiteral("单选框2")), Qt::Key_Return);
+    press(window->findChild<QRadioButton*>(QStringLiteral("单选框2")), Qt::Key_Return);
     EXPECT_TRUE(desktop.messages.isEmpty());
-    Press(window->findChild<QWidget*>(QStringLiteral("IP编辑框1")), Qt::Key_Return);
+    press(window->findChild<QWidget*>(QStringLiteral("IP编辑框1")), Qt::Key_Return);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("请输入查询IP！！"));
 }
 
 TEST_F(Keyboard, ReturnInTheResizerNumberBoxesStartsNothing) {
-    auto window = Open<ResizeWindow>();
+    auto window = open<ResizeWindow>();
     for (const char* name : {"编辑框1", "编辑框2", "编辑框5", "编辑框3", "编辑框4"})
-        Press(window->findChild<QWidget*>(QString::fromUtf8(name)), Qt::Key_Return);
+        press(window->findChild<QWidget*>(QString::fromUtf8(name)), Qt::Key_Return);
     EXPECT_TRUE(desktop.fileDialogs.isEmpty());
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_TRUE(desktop.folderTitles.isEmpty());
     // A focused 选择 does act on Return.
-    Press(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::Key_Return);
+    press(window->findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::Key_Return);
     EXPECT_EQ(desktop.folderTitles, QStringList{QStringLiteral("请选择源文件夹")});
 }
 
 TEST_F(Keyboard, TheFocusedButtonShowsItsFocusRim) {
     QTemporaryDir noSkinFile; // the engine's own skin
     ASSERT_TRUE(skin.load(noSkinFile.path()) && skin.apply());
-    auto window = Open<ResizeWindow>();
+    auto window = open<ResizeWindow>();
     auto* preview = window->findChild<QPushButton*>(QStringLiteral("按钮4"));
     // Amber pixels of the rim, on the button as it is on screen.
     auto rim = [preview] {

@@ -57,13 +57,13 @@ protected:
     HttpTestServer server;
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     Skin skin;
     std::unique_ptr<MainWindow> window;
 };
 
-QByteArray TinyPng() {
+QByteArray tinyPng() {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
@@ -179,10 +179,10 @@ TEST_F(MainWindowTest, NumberBoxTakesDigitsOnly) {
 }
 
 TEST_F(MainWindowTest, LookupShowsTheQqShowPictureInTheBrowser) {
-    const QByteArray png = TinyPng();
+    const QByteArray png = tinyPng();
     server.setHandler([&png](const HttpTestServer::Request& r, QTcpSocket* s) {
-        s->write(r.target == "/000123456/10/0" ? HttpTestServer::Response(200, png, "image/png")
-                                               : HttpTestServer::Response(404, "missing"));
+        s->write(r.target == "/000123456/10/0" ? HttpTestServer::response(200, png, "image/png")
+                                               : HttpTestServer::response(404, "missing"));
     });
     QTest::keyClicks(control("编辑框1"), "000123456");
     click("按钮3");
@@ -204,9 +204,9 @@ TEST_F(MainWindowTest, LookupShowsTheQqShowPictureInTheBrowser) {
 }
 
 TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
-    const QByteArray png = TinyPng();
+    const QByteArray png = tinyPng();
     server.setHandler([&png](const HttpTestServer::Request&, QTcpSocket* s) {
-        s->write(HttpTestServer::Response(200, png, "image/png"));
+        s->write(HttpTestServer::response(200, png, "image/png"));
     });
     QTest::keyClicks(control("编辑框1"), "42");
     click("按钮3");
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
 
     QTemporaryDir dir;
     const QString target = dir.filePath("秀.png");
-    desktop.AnswerFileDialog({target});
+    desktop.answerFileDialog({target});
     QSignalSpy finished(browser, &BrowserBox::downloadFinished);
     // What the context menu's "save image" does.
     browser->view()->page()->download(QUrl(server.baseUrl() + "/42/10/0"), "0.png");
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
     EXPECT_EQ(saved.readAll(), png);
 
     // A cancelled save dialog writes nothing.
-    desktop.CancelFileDialog();
+    desktop.cancelFileDialog();
     browser->view()->page()->download(QUrl(server.baseUrl() + "/42/10/0"), "0.png");
     QTRY_COMPARE_WITH_TIMEOUT(desktop.fileDialogs.size(), 2, 30000);
     QTest::qWait(300);
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
 
 namespace {
 
-QByteArray EncodedPicture(const char* format, QColor colour) {
+QByteArray encodedPicture(const char* format, QColor colour) {
     QImage image(300, 400, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
@@ -249,7 +249,7 @@ QByteArray EncodedPicture(const char* format, QColor colour) {
 }
 
 // A GIF whose 300 x 400 screen holds one pixel (Qt writes no GIF).
-QByteArray GifPicture() {
+QByteArray gifPicture() {
     return QByteArray::fromHex("474946383961"
                                "2c019001"
                                "800000ffffff000000"
@@ -279,14 +279,14 @@ TEST_F(MainWindowTest, SavedPictureIsOfferedUnderTheNumberWithItsRealType) {
         bool save;
     };
     const Case cases[] = {
-        {"42", "image/png", EncodedPicture("PNG", Qt::red), "42.png", pictures, true},
-        {"43", "image/gif", GifPicture(), "43.gif", chosen.path(), false},
+        {"42", "image/png", encodedPicture("PNG", Qt::red), "42.png", pictures, true},
+        {"43", "image/gif", gifPicture(), "43.gif", chosen.path(), false},
         // The type the server names is wrong: the bytes tell.
-        {"44", "image/png", EncodedPicture("JPG", Qt::blue), "44.jpg", chosen.path(), true},
+        {"44", "image/png", encodedPicture("JPG", Qt::blue), "44.jpg", chosen.path(), true},
     };
     Case current = cases[0];
     server.setHandler([&current](const HttpTestServer::Request&, QTcpSocket* s) {
-        s->write(HttpTestServer::Response(200, current.body, current.contentType));
+        s->write(HttpTestServer::response(200, current.body, current.contentType));
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* browser = control<BrowserBox>("超文本浏览框1");
@@ -302,9 +302,9 @@ TEST_F(MainWindowTest, SavedPictureIsOfferedUnderTheNumberWithItsRealType) {
 
         const QString target = chosen.filePath(QString::fromLatin1(c.number) + ".picture");
         if (c.save)
-            desktop.AnswerFileDialog({target});
+            desktop.answerFileDialog({target});
         else
-            desktop.CancelFileDialog();
+            desktop.cancelFileDialog();
         const qsizetype dialogsBefore = desktop.fileDialogs.size();
         // A right click on the picture, then "save image" in the menu that opens.
         QWidget* page = browser->view()->focusProxy();

@@ -24,7 +24,7 @@ namespace {
 
 // What the page in the box says, as text, once it says something that contains expected
 // (or after the wait, whatever it says then).
-QString PageTextOnceItSays(QWebEngineView* view, const QString& expected) {
+QString pageTextOnceItSays(QWebEngineView* view, const QString& expected) {
     // The engine answers later; what it answers outlives this call if it comes too late.
     auto text = std::make_shared<QString>();
     const bool said = QTest::qWaitFor(
@@ -39,7 +39,7 @@ QString PageTextOnceItSays(QWebEngineView* view, const QString& expected) {
 }
 
 // A port on 127.0.0.1 where nothing listens.
-quint16 ClosedPort() {
+quint16 closedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
@@ -52,13 +52,13 @@ TEST(QqShowPages, AFailedPictureShowsOurOwnShortChinesePage) {
     // Answers and never answers, by the number asked for.
     server.setHandler([](const HttpTestServer::Request& r, QTcpSocket* s) {
         if (r.target.startsWith("/404/"))
-            s->write(HttpTestServer::Response(404, "Not found", "text/plain"));
+            s->write(HttpTestServer::response(404, "Not found", "text/plain"));
         else if (r.target.startsWith("/500/"))
-            s->write(HttpTestServer::Response(500, "Internal Server Error", "text/plain"));
+            s->write(HttpTestServer::response(500, "Internal Server Error", "text/plain"));
         // "/777/": silence
     });
     const QString silentOrLive = server.baseUrl();
-    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort());
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
     const struct {
         const char* number;
         QString host;
@@ -76,7 +76,7 @@ TEST(QqShowPages, AFailedPictureShowsOurOwnShortChinesePage) {
     for (const auto& c : cases) {
         ProgramGlobals globals;
         ScriptedDesktop desktop;
-        Settings settings = Settings::Defaults();
+        Settings settings = Settings::defaults();
         ScratchFolder scratch;
         Skin skin;
         settings.qqShowHost = c.host;
@@ -87,7 +87,7 @@ TEST(QqShowPages, AFailedPictureShowsOurOwnShortChinesePage) {
         QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("编辑框1")), c.number);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
 
-        const QString text = PageTextOnceItSays(browser->view(), c.says);
+        const QString text = pageTextOnceItSays(browser->view(), c.says);
         EXPECT_TRUE(text.contains(c.says)) << c.number << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(c.small)) << c.number << ": " << text.toStdString();
         // Neither the service's bare answer nor the engine's own page.

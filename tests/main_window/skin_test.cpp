@@ -42,14 +42,14 @@ TEST(ApplySkin, WritesTheSkinFileThenSkinsAndKeysTheWindow) {
     KeyedWindow w(QColor(0, 0, 128));
     auto* label = new QLabel(QStringLiteral("Zorvelta"), &w.window);
     label->setGeometry(10, 10, 80, 20);
-    ColouredFrame(&w.window, {10, 40, 20, 20}, Qt::white);
+    colouredFrame(&w.window, {10, 40, 20, 20}, Qt::white);
     SetWindowLongA(w.handle, GWL_EXSTYLE, 0x100);
     qApp->setStyleSheet(QString());
 
     ApplySkin(skin, w.handle, 0x00800000, 200, LWA_COLORKEY, dir.path());
 
-    EXPECT_EQ(ReadFile(skinPath), SkinResource());
-    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(SkinResource()));
+    EXPECT_EQ(ReadFile(skinPath), skinResource());
+    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skinResource()));
     EXPECT_TRUE(qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect()));
     EXPECT_EQ(GetWindowLongA(w.handle, GWL_EXSTYLE), 0x100 | WS_EX_LAYERED);
     // The stand-in refuses layered attributes on a window that is not layered yet, so these
@@ -59,8 +59,8 @@ TEST(ApplySkin, WritesTheSkinFileThenSkinsAndKeysTheWindow) {
     EXPECT_EQ(key, 0x00800000);
     EXPECT_EQ(alpha, 200);
     EXPECT_EQ(flags, LWA_COLORKEY);
-    EXPECT_FALSE(Shown(w.handle).contains(QPoint(100, 70)));
-    EXPECT_TRUE(Covers(w.handle, {10, 40, 20, 20}));
+    EXPECT_FALSE(shown(w.handle).contains(QPoint(100, 70)));
+    EXPECT_TRUE(covers(w.handle, {10, 40, 20, 20}));
     EXPECT_DOUBLE_EQ(w.window.windowOpacity(), 1.0);
     qApp->setStyleSheet(QString());
 }
@@ -91,10 +91,10 @@ TEST(ApplySkin, UnwritableFolderIsPassedOverAndTheRestIsDone) {
         ApplySkin(skin, w.handle, 0, 200, LWA_COLORKEY, folder);
 
         EXPECT_FALSE(QFileInfo(folder + '/' + file).isFile());
-        EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(SkinResource()));
+        EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skinResource()));
         EXPECT_EQ(GetWindowLongA(w.handle, GWL_EXSTYLE), WS_EX_LAYERED);
         EXPECT_EQ(GetLayeredWindowAttributes(w.handle, nullptr, nullptr, nullptr), 1);
-        EXPECT_TRUE(ColorKeyRegion(w.handle));
+        EXPECT_TRUE(colorKeyRegion(w.handle));
     }
     qApp->setStyleSheet(QString());
 }
@@ -107,7 +107,7 @@ TEST(ApplySkin, ReadOnlyFolderKeepsAndUsesItsEarlierSkinFile) {
     const QByteArray earlier = "QLabel { color: #234567; }";
     ASSERT_TRUE(WriteFile(skinPath, earlier));
     ReadOnlyFolder readOnly;
-    const QString refused = readOnly.Protect(dir.path());
+    const QString refused = readOnly.protect(dir.path());
     if (!refused.isEmpty())
         GTEST_SKIP() << "cannot make a folder read-only here: " << refused.toStdString();
     ASSERT_FALSE(WriteFile(dir.filePath("probe"), "x")) << "the folder still takes new files";
@@ -121,7 +121,7 @@ TEST(ApplySkin, ReadOnlyFolderKeepsAndUsesItsEarlierSkinFile) {
         << "no file left beside it";
     EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(earlier));
     EXPECT_EQ(GetWindowLongA(w.handle, GWL_EXSTYLE), WS_EX_LAYERED);
-    EXPECT_TRUE(ColorKeyRegion(w.handle));
+    EXPECT_TRUE(colorKeyRegion(w.handle));
     qApp->setStyleSheet(QString());
 }
 
@@ -133,7 +133,7 @@ protected:
 
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     Skin skin;
 };
@@ -146,8 +146,8 @@ TEST_F(MainWindowSkin, CreatedWindowIsSkinnedAndItsBlackBackgroundCut) {
     MainWindow window({globals, desktop, settings, scratch, nullptr, &skin});
     const int32_t handle = GetWindowHandle(&window);
 
-    EXPECT_EQ(ReadFile(skinPath), SkinResource());
-    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(SkinResource()));
+    EXPECT_EQ(ReadFile(skinPath), skinResource());
+    EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(skinResource()));
     EXPECT_EQ(GetWindowLongA(handle, GWL_EXSTYLE), WS_EX_LAYERED);
     int32_t key = -1, alpha = -1, flags = -1;
     ASSERT_EQ(GetLayeredWindowAttributes(handle, &key, &alpha, &flags), 1);
@@ -167,11 +167,11 @@ TEST_F(MainWindowSkin, CreatedWindowIsSkinnedAndItsBlackBackgroundCut) {
     auto* pictureBox = window.findChild<QFrame*>(QStringLiteral("图片框1"));
     ASSERT_TRUE(pictureBox);
 
-    EXPECT_TRUE(WaitFor([&] { return Covers(handle, rectOf(edit)); }));
-    const QRegion mask = Shown(handle);
+    EXPECT_TRUE(waitFor([&] { return covers(handle, rectOf(edit)); }));
+    const QRegion mask = shown(handle);
     // The platform window carries the same shape.
     ASSERT_TRUE(window.windowHandle());
-    EXPECT_TRUE(SameArea(window.windowHandle()->mask(), mask));
+    EXPECT_TRUE(sameArea(window.windowHandle()->mask(), mask));
     // Black background between the clock and the link, and below the group box.
     EXPECT_FALSE(mask.contains(QPoint(250, 335)));
     EXPECT_FALSE(mask.contains(QPoint(150, 300)));
@@ -180,7 +180,7 @@ TEST_F(MainWindowSkin, CreatedWindowIsSkinnedAndItsBlackBackgroundCut) {
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
         SCOPED_TRACE(button->objectName().toStdString());
         // Inside the rounded corners, which are cut like the background around them.
-        EXPECT_TRUE(Covers(handle, rectOf(button).adjusted(2, 2, -2, -2)));
+        EXPECT_TRUE(covers(handle, rectOf(button).adjusted(2, 2, -2, -2)));
     }
     for (QLabel* label : window.findChildren<QLabel*>()) {
         SCOPED_TRACE(label->objectName().toStdString());
@@ -201,12 +201,12 @@ TEST_F(MainWindowSkin, MaskFollowsTheClock) {
     const QRect clockRect(clock->mapTo(&window, QPoint(0, 0)), clock->size());
     // The right part of the label, where "时间" leaves nothing but black.
     const QRect tail(clockRect.left() + 80, clockRect.top() + 4, 90, clockRect.height() - 8);
-    EXPECT_TRUE(WaitFor([&] { return !Shown(handle).intersects(tail); }));
+    EXPECT_TRUE(waitFor([&] { return !shown(handle).intersects(tail); }));
 
     window.UpdateClock();
-    EXPECT_TRUE(WaitFor([&] { return Shown(handle).intersects(tail); }));
+    EXPECT_TRUE(waitFor([&] { return shown(handle).intersects(tail); }));
     // Only text pixels joined the mask: black between the characters stays cut.
-    EXPECT_FALSE(Covers(handle, tail));
+    EXPECT_FALSE(covers(handle, tail));
 }
 
 TEST_F(MainWindowSkin, KeyFollowsThePictureBoxColour) {
@@ -222,11 +222,11 @@ TEST_F(MainWindowSkin, KeyFollowsThePictureBoxColour) {
     int32_t key = -1;
     ASSERT_EQ(GetLayeredWindowAttributes(GetWindowHandle(&window), &key, nullptr, nullptr), 1);
     EXPECT_EQ(key, 0x00302010);
-    EXPECT_FALSE(Shown(GetWindowHandle(&window)).contains(QPoint(250, 335)));
+    EXPECT_FALSE(shown(GetWindowHandle(&window)).contains(QPoint(250, 335)));
     auto* button = window.findChild<QPushButton*>(QStringLiteral("按钮3"));
     ASSERT_TRUE(button);
     EXPECT_TRUE(
-        Shown(GetWindowHandle(&window)).contains(button->mapTo(&window, button->rect().center())));
+        shown(GetWindowHandle(&window)).contains(button->mapTo(&window, button->rect().center())));
 }
 
 TEST_F(MainWindowSkin, ToolWindowsAreNeverLayeredOrKeyed) {
@@ -254,7 +254,7 @@ TEST_F(MainWindowSkin, ToolWindowsAreNeverLayeredOrKeyed) {
             const int32_t handle = GetWindowHandle(tool);
             EXPECT_EQ(GetWindowLongA(handle, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
             EXPECT_EQ(GetLayeredWindowAttributes(handle, nullptr, nullptr, nullptr), 0);
-            EXPECT_FALSE(ColorKeyRegion(handle));
+            EXPECT_FALSE(colorKeyRegion(handle));
             EXPECT_TRUE(tool->mask().isEmpty());
             EXPECT_TRUE(tool->windowHandle()->mask().isEmpty());
             EXPECT_DOUBLE_EQ(tool->windowOpacity(), 1.0);

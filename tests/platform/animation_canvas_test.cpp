@@ -17,13 +17,13 @@ namespace {
 struct Template {
     AnimationObjectTemplate widget;
     Template(QSize size, QColor colour, int scale = 1000, int layer = 1) {
-        widget.setPicture(SolidPicture(size, colour));
+        widget.setPicture(solidPicture(size, colour));
         widget.setScale(scale);
         widget.setLayer(layer);
     }
 };
 
-QImage DecodeBmp(const QByteArray& bytes) {
+QImage decodeBmp(const QByteArray& bytes) {
     EXPECT_TRUE(bytes.startsWith("BM"));
     return QImage::fromData(bytes, "BMP");
 }
@@ -68,19 +68,19 @@ TEST(AnimationCanvas, HandlesAreNeverZeroNorReusedAndUnknownOnesAreIgnored) {
     EXPECT_NE(b, 0);
     EXPECT_NE(a, b) << "a handle from another canvas must not name an object here";
     EXPECT_EQ(first.GetObjectWidth(a), 10);
-    EXPECT_EQ(first.GetObjectLayer(a), 4);
-    EXPECT_FALSE(second.HasObject(a));
+    EXPECT_EQ(first.getObjectLayer(a), 4);
+    EXPECT_FALSE(second.hasObject(a));
 
     for (int unknown : {0, -1, b, a + 100000})
         first.DestroyCanvasObject(unknown);
     first.SetObjectTransparency(0, 50);
     first.ScaleObject(0, 10, 10);
-    EXPECT_TRUE(first.HasObject(a));
+    EXPECT_TRUE(first.hasObject(a));
     EXPECT_EQ(first.GetObjectWidth(a), 10);
 
     first.DestroyCanvasObject(a);
     first.DestroyCanvasObject(a);
-    EXPECT_FALSE(first.HasObject(a));
+    EXPECT_FALSE(first.hasObject(a));
     for (int value : {first.GetObjectLeft(a), first.GetObjectTop(a), first.GetObjectWidth(a),
                       first.GetObjectHeight(a), first.GetObjectWidth(0)})
         EXPECT_EQ(value, 0);
@@ -106,23 +106,23 @@ TEST(AnimationCanvas, SnapshotIsABmpOfTheRectangleWithLayersAndTransparency) {
     const int upper = canvas->CreateCanvasObject(red.widget, 250, 0);
     canvas->ScaleObject(upper, 100, 100); // 30 x 20
 
-    QImage shot = DecodeBmp(canvas->SnapshotCanvas(0, 0, 300, 200));
+    QImage shot = decodeBmp(canvas->SnapshotCanvas(0, 0, 300, 200));
     ASSERT_EQ(shot.size(), QSize(300, 200));
-    EXPECT_TRUE(Near(shot.pixelColor(5, 5), QColor(255, 0, 0), kRoundingTolerance));
-    EXPECT_TRUE(Near(shot.pixelColor(15, 15), QColor(255, 0, 0), kRoundingTolerance));
-    EXPECT_TRUE(Near(shot.pixelColor(225, 175), QColor(128, 0, 128), kRoundingTolerance))
+    EXPECT_TRUE(near(shot.pixelColor(5, 5), QColor(255, 0, 0), kRoundingTolerance));
+    EXPECT_TRUE(near(shot.pixelColor(15, 15), QColor(255, 0, 0), kRoundingTolerance));
+    EXPECT_TRUE(near(shot.pixelColor(225, 175), QColor(128, 0, 128), kRoundingTolerance))
         << shot.pixelColor(225, 175).name().toStdString();
 
     // No repaint in between: the next snapshot already shows the change.
     canvas->SetObjectTransparency(overlay, 100);
     canvas->SetObjectLayer(background, -1); // now below the green one
-    shot = DecodeBmp(canvas->SnapshotCanvas(200, 150, 100, 50));
+    shot = decodeBmp(canvas->SnapshotCanvas(200, 150, 100, 50));
     ASSERT_EQ(shot.size(), QSize(100, 50));
-    EXPECT_TRUE(Near(shot.pixelColor(25, 25), QColor(0, 255, 0), kRoundingTolerance));
+    EXPECT_TRUE(near(shot.pixelColor(25, 25), QColor(0, 255, 0), kRoundingTolerance));
 
     // Outside every object: the canvas background.
-    shot = DecodeBmp(canvas->SnapshotCanvas(290, 190, 20, 20));
-    EXPECT_TRUE(Near(shot.pixelColor(15, 15), AnimationCanvas::kBackground, kRoundingTolerance));
+    shot = decodeBmp(canvas->SnapshotCanvas(290, 190, 20, 20));
+    EXPECT_TRUE(near(shot.pixelColor(15, 15), AnimationCanvas::kBackground, kRoundingTolerance));
     EXPECT_TRUE(canvas->SnapshotCanvas(0, 0, 0, 10).isEmpty());
 }
 
@@ -143,7 +143,7 @@ TEST(AnimationCanvas, LargeSnapshotsAreExactAndAFailedWriteIsReported) {
 
     const QByteArray bytes = canvas.SnapshotCanvas(0, 0, size.width(), size.height());
     EXPECT_EQ(bytes.size(), 54 + 15004 * 1000);
-    const QImage shot = DecodeBmp(bytes).convertToFormat(QImage::Format_RGB32);
+    const QImage shot = decodeBmp(bytes).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), size);
     EXPECT_TRUE(shot == picture) << "the file's pixels differ from the picture's";
 
@@ -160,9 +160,9 @@ TEST(AnimationCanvas, LargeSnapshotsAreExactAndAFailedWriteIsReported) {
         }
     } device;
     device.open(QIODevice::WriteOnly);
-    EXPECT_FALSE(canvas.WriteSnapshot(device, QRect(QPoint(0, 0), size)));
+    EXPECT_FALSE(canvas.writeSnapshot(device, QRect(QPoint(0, 0), size)));
     device.room = 1 << 30;
-    EXPECT_TRUE(canvas.WriteSnapshot(device, QRect(QPoint(0, 0), size)));
+    EXPECT_TRUE(canvas.writeSnapshot(device, QRect(QPoint(0, 0), size)));
 }
 
 // Real mouse input on a shown canvas: which notifications each gesture raises.
@@ -182,7 +182,7 @@ TEST(AnimationCanvas, MouseGesturesRaiseTheirNotifications) {
         QCoreApplication::sendEvent(&c, &out);
     };
     const Step hide = [](AnimationCanvas& c) { c.hide(); };
-    const Step destroyTop = [](AnimationCanvas& c) { c.DestroyCanvasObject(c.ObjectAt({60, 60})); };
+    const Step destroyTop = [](AnimationCanvas& c) { c.DestroyCanvasObject(c.objectAt({60, 60})); };
     const QPoint onTop(60, 60), onBack(10, 10), nowhere(150, 150);
     struct Case {
         const char* name;
@@ -230,7 +230,7 @@ TEST(AnimationCanvas, MouseGesturesRaiseTheirNotifications) {
         QObject::connect(&canvas, &AnimationCanvas::PointerMoved, [&](int x, int y, int) {
             seen.push_back("moved " + std::to_string(x) + "," + std::to_string(y));
         });
-        QObject::connect(&canvas, &AnimationCanvas::PressEnded, [&] { seen.push_back("ended"); });
+        QObject::connect(&canvas, &AnimationCanvas::pressEnded, [&] { seen.push_back("ended"); });
         for (const Step& step : c.steps)
             step(canvas);
         // Moves of the press and release themselves are not what this looks at.

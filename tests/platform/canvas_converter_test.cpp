@@ -13,7 +13,7 @@ TEST(DrawingSurface, KeepsDrawingPastItsSetSizeAndBlanksOnResize) {
     DrawingSurface surface;
     surface.setWidth(8);
     surface.setHeight(4); // set shorter than the drawing below
-    surface.DrawPicture(Bands(2, 4, {kRed, kGreen, kBlue, kYellow}), 0, 0, 8, 16);
+    surface.DrawPicture(bands(2, 4, {kRed, kGreen, kBlue, kYellow}), 0, 0, 8, 16);
     EXPECT_EQ(surface.size(), QSize(8, 4));
 
     // The canvas picture is a BMP file of the asked region, drawing below the set height kept
@@ -22,34 +22,34 @@ TEST(DrawingSurface, KeepsDrawingPastItsSetSizeAndBlanksOnResize) {
     ASSERT_TRUE(bmp.startsWith("BM"));
     const QImage picture = QImage::fromData(bmp, "BMP");
     ASSERT_EQ(picture.size(), QSize(10, 16));
-    EXPECT_TRUE(Near(picture.pixel(4, 1), kRed, 8));
-    EXPECT_TRUE(Near(picture.pixel(4, 14), kYellow, 8));
+    EXPECT_TRUE(near(picture.pixel(4, 1), kRed, 8));
+    EXPECT_TRUE(near(picture.pixel(4, 14), kYellow, 8));
     EXPECT_EQ(picture.pixel(9, 14), kWhite);
 
     surface.setHeight(5);
-    EXPECT_EQ(surface.Region(8, 16).pixel(4, 1), kWhite);
+    EXPECT_EQ(surface.region(8, 16).pixel(4, 1), kWhite);
     EXPECT_TRUE(surface.GetCanvasPicture(0, 16).isEmpty());
 }
 
 // An opaque picture covering a blank surface becomes the surface without a copy; drawing on
 // the surface afterwards must not reach back into the caller's picture.
 TEST(DrawingSurface, CoveringPictureIsTakenAsItIsAndStaysTheCallersOwn) {
-    const QImage red = Bands(6, 6, {kRed}).convertToFormat(QImage::Format_RGB32);
+    const QImage red = bands(6, 6, {kRed}).convertToFormat(QImage::Format_RGB32);
     DrawingSurface surface;
     surface.setWidth(6);
     surface.setHeight(4);
     surface.DrawPicture(red, 0, 0, 6, 6);
-    surface.DrawPicture(Bands(2, 2, {kBlue}).convertToFormat(QImage::Format_RGB32), 0, 0, 2, 2);
+    surface.DrawPicture(bands(2, 2, {kBlue}).convertToFormat(QImage::Format_RGB32), 0, 0, 2, 2);
 
-    const QImage region = surface.Region(6, 6);
+    const QImage region = surface.region(6, 6);
     EXPECT_EQ(region.pixel(0, 0), kBlue);
     EXPECT_EQ(region.pixel(5, 5), kRed);
     EXPECT_EQ(red.pixel(0, 0), kRed);
     // The view and the copy of a region show the same pixels, and the BMP file holds them.
-    EXPECT_EQ(surface.RegionView(6, 5), surface.Region(6, 5));
+    EXPECT_EQ(surface.regionView(6, 5), surface.region(6, 5));
     EXPECT_EQ(QImage::fromData(surface.GetCanvasPicture(6, 5), "BMP")
                   .convertToFormat(QImage::Format_RGB32),
-              surface.Region(6, 5));
+              surface.region(6, 5));
 }
 
 TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
@@ -57,8 +57,8 @@ TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
     ASSERT_TRUE(dir.isValid());
     // PNG content under a .jpg name: the content decides; the transparent top comes out white,
     // not black.
-    QImage picture = Bands(16, 16, {qRgba(0, 0, 0, 0), kBlue});
-    SavePicture(picture, dir.filePath("source.png"));
+    QImage picture = bands(16, 16, {qRgba(0, 0, 0, 0), kBlue});
+    savePicture(picture, dir.filePath("source.png"));
     ASSERT_TRUE(QFile::rename(dir.filePath("source.png"), dir.filePath("source.jpg")));
     const ConversionResult done =
         ConvertToJpeg(dir.filePath("source.jpg"), dir.filePath("out.jpg"), 75);
@@ -67,12 +67,12 @@ TEST(ImageConverter, WritesJpegOnWhiteAndLeavesTheTargetAloneOnFailure) {
     EXPECT_EQ(reader.format(), "jpeg");
     const QImage out = reader.read();
     ASSERT_EQ(out.size(), QSize(16, 16));
-    EXPECT_TRUE(Near(out.pixel(8, 2), kWhite, kJpegScalingTolerance))
+    EXPECT_TRUE(near(out.pixel(8, 2), kWhite, kJpegScalingTolerance))
         << std::hex << out.pixel(8, 2);
-    EXPECT_TRUE(Near(out.pixel(8, 13), kBlue, kJpegScalingTolerance));
+    EXPECT_TRUE(near(out.pixel(8, 13), kBlue, kJpegScalingTolerance));
 
     // An unreadable source: named in the error, and the earlier output is left as it was.
-    SaveBytes("not a picture", dir.filePath("broken.bmp"));
+    saveBytes("not a picture", dir.filePath("broken.bmp"));
     const QByteArray before = [&] {
         QFile f(dir.filePath("out.jpg"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -112,10 +112,10 @@ TEST(ImageConverter, ReadsPicturesThroughTheProgramsLoader) {
     const ConversionResult turned =
         ConvertToJpeg(dir.filePath("phone.jpg"), dir.filePath("upright.jpg"), 75);
     ASSERT_TRUE(turned.ok()) << turned.error.toStdString();
-    const QImage upright = Decode(dir.filePath("upright.jpg"));
+    const QImage upright = decode(dir.filePath("upright.jpg"));
     ASSERT_EQ(upright.size(), QSize(20, 40));
-    EXPECT_TRUE(Near(upright.pixel(10, 5), kRed, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(upright.pixel(10, 35), kBlue, kJpegScalingTolerance));
+    EXPECT_TRUE(near(upright.pixel(10, 5), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(near(upright.pixel(10, 35), kBlue, kJpegScalingTolerance));
 
     // A PNG cut off in its pixel data: the decoder gives up but leaves a partial picture.
     QByteArray png;
@@ -128,8 +128,8 @@ TEST(ImageConverter, ReadsPicturesThroughTheProgramsLoader) {
                 noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 0xff));
         ASSERT_TRUE(noise.save(&buffer, "PNG"));
     }
-    SaveBytes(png.left(png.indexOf("IDAT") + 400), dir.filePath("cut.png"));
-    SaveBytes(JpegDeclaring(12000, 10000), dir.filePath("huge.jpg"));
+    saveBytes(png.left(png.indexOf("IDAT") + 400), dir.filePath("cut.png"));
+    saveBytes(jpegDeclaring(12000, 10000), dir.filePath("huge.jpg"));
     const struct {
         const char* source;
         const char* mustContain;

@@ -7,7 +7,7 @@
 
 namespace {
 
-void Touch(const QString& path) {
+void touch(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
@@ -30,7 +30,7 @@ TEST(FileSearch, WildcardsMatchLikeWindowsIgnoringCase) {
         {"*.*", "no-dot", true},       {"*.*", "a.b", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchesWildcard(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)),
+        EXPECT_EQ(matchesWildcard(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)),
                   c.matches)
             << c.pattern << " vs " << c.name;
 }
@@ -39,21 +39,21 @@ TEST(FileSearch, GivesMatchingFileNamesSortedThenEmpty) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* name : {"b.JPG", "C.jpg", "a.jpg", "notes.txt", "a.jpeg"})
-        Touch(dir.filePath(QString::fromUtf8(name)));
+        touch(dir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg"))); // not a file: left out
 
     FileSearch search;
     QStringList found;
-    for (QString name = search.Start(dir.path() + "/*.jpg"); !name.isEmpty(); name = search.Next())
+    for (QString name = search.start(dir.path() + "/*.jpg"); !name.isEmpty(); name = search.next())
         found << name;
     EXPECT_EQ(found, (QStringList{"a.jpg", "b.JPG", "C.jpg"}));
-    EXPECT_EQ(search.Next(), QString()); // stays at the end
+    EXPECT_EQ(search.next(), QString()); // stays at the end
 
     // A new start replaces the search held; a closed search gives nothing more.
-    EXPECT_EQ(search.Start(dir.path() + "/*.txt"), QString("notes.txt"));
-    EXPECT_EQ(search.Start(dir.path() + "/*.jpg"), QString("a.jpg"));
-    search.Close();
-    EXPECT_EQ(search.Next(), QString());
+    EXPECT_EQ(search.start(dir.path() + "/*.txt"), QString("notes.txt"));
+    EXPECT_EQ(search.start(dir.path() + "/*.jpg"), QString("a.jpg"));
+    search.close();
+    EXPECT_EQ(search.next(), QString());
 
-    EXPECT_EQ(search.Start(dir.path() + "/no-such-folder/*.jpg"), QString());
+    EXPECT_EQ(search.start(dir.path() + "/no-such-folder/*.jpg"), QString());
 }

@@ -21,7 +21,7 @@ TEST(PictureExtension, FirstBytesFirstThenTheMimeType) {
         {"", "", ""},
     };
     for (const auto& row : table)
-        EXPECT_EQ(PictureExtension(row.bytes, QString::fromLatin1(row.mime)).toStdString(),
+        EXPECT_EQ(pictureExtension(row.bytes, QString::fromLatin1(row.mime)).toStdString(),
                   row.extension)
             << row.mime;
 }

@@ -23,9 +23,9 @@ TEST(Skin, LoadsTheFolderSkinElseTheBuiltInOneAndAppliesIt) {
         QString folder;
         QByteArray expected;
     } cases[] = {
-        {"no skin file", empty.path(), SkinResource()},
+        {"no skin file", empty.path(), skinResource()},
         {"a skin file of the user's", own.path(), "QLabel { color: #123456; }"},
-        {"a skin file that is not text", notText.path(), SkinResource()},
+        {"a skin file that is not text", notText.path(), skinResource()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,7 @@
 namespace {
 
 // The collection goes by names only, so empty files stand for the pictures here.
-void Touch(const QString& path) {
+void touch(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
@@ -21,7 +21,7 @@ TEST(CollectPictures, JpegThenGifThenBmpEachWithTheFolderAndSeparator) {
     // Made in an order unlike the expected one; upper-case and .jpeg extensions count too.
     for (const char* name : {"z.bmp", "m.GIF", "0.bmp", "c.jpg", "a.JPG", "b.Jpeg", "notes.txt",
                              "pic.png", "x.bmp.txt", "gif"})
-        Touch(dir.filePath(QString::fromUtf8(name)));
+        touch(dir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
 
     const QString f = dir.path();
@@ -46,7 +46,7 @@ TEST(CollectPictures, JpegThenGifThenBmpEachWithTheFolderAndSeparator) {
 TEST(CollectPictures, EmptyOrMissingFolderGivesAnEmptyList) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    Touch(dir.filePath("readme.txt"));
+    touch(dir.filePath("readme.txt"));
     for (const QString& folder : {dir.path(), dir.path() + "/missing"}) {
         QStringList list{dir.path() + "/old.jpg"};
         CollectPictures(list, folder);

@@ -16,16 +16,16 @@ namespace {
 class ResizePipeline : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
 
     QTemporaryDir dir_;
     ScratchFolder scratch_;
 };
 
 // A 80 x 80 picture of four bands: red, green, blue, yellow.
-QImage FourBands() {
-    return Bands(80, 80, {kRed, kGreen, kBlue, kYellow});
+QImage fourBands() {
+    return bands(80, 80, {kRed, kGreen, kBlue, kYellow});
 }
 
 } // namespace
@@ -47,27 +47,27 @@ TEST_F(ResizePipeline, KeepsTheTopOfThePictureStretchedToHeightPlusStrip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        SavePicture(FourBands(), Path(c.source));
+        savePicture(fourBands(), path(c.source));
         const RenderResult result =
-            RenderResizedPicture(c.width, c.height, c.strip, Path(c.source), Path("out"), scratch_);
+            RenderResizedPicture(c.width, c.height, c.strip, path(c.source), path("out"), scratch_);
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
-        EXPECT_EQ(result.outputPath, Path("out_1.jpg"));
+        EXPECT_EQ(result.outputPath, path("out_1.jpg"));
         EXPECT_EQ(result.canvas.size(), QSize(c.width, std::max(c.height - c.strip, 0)));
 
-        const QImage out = Decode(Path("out_1.jpg"));
+        const QImage out = decode(path("out_1.jpg"));
         ASSERT_EQ(out.size(), QSize(c.width, c.height));
         for (const auto& [row, band] : c.rows)
-            EXPECT_TRUE(Near(out.pixel(c.width / 2, row), band, kJpegScalingTolerance))
+            EXPECT_TRUE(near(out.pixel(c.width / 2, row), band, kJpegScalingTolerance))
                 << "row " << row << ": " << std::hex << out.pixel(c.width / 2, row);
         if (c.strip > 0) {
             for (int y = 0; y < out.height(); ++y)
-                ASSERT_FALSE(Near(out.pixel(c.width / 2, y), kYellow, kJpegScalingTolerance))
+                ASSERT_FALSE(near(out.pixel(c.width / 2, y), kYellow, kJpegScalingTolerance))
                     << "yellow at row " << y;
         }
     }
 
     // The scratch file temp1.jpg holds the canvas picture's own bytes (a BMP) of W x H.
-    const QByteArray canvas = ReadFile(GetScratchFolder(scratch_) + "/temp1.jpg");
+    const QByteArray canvas = ReadFile(getScratchFolder(scratch_) + "/temp1.jpg");
     EXPECT_TRUE(canvas.startsWith("BM"));
     EXPECT_EQ(QImage::fromData(canvas).size(), QSize(30, 20));
 }
@@ -83,26 +83,26 @@ TEST_F(ResizePipeline, TurnsPhonePhotosUprightAndLaysTransparencyOnWhite) {
                 image.setPixel(x, y, kRed);
         return image;
     }();
-    QFile photo(Path("phone.jpg"));
+    QFile photo(path("phone.jpg"));
     ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
     QImageWriter writer(&photo, "jpeg");
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     ASSERT_TRUE(writer.write(sideways));
     photo.close();
 
-    ASSERT_TRUE(RenderResizedPicture(40, 80, 0, Path("phone.jpg"), Path("phone"), scratch_).ok());
-    const QImage upright = Decode(Path("phone_1.jpg"));
+    ASSERT_TRUE(RenderResizedPicture(40, 80, 0, path("phone.jpg"), path("phone"), scratch_).ok());
+    const QImage upright = decode(path("phone_1.jpg"));
     ASSERT_EQ(upright.size(), QSize(40, 80));
-    EXPECT_TRUE(Near(upright.pixel(20, 10), kRed, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(upright.pixel(20, 70), kBlue, kJpegScalingTolerance));
+    EXPECT_TRUE(near(upright.pixel(20, 10), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(near(upright.pixel(20, 70), kBlue, kJpegScalingTolerance));
 
     // A GIF whose top half is transparent comes out white there, not black.
-    SavePicture(Bands(20, 20, {qRgba(0, 0, 0, 0), kGreen}), Path("clear.gif"));
-    ASSERT_TRUE(RenderResizedPicture(20, 20, 0, Path("clear.gif"), Path("clear"), scratch_).ok());
-    const QImage flat = Decode(Path("clear_1.jpg"));
-    EXPECT_TRUE(Near(flat.pixel(10, 3), kWhite, kJpegScalingTolerance))
+    savePicture(bands(20, 20, {qRgba(0, 0, 0, 0), kGreen}), path("clear.gif"));
+    ASSERT_TRUE(RenderResizedPicture(20, 20, 0, path("clear.gif"), path("clear"), scratch_).ok());
+    const QImage flat = decode(path("clear_1.jpg"));
+    EXPECT_TRUE(near(flat.pixel(10, 3), kWhite, kJpegScalingTolerance))
         << std::hex << flat.pixel(10, 3);
-    EXPECT_TRUE(Near(flat.pixel(10, 16), kGreen, kJpegScalingTolerance));
+    EXPECT_TRUE(near(flat.pixel(10, 16), kGreen, kJpegScalingTolerance));
 }
 
 // The loader hands the resizer its picture already stretched to the asked upright size,
@@ -113,14 +113,14 @@ TEST_F(ResizePipeline, PicturesAreDecodedStraightAtTheStretchedSize) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             sideways.setPixel(x, y, kRed);
-    QFile photo(Path("phone.jpg"));
+    QFile photo(path("phone.jpg"));
     ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
     QImageWriter writer(&photo, "jpeg");
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     ASSERT_TRUE(writer.write(sideways));
     photo.close();
-    SavePicture(Bands(1600, 1200, {kRed, kGreen}), Path("big.jpg"));
-    SavePicture(Bands(60, 60, {kRed, kGreen}), Path("bands.gif"));
+    savePicture(bands(1600, 1200, {kRed, kGreen}), path("big.jpg"));
+    savePicture(bands(60, 60, {kRed, kGreen}), path("bands.gif"));
 
     const struct {
         const char* picture;
@@ -134,22 +134,22 @@ TEST_F(ResizePipeline, PicturesAreDecodedStraightAtTheStretchedSize) {
                      std::to_string(c.stretchTo.height()));
         PictureLoadOptions options;
         options.stretchTo = c.stretchTo;
-        const PictureLoadResult loaded = LoadPictureFile(Path(c.picture), options);
+        const PictureLoadResult loaded = loadPictureFile(path(c.picture), options);
         ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
         ASSERT_EQ(loaded.image.size(), c.stretchTo);
         const int middle = c.stretchTo.width() / 2;
-        EXPECT_TRUE(Near(loaded.image.pixel(middle, 1), kRed, kJpegScalingTolerance));
-        EXPECT_TRUE(Near(loaded.image.pixel(middle, c.stretchTo.height() - 2),
+        EXPECT_TRUE(near(loaded.image.pixel(middle, 1), kRed, kJpegScalingTolerance));
+        EXPECT_TRUE(near(loaded.image.pixel(middle, c.stretchTo.height() - 2),
                          QString(c.picture) == "phone.jpg" ? kBlue : kGreen,
                          kJpegScalingTolerance));
     }
 }
 
 TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
-    SavePicture(FourBands(), Path("good.bmp"));
-    SaveBytes("this is not a picture", Path("broken.jpg"));
+    savePicture(fourBands(), path("good.bmp"));
+    saveBytes("this is not a picture", path("broken.jpg"));
     // A JPEG whose header declares 12000 x 10000 pixels, past the 100-megapixel limit.
-    SaveBytes(JpegDeclaring(12000, 10000), Path("huge.jpg"));
+    saveBytes(jpegDeclaring(12000, 10000), path("huge.jpg"));
 
     const struct {
         const char* what;
@@ -157,16 +157,16 @@ TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
         QString picture, outputBase;
         const char* mustContain;
     } cases[] = {
-        {"unreadable", 40, 40, 0, Path("broken.jpg"), Path("a"), "broken.jpg"},
-        {"past the limit", 40, 40, 0, Path("huge.jpg"), Path("b"), "100"},
-        {"missing picture", 40, 40, 0, Path("gone.bmp"), Path("c"), "gone.bmp"},
-        {"missing target folder", 40, 40, 0, Path("good.bmp"), Path("missing/d"), "missing"},
-        {"zero width", 0, 40, 0, Path("good.bmp"), Path("e"), "0"},
-        {"negative strip", 40, 40, -1, Path("good.bmp"), Path("f"), "-1"},
-        {"side too long", 16385, 40, 0, Path("good.bmp"), Path("g"), "16384"},
-        {"stretch too long", 40, 16000, 385, Path("good.bmp"), Path("h"), "16384"},
+        {"unreadable", 40, 40, 0, path("broken.jpg"), path("a"), "broken.jpg"},
+        {"past the limit", 40, 40, 0, path("huge.jpg"), path("b"), "100"},
+        {"missing picture", 40, 40, 0, path("gone.bmp"), path("c"), "gone.bmp"},
+        {"missing target folder", 40, 40, 0, path("good.bmp"), path("missing/d"), "missing"},
+        {"zero width", 0, 40, 0, path("good.bmp"), path("e"), "0"},
+        {"negative strip", 40, 40, -1, path("good.bmp"), path("f"), "-1"},
+        {"side too long", 16385, 40, 0, path("good.bmp"), path("g"), "16384"},
+        {"stretch too long", 40, 16000, 385, path("good.bmp"), path("h"), "16384"},
     };
-    const QStringList before = Files();
+    const QStringList before = files();
     for (const auto& c : cases) {
         const RenderResult result =
             RenderResizedPicture(c.width, c.height, c.strip, c.picture, c.outputBase, scratch_);
@@ -175,20 +175,20 @@ TEST_F(ResizePipeline, WritesNothingForWhatCannotBeMade) {
         EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.mustContain)))
             << c.what << ": " << result.error.toStdString();
     }
-    EXPECT_EQ(Files(), before);
-    EXPECT_FALSE(QFile::exists(Path("missing")));
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(QFile::exists(path("missing")));
 }
 
 TEST(ResizeSizes, LimitsAreInclusive) {
-    EXPECT_EQ(CheckResizeSizes(670, 990, 40), QString());
-    EXPECT_EQ(CheckResizeSizes(16384, 6000, 103), QString());
-    EXPECT_EQ(CheckResizeSizes(1, 1, 16383), QString());
-    EXPECT_NE(CheckResizeSizes(1, 1, 16384), QString());
-    EXPECT_NE(CheckResizeSizes(670, -5, 40), QString());
+    EXPECT_EQ(checkResizeSizes(670, 990, 40), QString());
+    EXPECT_EQ(checkResizeSizes(16384, 6000, 103), QString());
+    EXPECT_EQ(checkResizeSizes(1, 1, 16383), QString());
+    EXPECT_NE(checkResizeSizes(1, 1, 16384), QString());
+    EXPECT_NE(checkResizeSizes(670, -5, 40), QString());
     // The stretched picture is held to the 100 megapixels of any picture the program reads.
-    EXPECT_EQ(CheckResizeSizes(10000, 9000, 1000), QString());
-    EXPECT_NE(CheckResizeSizes(10000, 9000, 1001), QString());
-    EXPECT_NE(CheckResizeSizes(16384, 16384, 0), QString());
+    EXPECT_EQ(checkResizeSizes(10000, 9000, 1000), QString());
+    EXPECT_NE(checkResizeSizes(10000, 9000, 1001), QString());
+    EXPECT_NE(checkResizeSizes(16384, 16384, 0), QString());
 }
 
 // A 48-megapixel camera picture of the shared corpus: more than Qt decodes by default.
@@ -197,7 +197,7 @@ TEST_F(ResizePipeline, CameraSizedPictureWorks) {
     if (!QFile::exists(camera))
         GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
     const RenderResult result =
-        RenderResizedPicture(670, 990, 40, camera, Path("camera"), scratch_);
+        RenderResizedPicture(670, 990, 40, camera, path("camera"), scratch_);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(Decode(Path("camera_1.jpg")).size(), QSize(670, 990));
+    EXPECT_EQ(decode(path("camera_1.jpg")).size(), QSize(670, 990));
 }

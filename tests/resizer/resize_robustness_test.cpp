@@ -35,7 +35,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 // The memory this process holds, in kB: its resident size. AddressSanitizer keeps freed
 // memory in quarantine, which the resident size would count; there, the bytes allocated and
 // not freed are counted instead.
-long MemoryInUseKb() {
+long memoryInUseKb() {
 #ifdef ZORVELTA_RESIZER_TEST_ASAN
     return long(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
@@ -53,10 +53,10 @@ long MemoryInUseKb() {
 // What the resizer must make of the picture at path: stretched to width x (height + strip)
 // by the program's loader, laid on white, the top width x height kept. Null when the loader
 // refuses the picture.
-QImage ExpectedOutput(const QString& path, int width, int height, int strip) {
+QImage expectedOutput(const QString& path, int width, int height, int strip) {
     PictureLoadOptions options;
     options.stretchTo = QSize(width, height + strip);
-    const PictureLoadResult loaded = LoadPictureFile(path, options);
+    const PictureLoadResult loaded = loadPictureFile(path, options);
     if (!loaded.ok())
         return {};
     QImage expected(width, height, QImage::Format_RGB32);
@@ -67,7 +67,7 @@ QImage ExpectedOutput(const QString& path, int width, int height, int strip) {
 }
 
 // The picture as a quality-75 JPEG file holds it, as the resizer writes its outputs.
-QByteArray Jpeg75(const QImage& picture) {
+QByteArray jpeg75(const QImage& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -76,7 +76,7 @@ QByteArray Jpeg75(const QImage& picture) {
 }
 
 // Mean difference per colour channel of two pictures of the same size.
-double MeanDifference(const QImage& a, const QImage& b) {
+double meanDifference(const QImage& a, const QImage& b) {
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
     if (x.size() != y.size() || x.isNull())
@@ -97,7 +97,7 @@ class MountedFolder {
 public:
     // Mounts a tmpfs with these options ("size=512k") on path; the reason when it cannot
     // (mounting needs the right to, which only root has), empty on success.
-    QString Mount(const QString& path, const char* options, unsigned long flags = 0) {
+    QString mount(const QString& path, const char* options, unsigned long flags = 0) {
         const QByteArray where = QFile::encodeName(path);
         if (::mount("zorvelta-test", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV | flags,
                     options) != 0)
@@ -115,7 +115,7 @@ private:
 };
 
 // A whole JPEG file: its bytes end with the end-of-picture marker and it decodes.
-bool IsWholeJpeg(const QString& path, QSize size) {
+bool isWholeJpeg(const QString& path, QSize size) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -124,7 +124,7 @@ bool IsWholeJpeg(const QString& path, QSize size) {
            QImage::fromData(bytes, "JPEG").size() == size;
 }
 
-QString CorpusImages() {
+QString corpusImages() {
     return QStringLiteral(ZORVELTA_CORPUS_DIR "/images");
 }
 
@@ -135,13 +135,13 @@ QString CorpusImages() {
 // counted in the closing message and leaves no file; and memory stays where the first run
 // left it over two more runs.
 TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
-    if (!QDir(CorpusImages()).exists())
+    if (!QDir(corpusImages()).exists())
         GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
     ResizeWindow window(context_);
-    Prepare(window, "64", "48", "8");
-    SetText(window, "编辑框3", CorpusImages());
-    Click(window, "按钮1");
-    const long afterFirstRun = MemoryInUseKb();
+    prepare(window, "64", "48", "8");
+    setText(window, "编辑框3", corpusImages());
+    click(window, "按钮1");
+    const long afterFirstRun = memoryInUseKb();
 
     const QStringList& pictures = globals_.gPictureFiles;
     ASSERT_GT(pictures.size(), 40);
@@ -149,28 +149,28 @@ TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
     for (int i = 1; i <= pictures.size(); ++i) {
         const QString output = Target(QStringLiteral("%1_1.jpg").arg(i));
         SCOPED_TRACE(pictures[i - 1].toStdString());
-        const QImage expected = ExpectedOutput(pictures[i - 1], 64, 48, 8);
+        const QImage expected = expectedOutput(pictures[i - 1], 64, 48, 8);
         if (expected.isNull()) {
             ++failed;
             EXPECT_FALSE(QFile::exists(output));
             continue;
         }
-        const QImage out = Decode(output);
+        const QImage out = decode(output);
         ASSERT_EQ(out.size(), QSize(64, 48));
-        EXPECT_LT(MeanDifference(out, QImage::fromData(Jpeg75(expected))), 0.5);
+        EXPECT_LT(meanDifference(out, QImage::fromData(jpeg75(expected))), 0.5);
     }
     ASSERT_GT(failed, 0);
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_TRUE(desktop_.messages[0].text.contains(QStringLiteral("%1 张").arg(failed)))
         << desktop_.messages[0].text.toStdString();
     EXPECT_EQ(desktop_.messages[0].style, 16);
-    EXPECT_EQ(TargetFiles().size(), pictures.size() - failed);
+    EXPECT_EQ(targetFiles().size(), pictures.size() - failed);
 
-    Click(window, "按钮1");
-    Click(window, "按钮1");
+    click(window, "按钮1");
+    click(window, "按钮1");
     EXPECT_EQ(desktop_.messages.size(), 3);
-    EXPECT_LT(MemoryInUseKb() - afterFirstRun, 16 * 1024)
-        << afterFirstRun << " kB in use after the first run, " << MemoryInUseKb()
+    EXPECT_LT(memoryInUseKb() - afterFirstRun, 16 * 1024)
+        << afterFirstRun << " kB in use after the first run, " << memoryInUseKb()
         << " kB after the third";
 }
 
@@ -178,22 +178,22 @@ TEST_F(ResizeWindowTest, CorpusThroughTheBatchEachPictureWrittenOrReported) {
 // the asked size showing the picture is opened, or a message names the file and nothing is
 // opened.
 TEST_F(ResizeWindowTest, CorpusThroughThePreviewEachPictureOpenedOrReported) {
-    const QDir corpus(CorpusImages());
+    const QDir corpus(corpusImages());
     if (!corpus.exists())
         GTEST_SKIP() << "picture corpus not present (it lies beside the project, in shared/)";
     ResizeWindow window(context_);
-    Prepare(window, "50", "40", "10");
-    const QString preview = GetScratchFolder(scratch_) + QStringLiteral("/temp_1.jpg");
+    prepare(window, "50", "40", "10");
+    const QString preview = getScratchFolder(scratch_) + QStringLiteral("/temp_1.jpg");
     long afterFirstPass = 0;
     for (int pass = 1; pass <= 2; ++pass) {
         for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
             SCOPED_TRACE(name.toStdString());
             const qsizetype messages = desktop_.messages.size();
             const qsizetype opened = desktop_.openedFiles.size();
-            desktop_.AnswerFileDialog({corpus.filePath(name)});
-            Click(window, "按钮4");
+            desktop_.answerFileDialog({corpus.filePath(name)});
+            click(window, "按钮4");
 
-            const QImage expected = ExpectedOutput(corpus.filePath(name), 50, 40, 10);
+            const QImage expected = expectedOutput(corpus.filePath(name), 50, 40, 10);
             if (expected.isNull()) {
                 EXPECT_EQ(desktop_.openedFiles.size(), opened);
                 ASSERT_EQ(desktop_.messages.size(), messages + 1);
@@ -204,15 +204,15 @@ TEST_F(ResizeWindowTest, CorpusThroughThePreviewEachPictureOpenedOrReported) {
                 EXPECT_EQ(desktop_.messages.size(), messages);
                 ASSERT_EQ(desktop_.openedFiles.size(), opened + 1);
                 EXPECT_EQ(desktop_.openedFiles.last(), preview);
-                const QImage out = Decode(preview);
+                const QImage out = decode(preview);
                 ASSERT_EQ(out.size(), QSize(50, 40));
-                EXPECT_LT(MeanDifference(out, QImage::fromData(Jpeg75(expected))), 0.5);
+                EXPECT_LT(meanDifference(out, QImage::fromData(jpeg75(expected))), 0.5);
             }
         }
         if (pass == 1)
-            afterFirstPass = MemoryInUseKb();
+            afterFirstPass = memoryInUseKb();
     }
-    EXPECT_LT(MemoryInUseKb() - afterFirstPass, 16 * 1024);
+    EXPECT_LT(memoryInUseKb() - afterFirstPass, 16 * 1024);
 }
 
 // A thousand small pictures: memory stays flat over the run, and closing the window in the
@@ -224,13 +224,13 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     {
         QBuffer buffer(&bmp);
         buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(Bands(16, 16, {kRed, kBlue}).save(&buffer, "BMP"));
+        ASSERT_TRUE(bands(16, 16, {kRed, kBlue}).save(&buffer, "BMP"));
     }
     for (int i = 0; i < kPictures; ++i)
-        SaveBytes(bmp, Source(QStringLiteral("p%1.bmp").arg(i, 4, 10, QLatin1Char('0'))));
+        saveBytes(bmp, sourcePath(QStringLiteral("p%1.bmp").arg(i, 4, 10, QLatin1Char('0'))));
 
     ResizeWindow window(context_);
-    Prepare(window, "12", "10", "2");
+    prepare(window, "12", "10", "2");
     window.show();
     auto* progress = window.findChild<QProgressBar*>(QStringLiteral("进度条1"));
     ASSERT_NE(progress, nullptr);
@@ -238,13 +238,13 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     long atFifth = 0, atLast = 0;
     const auto watch = QObject::connect(progress, &QProgressBar::valueChanged, [&](int done) {
         if (done == kPictures / 5)
-            atFifth = MemoryInUseKb();
+            atFifth = memoryInUseKb();
         if (done == kPictures)
-            atLast = MemoryInUseKb();
+            atLast = memoryInUseKb();
     });
-    Click(window, "按钮1");
+    click(window, "按钮1");
     QObject::disconnect(watch);
-    ASSERT_EQ(TargetFiles().size(), kPictures);
+    ASSERT_EQ(targetFiles().size(), kPictures);
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text,
               QStringLiteral("处理完成：%1 张图片已保存到 %2").arg(kPictures).arg(target_.path()));
@@ -255,34 +255,34 @@ TEST_F(ResizeWindowTest, ThousandPicturesKeepMemoryFlatAndStopCleanlyOnClose) {
     // The second run goes into a fresh folder and the window closes a third of the way in.
     QTemporaryDir second;
     ASSERT_TRUE(second.isValid());
-    SetText(window, "编辑框4", second.path());
+    setText(window, "编辑框4", second.path());
     QObject::connect(progress, &QProgressBar::valueChanged, &window, [&](int done) {
         if (done == kPictures / 3)
             window.close();
     });
-    Click(window, "按钮1");
+    click(window, "按钮1");
     EXPECT_FALSE(window.isVisible());
     const QStringList written = QDir(second.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_GE(written.size(), kPictures / 3);
     EXPECT_LT(written.size(), kPictures / 2);
-    QStringList expected = Numbered(int(written.size()));
+    QStringList expected = numbered(int(written.size()));
     QStringList sorted = written;
     std::sort(expected.begin(), expected.end());
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, expected);
     for (const QString& name : written)
-        ASSERT_TRUE(IsWholeJpeg(second.filePath(name), QSize(12, 10))) << name.toStdString();
+        ASSERT_TRUE(isWholeJpeg(second.filePath(name), QSize(12, 10))) << name.toStdString();
     EXPECT_EQ(desktop_.messages.size(), 1); // nothing said after the close
 }
 
 // A target folder that refuses to be written is named once, before the first picture.
 TEST_F(ResizeWindowTest, ReadOnlyTargetFolderIsFoundBeforeTheFirstPicture) {
     for (const char* name : {"a.jpg", "b.gif", "c.bmp"})
-        SavePicture(Bands(24, 24, {kRed}), Source(name));
+        savePicture(bands(24, 24, {kRed}), sourcePath(name));
     // Root writes through permissions, so for root the folder becomes a read-only mount.
     MountedFolder readOnly;
     if (::geteuid() == 0) {
-        const QString refused = readOnly.Mount(target_.path(), "size=64k", MS_RDONLY);
+        const QString refused = readOnly.mount(target_.path(), "size=64k", MS_RDONLY);
         if (!refused.isEmpty())
             GTEST_SKIP() << "cannot mount a read-only folder here: " << refused.toStdString();
     } else {
@@ -292,11 +292,11 @@ TEST_F(ResizeWindowTest, ReadOnlyTargetFolderIsFoundBeforeTheFirstPicture) {
     ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder still takes new files";
 
     ResizeWindow window(context_);
-    Prepare(window, "20", "16", "4");
-    Click(window, "按钮1");
+    prepare(window, "20", "16", "4");
+    click(window, "按钮1");
     ::chmod(QFile::encodeName(target_.path()).constData(), 0700);
 
-    EXPECT_TRUE(TargetFiles().isEmpty());
+    EXPECT_TRUE(targetFiles().isEmpty());
     EXPECT_TRUE(globals_.gPictureFiles.isEmpty()); // no picture was looked at
     ASSERT_EQ(desktop_.messages.size(), 1);
     const QString text = desktop_.messages[0].text;
@@ -325,23 +325,23 @@ TEST_F(ResizeWindowTest, TargetFillingUpMidRunLeavesOnlyWholePictures) {
                 for (int x = 0; x < noise.width(); ++x)
                     row[x] = 0xff000000u | (random.generate() & 0xffffffu);
             }
-            SavePicture(noise, source.filePath(QStringLiteral("n%1.bmp").arg(i)));
-            outputBytes = std::max(outputBytes, Jpeg75(noise).size());
+            savePicture(noise, source.filePath(QStringLiteral("n%1.bmp").arg(i)));
+            outputBytes = std::max(outputBytes, jpeg75(noise).size());
         }
         // Room for two and a half outputs.
         const QByteArray size =
             QByteArray("size=") + QByteArray::number(outputBytes * 5 / 2 / 1024) + "k";
         MountedFolder small;
-        if (const QString refused = small.Mount(target.path(), size.constData());
+        if (const QString refused = small.mount(target.path(), size.constData());
             !refused.isEmpty())
             GTEST_SKIP() << "cannot mount a small file system here: " << refused.toStdString();
 
         desktop_.messages.clear();
         ResizeWindow window(context_);
-        Prepare(window, QString::number(side), QString::number(side), "0");
-        SetText(window, "编辑框3", source.path());
-        SetText(window, "编辑框4", target.path());
-        Click(window, "按钮1");
+        prepare(window, QString::number(side), QString::number(side), "0");
+        setText(window, "编辑框3", source.path());
+        setText(window, "编辑框4", target.path());
+        click(window, "按钮1");
 
         const QStringList files = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
         ASSERT_GE(files.size(), 1);
@@ -349,7 +349,7 @@ TEST_F(ResizeWindowTest, TargetFillingUpMidRunLeavesOnlyWholePictures) {
         const QRegularExpression output(QStringLiteral("^[1-6]_1\\.jpg$"));
         for (const QString& name : files) {
             EXPECT_TRUE(output.match(name).hasMatch()) << "left behind: " << name.toStdString();
-            EXPECT_TRUE(IsWholeJpeg(target.filePath(name), QSize(side, side)))
+            EXPECT_TRUE(isWholeJpeg(target.filePath(name), QSize(side, side)))
                 << name.toStdString();
         }
         ASSERT_EQ(desktop_.messages.size(), 1);

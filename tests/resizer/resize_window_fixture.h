@@ -23,35 +23,35 @@ protected:
         settings_.chatContactUrl = QStringLiteral("http://127.0.0.1:9/contact.html");
     }
 
-    template <class T> T* Find(ResizeWindow& window, const char* name) {
+    template <class T> T* find(ResizeWindow& window, const char* name) {
         T* control = window.findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
-    void SetText(ResizeWindow& window, const char* box, const QString& text) {
-        Find<QLineEdit>(window, box)->setText(text);
+    void setText(ResizeWindow& window, const char* box, const QString& text) {
+        find<QLineEdit>(window, box)->setText(text);
     }
     // Fills the boxes for a run from source_ into target_ at the given sizes.
-    void Prepare(ResizeWindow& window, const QString& width, const QString& height,
+    void prepare(ResizeWindow& window, const QString& width, const QString& height,
                  const QString& strip) {
-        SetText(window, "编辑框1", width);
-        SetText(window, "编辑框2", height);
-        SetText(window, "编辑框5", strip);
-        SetText(window, "编辑框3", source_.path());
-        SetText(window, "编辑框4", target_.path());
+        setText(window, "编辑框1", width);
+        setText(window, "编辑框2", height);
+        setText(window, "编辑框5", strip);
+        setText(window, "编辑框3", source_.path());
+        setText(window, "编辑框4", target_.path());
     }
-    void Click(ResizeWindow& window, const char* button) {
-        Find<QPushButton>(window, button)->click();
+    void click(ResizeWindow& window, const char* button) {
+        find<QPushButton>(window, button)->click();
     }
-    QStringList TargetFiles() const {
+    QStringList targetFiles() const {
         return QDir(target_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     QString Target(const QString& name) const { return target_.filePath(name); }
-    QString Source(const QString& name) const { return source_.filePath(name); }
+    QString sourcePath(const QString& name) const { return source_.filePath(name); }
 
     ScriptedDesktop desktop_;
     ProgramGlobals globals_;
-    Settings settings_ = Settings::Defaults();
+    Settings settings_ = Settings::defaults();
     ScratchFolder scratch_;
     AppContext context_{globals_, desktop_, settings_, scratch_};
     QTemporaryDir source_;
@@ -59,7 +59,7 @@ protected:
 };
 
 // The output names of a batch of count pictures: 1_1.jpg ... count_1.jpg.
-inline QStringList Numbered(int count) {
+inline QStringList numbered(int count) {
     QStringList names;
     for (int i = 1; i <= count; ++i)
         names << QStringLiteral("%1_1.jpg").arg(i);

@@ -51,27 +51,27 @@ TEST_F(ResizeWindowTest, ShowsItsControlsWithTheirDefaults) {
             text = button->text();
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
     }
-    auto* canvas = Find<DrawingCanvas>(window, "画板1");
+    auto* canvas = find<DrawingCanvas>(window, "画板1");
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->geometry(), QRect(208, 24, 152, 16));
     EXPECT_TRUE(canvas->isHidden());
-    auto* progress = Find<QProgressBar>(window, "进度条1");
+    auto* progress = find<QProgressBar>(window, "进度条1");
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->geometry(), QRect(8, 160, 456, 16));
 
-    Find<HyperlinkBox>(window, "超级链接框2")->Activate();
+    find<HyperlinkBox>(window, "超级链接框2")->activate();
     EXPECT_EQ(desktop_.openedUrls, QList<QUrl>{QUrl(settings_.chatContactUrl)});
 }
 
 TEST_F(ResizeWindowTest, FolderButtonsFillTheBoxesAndCancelEmptiesThem) {
     ResizeWindow window(context_);
-    desktop_.AnswerFolder(source_.path());
-    Click(window, "按钮2");
-    EXPECT_EQ(Find<QLineEdit>(window, "编辑框3")->text(), source_.path());
+    desktop_.answerFolder(source_.path());
+    click(window, "按钮2");
+    EXPECT_EQ(find<QLineEdit>(window, "编辑框3")->text(), source_.path());
 
-    SetText(window, "编辑框4", "typed by hand");
-    Click(window, "按钮3"); // no answer queued: the person cancels
-    EXPECT_EQ(Find<QLineEdit>(window, "编辑框4")->text(), QString());
+    setText(window, "编辑框4", "typed by hand");
+    click(window, "按钮3"); // no answer queued: the person cancels
+    EXPECT_EQ(find<QLineEdit>(window, "编辑框4")->text(), QString());
     EXPECT_EQ(desktop_.folderTitles, (QStringList{"请选择源文件夹", "请选择处理后文件夹"}));
 }
 
@@ -79,30 +79,30 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
     // Ten pictures whose names sort unlike their order of collection: JPEGs (red) first, then
     // GIFs (green), then the BMP (blue).
     for (const char* name : {"k1.jpg", "k2.JPG", "k3.jpeg", "k4.jpg", "k5.jpg", "k6.jpg", "k7.jpg"})
-        SavePicture(Bands(24, 24, {kRed}), Source(name));
-    SavePicture(Bands(24, 24, {kGreen}), Source("a1.gif"));
-    SavePicture(Bands(24, 24, {kGreen}), Source("a2.GIF"));
-    SavePicture(Bands(24, 24, {kBlue}), Source("0.bmp"));
-    SaveBytes("not collected", Source("readme.txt"));
+        savePicture(bands(24, 24, {kRed}), sourcePath(name));
+    savePicture(bands(24, 24, {kGreen}), sourcePath("a1.gif"));
+    savePicture(bands(24, 24, {kGreen}), sourcePath("a2.GIF"));
+    savePicture(bands(24, 24, {kBlue}), sourcePath("0.bmp"));
+    saveBytes("not collected", sourcePath("readme.txt"));
 
     ResizeWindow window(context_);
-    Prepare(window, "20.9", "16", "4"); // 20.9 is read as 20
+    prepare(window, "20.9", "16", "4"); // 20.9 is read as 20
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        Click(window, "按钮1");
+        click(window, "按钮1");
         // The same names the second time, nothing else left in the folder.
-        EXPECT_EQ(TargetFiles(),
+        EXPECT_EQ(targetFiles(),
                   (QStringList{"10_1.jpg", "1_1.jpg", "2_1.jpg", "3_1.jpg", "4_1.jpg", "5_1.jpg",
                                "6_1.jpg", "7_1.jpg", "8_1.jpg", "9_1.jpg"}));
         EXPECT_EQ(globals_.gPictureFiles.size(), 10);
         EXPECT_EQ(globals_.gPictureFiles[2], source_.path() + "/k3.jpeg");
         for (int i = 1; i <= 10; ++i) {
-            const QImage out = Decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
+            const QImage out = decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
             ASSERT_EQ(out.size(), QSize(20, 16)) << i;
             const QRgb expected = i <= 7 ? kRed : i <= 9 ? kGreen : kBlue;
-            EXPECT_TRUE(Near(out.pixel(10, 8), expected, kJpegScalingTolerance)) << i;
+            EXPECT_TRUE(near(out.pixel(10, 8), expected, kJpegScalingTolerance)) << i;
         }
-        auto* progress = Find<QProgressBar>(window, "进度条1");
+        auto* progress = find<QProgressBar>(window, "进度条1");
         EXPECT_EQ(progress->maximum(), 10);
         EXPECT_EQ(progress->value(), 10);
         ASSERT_EQ(desktop_.messages.size(), run);
@@ -111,25 +111,25 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
         EXPECT_EQ(desktop_.messages.last().style, 0);
     }
     // The hidden canvas keeps the last rendering's size: W x (H - S).
-    EXPECT_EQ(Find<DrawingCanvas>(window, "画板1")->size(), QSize(20, 12));
-    EXPECT_TRUE(Find<DrawingCanvas>(window, "画板1")->isHidden());
+    EXPECT_EQ(find<DrawingCanvas>(window, "画板1")->size(), QSize(20, 12));
+    EXPECT_TRUE(find<DrawingCanvas>(window, "画板1")->isHidden());
 }
 
 TEST_F(ResizeWindowTest, FolderWithoutPicturesSaysSoAndWritesNothing) {
-    SaveBytes("no pictures here", Source("notes.txt"));
+    saveBytes("no pictures here", sourcePath("notes.txt"));
     ResizeWindow window(context_);
-    Prepare(window, "670", "990", "40");
-    Click(window, "按钮1");
-    EXPECT_TRUE(TargetFiles().isEmpty());
+    prepare(window, "670", "990", "40");
+    click(window, "按钮1");
+    EXPECT_TRUE(targetFiles().isEmpty());
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text,
               QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source_.path()));
-    EXPECT_EQ(Find<QPushButton>(window, "按钮1")->text(), QStringLiteral("批处理"));
+    EXPECT_EQ(find<QPushButton>(window, "按钮1")->text(), QStringLiteral("批处理"));
 }
 
 TEST_F(ResizeWindowTest, FoldersThatCannotServeAreNamedBeforeAnythingIsWritten) {
-    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
-    SaveBytes("a file, not a folder", Target("file"));
+    savePicture(bands(24, 24, {kRed}), sourcePath("a.jpg"));
+    saveBytes("a file, not a folder", Target("file"));
     const QString missing = target_.filePath("missing");
     const struct {
         QString source, target, message;
@@ -137,8 +137,8 @@ TEST_F(ResizeWindowTest, FoldersThatCannotServeAreNamedBeforeAnythingIsWritten) 
         {"", target_.path(), "请先选择源文件目录。"},
         {source_.filePath("missing"), target_.path(),
          QStringLiteral("源文件目录“%1”不存在。").arg(source_.filePath("missing"))},
-        {Source("a.jpg"), target_.path(),
-         QStringLiteral("源文件目录“%1”不是文件夹。").arg(Source("a.jpg"))},
+        {sourcePath("a.jpg"), target_.path(),
+         QStringLiteral("源文件目录“%1”不是文件夹。").arg(sourcePath("a.jpg"))},
         {source_.path(), "", "请先选择处理后目录。"},
         {source_.path(), missing, QStringLiteral("处理后目录“%1”不存在。").arg(missing)},
         {source_.path(), Target("file"),
@@ -148,14 +148,14 @@ TEST_F(ResizeWindowTest, FoldersThatCannotServeAreNamedBeforeAnythingIsWritten) 
         SCOPED_TRACE(c.message.toStdString());
         desktop_.messages.clear();
         ResizeWindow window(context_);
-        Prepare(window, "20", "16", "4");
-        SetText(window, "编辑框3", c.source);
-        SetText(window, "编辑框4", c.target);
-        Click(window, "按钮1");
+        prepare(window, "20", "16", "4");
+        setText(window, "编辑框3", c.source);
+        setText(window, "编辑框4", c.target);
+        click(window, "按钮1");
         ASSERT_EQ(desktop_.messages.size(), 1);
         EXPECT_EQ(desktop_.messages[0].text, c.message);
         EXPECT_EQ(desktop_.messages[0].style, 16);
-        EXPECT_EQ(TargetFiles(), QStringList{"file"});
+        EXPECT_EQ(targetFiles(), QStringList{"file"});
         EXPECT_FALSE(QFile::exists(missing));
     }
 }
@@ -165,24 +165,24 @@ TEST_F(ResizeWindowTest, SizesChangedDuringARunApplyToEveryPictureReportedAfterI
     // change and are reported after it.
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
-        SavePicture(Bands(24, 24, {kRed}),
-                    Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
+        savePicture(bands(24, 24, {kRed}),
+                    sourcePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
-    Prepare(window, "20", "10", "0");
+    prepare(window, "20", "10", "0");
     // Runs in the first pass of pending events, after the first picture was reported.
     QTimer::singleShot(0, &window, [&] {
-        SetText(window, "编辑框1", "30");
-        SetText(window, "编辑框5", "2");
+        setText(window, "编辑框1", "30");
+        setText(window, "编辑框5", "2");
     });
-    Click(window, "按钮1");
+    click(window, "按钮1");
 
     // As if the pictures ran one after another: the first with the old sizes, every later one
     // with the new, the pictures already under way at the change included.
     for (int i = 1; i <= kPictures; ++i) {
-        const QImage out = Decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
+        const QImage out = decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
         EXPECT_EQ(out.size(), i == 1 ? QSize(20, 10) : QSize(30, 10)) << "picture " << i;
     }
-    EXPECT_EQ(Find<DrawingCanvas>(window, "画板1")->size(), QSize(30, 8));
+    EXPECT_EQ(find<DrawingCanvas>(window, "画板1")->size(), QSize(30, 8));
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].style, 0);
 }
@@ -190,14 +190,14 @@ TEST_F(ResizeWindowTest, SizesChangedDuringARunApplyToEveryPictureReportedAfterI
 TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnderWay) {
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
-        SavePicture(Bands(300, 300, {kRed, kGreen}),
-                    Source(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        savePicture(bands(300, 300, {kRed, kGreen}),
+                    sourcePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
-    Prepare(window, "200", "150", "10");
+    prepare(window, "200", "150", "10");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* button = Find<QPushButton>(window, "按钮1");
-    auto* progress = Find<QProgressBar>(window, "进度条1");
+    auto* button = find<QPushButton>(window, "按钮1");
+    auto* progress = find<QProgressBar>(window, "进度条1");
     const auto clickRun = [&] {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     };
@@ -210,7 +210,7 @@ TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnd
     // The second run writes into a folder of its own and is stopped after its first picture.
     ASSERT_TRUE(QDir(target_.path()).mkdir("second"));
     const QString second = target_.filePath("second");
-    SetText(window, "编辑框4", second);
+    setText(window, "编辑框4", second);
     QList<int> barValues;
     QObject::connect(progress, &QProgressBar::valueChanged, &window,
                      [&](int value) { barValues << value; });
@@ -230,9 +230,9 @@ TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnd
     const QStringList written = QDir(second).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_GE(written.size(), 1);
     EXPECT_LT(written.size(), kPictures);
-    EXPECT_EQ(written, Numbered(int(written.size())));
+    EXPECT_EQ(written, numbered(int(written.size())));
     for (const QString& name : written)
-        EXPECT_EQ(Decode(second + "/" + name).size(), QSize(200, 150)) << name.toStdString();
+        EXPECT_EQ(decode(second + "/" + name).size(), QSize(200, 150)) << name.toStdString();
     ASSERT_EQ(desktop_.messages.size(), 2);
     EXPECT_EQ(desktop_.messages[1].text,
               QStringLiteral("批处理已停止：%1 张图片已保存到 %2").arg(written.size()).arg(second));
@@ -245,16 +245,16 @@ TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnd
 }
 
 TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
-    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
-    SaveBytes("broken bytes, not a JPEG", Source("b.jpg"));
-    SavePicture(Bands(24, 24, {kBlue}), Source("c.jpg"));
+    savePicture(bands(24, 24, {kRed}), sourcePath("a.jpg"));
+    saveBytes("broken bytes, not a JPEG", sourcePath("b.jpg"));
+    savePicture(bands(24, 24, {kBlue}), sourcePath("c.jpg"));
     ResizeWindow window(context_);
-    Prepare(window, "20", "16", "4");
-    Click(window, "按钮1");
+    prepare(window, "20", "16", "4");
+    click(window, "按钮1");
 
     // Its number is used up; the others keep theirs.
-    EXPECT_EQ(TargetFiles(), (QStringList{"1_1.jpg", "3_1.jpg"}));
-    EXPECT_TRUE(Near(Decode(Target("3_1.jpg")).pixel(10, 8), kBlue, kJpegScalingTolerance));
+    EXPECT_EQ(targetFiles(), (QStringList{"1_1.jpg", "3_1.jpg"}));
+    EXPECT_TRUE(near(decode(Target("3_1.jpg")).pixel(10, 8), kBlue, kJpegScalingTolerance));
     ASSERT_EQ(desktop_.messages.size(), 1);
     const ScriptedDesktop::Message& message = desktop_.messages[0];
     EXPECT_TRUE(
@@ -268,8 +268,8 @@ TEST_F(ResizeWindowTest, UnreadablePictureIsSkippedAndReported) {
 }
 
 TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWritten) {
-    SavePicture(Bands(24, 24, {kRed}), Source("a.jpg"));
-    desktop_.AnswerFileDialog({Source("a.jpg")});
+    savePicture(bands(24, 24, {kRed}), sourcePath("a.jpg"));
+    desktop_.answerFileDialog({sourcePath("a.jpg")});
     const struct {
         const char *width, *height, *strip;
     } cases[] = {
@@ -280,15 +280,15 @@ TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWr
         SCOPED_TRACE(std::string(c.width) + " " + c.height + " " + c.strip);
         desktop_.messages.clear();
         ResizeWindow window(context_);
-        Prepare(window, c.width, c.height, c.strip);
-        Click(window, "按钮1");
-        Click(window, "按钮4");
+        prepare(window, c.width, c.height, c.strip);
+        click(window, "按钮1");
+        click(window, "按钮4");
         ASSERT_EQ(desktop_.messages.size(), 2);
         for (const auto& message : desktop_.messages) {
             EXPECT_EQ(message.style, 16);
             EXPECT_FALSE(message.text.contains(QStringLiteral("处理完成")));
         }
-        EXPECT_TRUE(TargetFiles().isEmpty());
+        EXPECT_TRUE(targetFiles().isEmpty());
         EXPECT_TRUE(desktop_.fileDialogs.isEmpty()); // the preview asks for no file
         EXPECT_TRUE(desktop_.openedFiles.isEmpty());
     }
@@ -297,32 +297,32 @@ TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWr
 TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterThePicturesUnderWay) {
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
-        SavePicture(Bands(24, 24, {kRed}),
-                    Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
+        savePicture(bands(24, 24, {kRed}),
+                    sourcePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
-    Prepare(window, "20", "16", "4");
+    prepare(window, "20", "16", "4");
     window.show();
     QTimer::singleShot(0, &window, [&] { window.close(); });
-    Click(window, "按钮1");
+    click(window, "按钮1");
 
     EXPECT_FALSE(window.isVisible());
     // The pictures already under way are finished whole, no other starts, and nothing is
     // left half-written or under a temporary name.
-    const QStringList files = TargetFiles();
+    const QStringList files = targetFiles();
     ASSERT_GE(files.size(), 1);
     EXPECT_LT(files.size(), kPictures);
-    EXPECT_EQ(files, Numbered(int(files.size())));
+    EXPECT_EQ(files, numbered(int(files.size())));
     for (const QString& name : files)
-        EXPECT_EQ(Decode(Target(name)).size(), QSize(20, 16)) << name.toStdString();
+        EXPECT_EQ(decode(Target(name)).size(), QSize(20, 16)) << name.toStdString();
     EXPECT_TRUE(desktop_.messages.isEmpty());
 }
 
 TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) {
-    SavePicture(Bands(60, 60, {kRed, kGreen, kBlue}), Source("chosen.gif"));
+    savePicture(bands(60, 60, {kRed, kGreen, kBlue}), sourcePath("chosen.gif"));
     ResizeWindow window(context_);
-    Prepare(window, "30", "40", "20"); // stretched to 60: the blue third is cut off
-    desktop_.AnswerFileDialog({Source("chosen.gif")});
-    Click(window, "按钮4");
+    prepare(window, "30", "40", "20"); // stretched to 60: the blue third is cut off
+    desktop_.answerFileDialog({sourcePath("chosen.gif")});
+    click(window, "按钮4");
 
     ASSERT_EQ(desktop_.fileDialogs.size(), 1);
     EXPECT_EQ(desktop_.fileDialogs[0].mode, FileDialogRequest::Mode::Open);
@@ -331,25 +331,25 @@ TEST_F(ResizeWindowTest, PreviewRendersTheChosenPictureAndOpensExactlyThatFile) 
     EXPECT_EQ(desktop_.fileDialogs[0].filters,
               (QStringList{"图片文件 (*.jpg *.jpeg *.gif *.bmp)", "所有文件 (*)"}));
     EXPECT_EQ(desktop_.fileDialogs[0].filterIndex, 0);
-    const QString scratch = GetScratchFolder(scratch_);
-    EXPECT_EQ(ReadFile(scratch + "/temp.jpg"), ReadFile(Source("chosen.gif")));
+    const QString scratch = getScratchFolder(scratch_);
+    EXPECT_EQ(ReadFile(scratch + "/temp.jpg"), ReadFile(sourcePath("chosen.gif")));
     EXPECT_EQ(desktop_.openedFiles, QStringList{scratch + "/temp_1.jpg"});
-    const QImage preview = Decode(scratch + "/temp_1.jpg");
+    const QImage preview = decode(scratch + "/temp_1.jpg");
     ASSERT_EQ(preview.size(), QSize(30, 40));
-    EXPECT_TRUE(Near(preview.pixel(15, 10), kRed, kJpegScalingTolerance));
-    EXPECT_TRUE(Near(preview.pixel(15, 38), kGreen, kJpegScalingTolerance));
+    EXPECT_TRUE(near(preview.pixel(15, 10), kRed, kJpegScalingTolerance));
+    EXPECT_TRUE(near(preview.pixel(15, 38), kGreen, kJpegScalingTolerance));
     EXPECT_TRUE(desktop_.messages.isEmpty());
 }
 
 TEST_F(ResizeWindowTest, PreviewThatNoProgramOpensIsReported) {
-    SavePicture(Bands(60, 60, {kRed}), Source("chosen.jpg"));
+    savePicture(bands(60, 60, {kRed}), sourcePath("chosen.jpg"));
     ResizeWindow window(context_);
-    Prepare(window, "30", "40", "0");
+    prepare(window, "30", "40", "0");
     desktop_.openFileSucceeds = false;
-    desktop_.AnswerFileDialog({Source("chosen.jpg")});
-    Click(window, "按钮4");
+    desktop_.answerFileDialog({sourcePath("chosen.jpg")});
+    click(window, "按钮4");
 
-    const QString preview = GetScratchFolder(scratch_) + "/temp_1.jpg";
+    const QString preview = getScratchFolder(scratch_) + "/temp_1.jpg";
     EXPECT_EQ(desktop_.openedFiles, QStringList{preview});
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].text,
@@ -358,17 +358,17 @@ TEST_F(ResizeWindowTest, PreviewThatNoProgramOpensIsReported) {
 }
 
 TEST_F(ResizeWindowTest, PreviewOpensNothingWhenCancelledOrUnreadable) {
-    SaveBytes("not a picture", Source("broken.jpg"));
+    saveBytes("not a picture", sourcePath("broken.jpg"));
     ResizeWindow window(context_);
-    Prepare(window, "30", "40", "0");
-    desktop_.CancelFileDialog();
-    Click(window, "按钮4");
+    prepare(window, "30", "40", "0");
+    desktop_.cancelFileDialog();
+    click(window, "按钮4");
     EXPECT_TRUE(desktop_.messages.isEmpty());
 
-    desktop_.AnswerFileDialog({Source("broken.jpg")});
-    Click(window, "按钮4");
-    desktop_.AnswerFileDialog({Source("missing.jpg")});
-    Click(window, "按钮4");
+    desktop_.answerFileDialog({sourcePath("broken.jpg")});
+    click(window, "按钮4");
+    desktop_.answerFileDialog({sourcePath("missing.jpg")});
+    click(window, "按钮4");
 
     EXPECT_EQ(desktop_.fileDialogs.size(), 3);
     EXPECT_TRUE(desktop_.openedFiles.isEmpty());

@@ -13,9 +13,9 @@ template <size_t N> inline QByteArray B(const char (&literal)[N]) {
 }
 
 inline QByteArray G(const char* utf8) {
-    return ToGbk(QString::fromUtf8(utf8));
+    return toGbk(QString::fromUtf8(utf8));
 }
 
-inline QByteArray Zeros(qsizetype count) {
+inline QByteArray zeros(qsizetype count) {
     return QByteArray(count, '\0');
 }

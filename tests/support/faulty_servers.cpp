@@ -9,11 +9,11 @@ namespace faulty {
 
 using Request = HttpTestServer::Request;
 
-HttpTestServer::Handler NeverAnswers() {
+HttpTestServer::Handler neverAnswers() {
     return [](const Request&, QTcpSocket*) {};
 }
 
-HttpTestServer::Handler Trickles(const QByteArray& response, std::chrono::milliseconds interval) {
+HttpTestServer::Handler trickles(const QByteArray& response, std::chrono::milliseconds interval) {
     return [response, interval](const Request&, QTcpSocket* socket) {
         // The timer belongs to the socket: it ends with the connection.
         auto* timer = new QTimer(socket);
@@ -29,30 +29,30 @@ HttpTestServer::Handler Trickles(const QByteArray& response, std::chrono::millis
     };
 }
 
-HttpTestServer::Handler ClosesInTheBody(const QByteArray& body) {
+HttpTestServer::Handler closesInTheBody(const QByteArray& body) {
     return [body](const Request&, QTcpSocket* socket) {
-        const QByteArray whole = HttpTestServer::Response(200, body);
+        const QByteArray whole = HttpTestServer::response(200, body);
         socket->write(whole.left(whole.size() - body.size() / 2));
         socket->disconnectFromHost();
     };
 }
 
-HttpTestServer::Handler ClosesAtOnce() {
+HttpTestServer::Handler closesAtOnce() {
     return [](const Request&, QTcpSocket* socket) { socket->disconnectFromHost(); };
 }
 
-HttpTestServer::Handler RedirectsToItself() {
+HttpTestServer::Handler redirectsToItself() {
     return [](const Request& request, QTcpSocket* socket) {
-        socket->write(HttpTestServer::Response(302, "moved", "text/html",
+        socket->write(HttpTestServer::response(302, "moved", "text/html",
                                                "Location: " + request.target + "\r\n"));
     };
 }
 
-HttpTestServer::Handler SendsABodyOf(qint64 bytes, bool announced) {
+HttpTestServer::Handler sendsABodyOf(qint64 bytes, bool announced) {
     return [bytes, announced](const Request&, QTcpSocket* socket) {
         const QByteArray body(bytes, 'x');
         if (announced) {
-            socket->write(HttpTestServer::Response(200, body));
+            socket->write(HttpTestServer::response(200, body));
         } else {
             socket->write(
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
@@ -62,7 +62,7 @@ HttpTestServer::Handler SendsABodyOf(qint64 bytes, bool announced) {
     };
 }
 
-HttpTestServer::Handler AnswersNotHttp(const QByteArray& bytes) {
+HttpTestServer::Handler answersNotHttp(const QByteArray& bytes) {
     return [bytes](const Request&, QTcpSocket* socket) {
         socket->write(bytes);
         socket->disconnectFromHost();

@@ -11,25 +11,25 @@
 namespace faulty {
 
 // Reads the request and never answers, keeping the connection open.
-HttpTestServer::Handler NeverAnswers();
+HttpTestServer::Handler neverAnswers();
 
 // Sends the response one byte per interval.
-HttpTestServer::Handler Trickles(const QByteArray& response, std::chrono::milliseconds interval);
+HttpTestServer::Handler trickles(const QByteArray& response, std::chrono::milliseconds interval);
 
 // Announces the whole body, sends the first half of it and closes the connection.
-HttpTestServer::Handler ClosesInTheBody(const QByteArray& body);
+HttpTestServer::Handler closesInTheBody(const QByteArray& body);
 
 // Closes the connection without a byte of answer.
-HttpTestServer::Handler ClosesAtOnce();
+HttpTestServer::Handler closesAtOnce();
 
 // Redirects every request to the address it asked for.
-HttpTestServer::Handler RedirectsToItself();
+HttpTestServer::Handler redirectsToItself();
 
 // Answers 200 with a body of this many bytes, its length announced in the head or not (then
 // the body ends when the connection closes).
-HttpTestServer::Handler SendsABodyOf(qint64 bytes, bool announced);
+HttpTestServer::Handler sendsABodyOf(qint64 bytes, bool announced);
 
 // Answers with these bytes, which are not HTTP, and closes the connection.
-HttpTestServer::Handler AnswersNotHttp(const QByteArray& bytes);
+HttpTestServer::Handler answersNotHttp(const QByteArray& bytes);
 
 } // namespace faulty

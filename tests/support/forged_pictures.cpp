@@ -4,7 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-QByteArray JpegDeclaring(int width, int height) {
+QByteArray jpegDeclaring(int width, int height) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::gray);
     QByteArray bytes;

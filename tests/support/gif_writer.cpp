@@ -5,7 +5,7 @@
 
 namespace {
 
-void PutLe16(QByteArray& out, int value) {
+void putLe16(QByteArray& out, int value) {
     out.append(char(value & 0xff));
     out.append(char((value >> 8) & 0xff));
 }
@@ -13,7 +13,7 @@ void PutLe16(QByteArray& out, int value) {
 // Packs 9-bit codes least significant bit first.
 class CodeWriter {
 public:
-    void Put(int code) {
+    void put(int code) {
         bits_ |= quint32(code) << count_;
         count_ += 9;
         while (count_ >= 8) {
@@ -22,7 +22,7 @@ public:
             count_ -= 8;
         }
     }
-    void Flush() {
+    void flush() {
         if (count_ > 0)
             bytes.append(char(bits_ & 0xff));
         bits_ = 0;
@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-QByteArray GifBytes(const QImage& source) {
+QByteArray gifBytes(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     constexpr int kTransparent = 255;
     QList<QRgb> palette;
@@ -63,8 +63,8 @@ QByteArray GifBytes(const QImage& source) {
     EXPECT_LE(palette.size(), 255) << "too many colours for the test GIF writer";
 
     QByteArray out("GIF89a");
-    PutLe16(out, image.width());
-    PutLe16(out, image.height());
+    putLe16(out, image.width());
+    putLe16(out, image.height());
     out.append(char(0xf7)); // global colour table of 256 entries
     out.append(char(0));
     out.append(char(0));
@@ -80,10 +80,10 @@ QByteArray GifBytes(const QImage& source) {
         out.append(char(0));
     }
     out.append(char(0x2c));
-    PutLe16(out, 0);
-    PutLe16(out, 0);
-    PutLe16(out, image.width());
-    PutLe16(out, image.height());
+    putLe16(out, 0);
+    putLe16(out, 0);
+    putLe16(out, image.width());
+    putLe16(out, image.height());
     out.append(char(0));
 
     // Literal codes only, with a clear code often enough that the code width stays 9 bits.
@@ -91,11 +91,11 @@ QByteArray GifBytes(const QImage& source) {
     CodeWriter codes;
     for (qsizetype i = 0; i < indices.size(); ++i) {
         if (i % kRun == 0)
-            codes.Put(kClear);
-        codes.Put(indices[i]);
+            codes.put(kClear);
+        codes.put(indices[i]);
     }
-    codes.Put(kEnd);
-    codes.Flush();
+    codes.put(kEnd);
+    codes.flush();
     out.append(char(8)); // minimum code size
     for (qsizetype at = 0; at < codes.bytes.size(); at += 255) {
         const QByteArray block = codes.bytes.mid(at, 255);

@@ -5,4 +5,4 @@
 
 // GIF file bytes (GIF writing is not something Qt offers). At most 255 colours; pixels with
 // alpha 0 become the transparent colour.
-QByteArray GifBytes(const QImage& image);
+QByteArray gifBytes(const QImage& image);

@@ -34,7 +34,7 @@ HttpTestServer::HttpTestServer(Scheme scheme) : scheme_(scheme) {
     if (scheme == Scheme::Https) {
         auto* tls = new QSslServer(this);
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(Certificate());
+        configuration.setLocalCertificate(certificate());
         configuration.setPrivateKey(QSslKey(QByteArray(kKey), QSsl::Ec));
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         tls->setSslConfiguration(configuration);
@@ -46,16 +46,16 @@ HttpTestServer::HttpTestServer(Scheme scheme) : scheme_(scheme) {
     // A TLS connection becomes pending once its handshake is done.
     connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             if (socket->bytesAvailable() > 0)
-                OnReadyRead(socket);
+                onReadyRead(socket);
         }
     });
     answerAll(200, "ok");
 }
 
-QSslCertificate HttpTestServer::Certificate() {
+QSslCertificate HttpTestServer::certificate() {
     return QSslCertificate(QByteArray(kCertificate));
 }
 
@@ -73,11 +73,11 @@ QString HttpTestServer::baseUrl() const {
 
 void HttpTestServer::answerAll(int status, const QByteArray& body, const QByteArray& contentType) {
     handler_ = [status, body, contentType](const Request&, QTcpSocket* socket) {
-        socket->write(Response(status, body, contentType));
+        socket->write(response(status, body, contentType));
     };
 }
 
-QByteArray HttpTestServer::Response(int status, const QByteArray& body,
+QByteArray HttpTestServer::response(int status, const QByteArray& body,
                                     const QByteArray& contentType, const QByteArray& extraHeaders) {
     QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + (status < 400 ? " OK" : " Error") +
                    "\r\nContent-Type: " + contentType +
@@ -86,7 +86,7 @@ QByteArray HttpTestServer::Response(int status, const QByteArray& body,
     return r + body;
 }
 
-void HttpTestServer::OnReadyRead(QTcpSocket* socket) {
+void HttpTestServer::onReadyRead(QTcpSocket* socket) {
     QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
     for (;;) {
         const qsizetype end = buffer.indexOf("\r\n\r\n");

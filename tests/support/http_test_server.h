@@ -29,7 +29,7 @@ public:
     ~HttpTestServer() override;
 
     // The self-signed certificate, for 127.0.0.1, that an Https server shows.
-    static QSslCertificate Certificate();
+    static QSslCertificate certificate();
 
     quint16 port() const;
     QString baseUrl() const; // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT"
@@ -37,14 +37,14 @@ public:
     // Shorthand: every request gets this status and body.
     void answerAll(int status, const QByteArray& body, const QByteArray& contentType = "text/html");
 
-    static QByteArray Response(int status, const QByteArray& body,
+    static QByteArray response(int status, const QByteArray& body,
                                const QByteArray& contentType = "text/html",
                                const QByteArray& extraHeaders = {});
 
     QList<Request> requests;
 
 private:
-    void OnReadyRead(QTcpSocket* socket);
+    void onReadyRead(QTcpSocket* socket);
 
     QTcpServer* server_;
     Scheme scheme_;

@@ -7,7 +7,7 @@
 
 namespace {
 
-void PutBigEndian32(QByteArray& bytes, qsizetype at, uint32_t value) {
+void putBigEndian32(QByteArray& bytes, qsizetype at, uint32_t value) {
     bytes[at] = char(value >> 24);
     bytes[at + 1] = char(value >> 16);
     bytes[at + 2] = char(value >> 8);
@@ -48,7 +48,7 @@ struct Tree {
 
 } // namespace
 
-const QStringList& IpdbWriter::StandardFields() {
+const QStringList& IpdbWriter::standardFields() {
     static const QStringList fields{
         QStringLiteral("country_name"), QStringLiteral("region_name"),
         QStringLiteral("city_name"),    QStringLiteral("district_name"),
@@ -99,13 +99,13 @@ IpdbWriter::Image IpdbWriter::build(bool ipv6Tree, int64_t buildTime) const {
         return n + recordOffsets[size_t(-2 - child)];
     };
     // The empty place's own children, like a node that leads nowhere.
-    PutBigEndian32(data, 0, n);
-    PutBigEndian32(data, 4, n);
+    putBigEndian32(data, 0, n);
+    putBigEndian32(data, 4, n);
 
     QByteArray body(qsizetype(n) * 8, '\0');
     for (uint32_t i = 0; i < n; ++i)
         for (int bit = 0; bit < 2; ++bit)
-            PutBigEndian32(body, qsizetype(i) * 8 + bit * 4, encode(tree.nodes[i][size_t(bit)]));
+            putBigEndian32(body, qsizetype(i) * 8 + bit * 4, encode(tree.nodes[i][size_t(bit)]));
     body += data;
 
     QJsonObject languages{{QStringLiteral("CN"), 0}};
@@ -117,7 +117,7 @@ IpdbWriter::Image IpdbWriter::build(bool ipv6Tree, int64_t buildTime) const {
                                {QStringLiteral("total_size"), double(body.size())}};
     const QByteArray json = QJsonDocument(image.header).toJson(QJsonDocument::Compact);
     image.bytes = QByteArray(4, '\0') + json + body;
-    PutBigEndian32(image.bytes, 0, uint32_t(json.size()));
+    putBigEndian32(image.bytes, 0, uint32_t(json.size()));
     image.bodyOffset = 4 + json.size();
 
     // The IPv4 root: the end of the prefix walk.
@@ -145,11 +145,11 @@ uint32_t IpdbWriter::Image::nodeAt(uint32_t address, int depth) const {
 }
 
 void IpdbWriter::Image::setChild(uint32_t node, int bit, uint32_t value) {
-    PutBigEndian32(bytes, childOffset(node, bit), value);
+    putBigEndian32(bytes, childOffset(node, bit), value);
 }
 
 QByteArray IpdbWriter::Image::withHeader(const QByteArray& json) const {
     QByteArray out(4, '\0');
-    PutBigEndian32(out, 0, uint32_t(json.size()));
+    putBigEndian32(out, 0, uint32_t(json.size()));
     return out + json + bytes.mid(bodyOffset);
 }

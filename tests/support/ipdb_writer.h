@@ -10,9 +10,9 @@
 // IPv4-only tree or under ::ffff:0:0/96 of an IPv6 tree, with a header that tests may alter.
 class IpdbWriter {
 public:
-    static const QStringList& StandardFields();
+    static const QStringList& standardFields();
 
-    explicit IpdbWriter(QStringList fields = StandardFields());
+    explicit IpdbWriter(QStringList fields = standardFields());
 
     // Every address of network/prefixLength gets values (one per field; missing ones empty).
     // Networks must not overlap.

@@ -5,14 +5,14 @@
 
 #include <cstdlib>
 
-QImage OnScreen(QWidget* window) {
+QImage onScreen(QWidget* window) {
     return window->screen()
         ->grabWindow(window->winId())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
 
-int PixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+int pixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
     const QRect inside = area & image.rect();
     int count = (area.width() * area.height()) - (inside.width() * inside.height());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {

@@ -8,7 +8,7 @@ class QWidget;
 
 // What the window system shows of a shown window now: what was last painted and flushed, as
 // a person sees it. QWidget::grab() paints the widget afresh and so misses a stale screen.
-QImage OnScreen(QWidget* window);
+QImage onScreen(QWidget* window);
 
 // How many pixels of the area are not within `tolerance` per channel of the colour.
-int PixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 3);
+int pixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance = 3);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString ReadOnlyFolder::Protect(const QString& path) {
+QString ReadOnlyFolder::protect(const QString& path) {
     const QByteArray where = QFile::encodeName(path);
     if (::geteuid() != 0) {
         if (::chmod(where.constData(), 0500) != 0)

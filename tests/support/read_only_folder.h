@@ -14,7 +14,7 @@ public:
     ~ReadOnlyFolder();
 
     // Empty on success, else why the folder could not be made read-only.
-    QString Protect(const QString& path);
+    QString protect(const QString& path);
 
 private:
     QByteArray mounted_;

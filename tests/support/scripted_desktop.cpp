@@ -6,7 +6,7 @@ void ScriptedDesktop::MessageBox(QWidget* parent, const QString& text, int style
         onMessage(messages.last());
 }
 
-FileDialogResult ScriptedDesktop::ShowFileDialog(const FileDialogRequest& request) {
+FileDialogResult ScriptedDesktop::showFileDialog(const FileDialogRequest& request) {
     fileDialogs.append(request);
     return fileAnswers_.isEmpty() ? FileDialogResult{} : fileAnswers_.takeFirst();
 }
@@ -21,19 +21,19 @@ bool ScriptedDesktop::OpenUrl(const QUrl& url) {
     return true;
 }
 
-bool ScriptedDesktop::OpenFile(const QString& path) {
+bool ScriptedDesktop::openFile(const QString& path) {
     openedFiles.append(path);
     return openFileSucceeds;
 }
 
-void ScriptedDesktop::AnswerFileDialog(const QStringList& files, int filterIndex) {
+void ScriptedDesktop::answerFileDialog(const QStringList& files, int filterIndex) {
     fileAnswers_.append(FileDialogResult{true, files, filterIndex});
 }
 
-void ScriptedDesktop::CancelFileDialog() {
+void ScriptedDesktop::cancelFileDialog() {
     fileAnswers_.append(FileDialogResult{});
 }
 
-void ScriptedDesktop::AnswerFolder(const QString& folder) {
+void ScriptedDesktop::answerFolder(const QString& folder) {
     folderAnswers_.append(folder);
 }

@@ -16,22 +16,22 @@ public:
     };
 
     void MessageBox(QWidget* parent, const QString& text, int style) override;
-    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    FileDialogResult showFileDialog(const FileDialogRequest& request) override;
     QString BrowseForFolder(QWidget* parent, const QString& title) override;
     bool OpenUrl(const QUrl& url) override;
-    bool OpenFile(const QString& path) override;
+    bool openFile(const QString& path) override;
 
     // Queues a confirmed dialog choosing these files (filter entry index).
-    void AnswerFileDialog(const QStringList& files, int filterIndex = 0);
-    void CancelFileDialog();
-    void AnswerFolder(const QString& folder);
+    void answerFileDialog(const QStringList& files, int filterIndex = 0);
+    void cancelFileDialog();
+    void answerFolder(const QString& folder);
 
     QList<Message> messages;
     QList<FileDialogRequest> fileDialogs;
     QStringList folderTitles;
     QList<QUrl> openedUrls;
     QStringList openedFiles;
-    // What OpenFile answers: false as when no program is associated with the file.
+    // What openFile answers: false as when no program is associated with the file.
     bool openFileSucceeds = true;
 
     // Runs while a message box is "open" (the box's own modal loop is not simulated).

@@ -8,19 +8,19 @@
 #include <QFrame>
 #include <QTest>
 
-QByteArray SkinResource() {
+QByteArray skinResource() {
     QFile file(QStringLiteral(":/resources/SkinH.She"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool WaitFor(const std::function<bool()>& done) {
+bool waitFor(const std::function<bool()>& done) {
     QDeadlineTimer deadline(5000);
     while (!done() && !deadline.hasExpired())
         QTest::qWait(10);
     return done();
 }
 
-QFrame* ColouredFrame(QWidget* parent, QRect geometry, QColor colour) {
+QFrame* colouredFrame(QWidget* parent, QRect geometry, QColor colour) {
     auto* frame = new QFrame(parent);
     frame->setGeometry(geometry);
     frame->setAutoFillBackground(true);
@@ -30,7 +30,7 @@ QFrame* ColouredFrame(QWidget* parent, QRect geometry, QColor colour) {
     return frame;
 }
 
-bool SameArea(const QRegion& a, const QRegion& b) {
+bool sameArea(const QRegion& a, const QRegion& b) {
     return a.xored(b).isEmpty();
 }
 
@@ -43,14 +43,14 @@ KeyedWindow::KeyedWindow(QColor background) : window(nullptr) {
     handle = GetWindowHandle(&window);
 }
 
-void KeyedWindow::MakeLayered() {
+void KeyedWindow::makeLayered() {
     SetWindowLongA(handle, GWL_EXSTYLE, WS_EX_LAYERED);
 }
 
-QRegion Shown(int32_t handle) {
-    return ColorKeyRegion(handle).value_or(QRegion());
+QRegion shown(int32_t handle) {
+    return colorKeyRegion(handle).value_or(QRegion());
 }
 
-bool Covers(int32_t handle, const QRect& rect) {
-    return (QRegion(rect) - Shown(handle)).isEmpty();
+bool covers(int32_t handle, const QRect& rect) {
+    return (QRegion(rect) - shown(handle)).isEmpty();
 }

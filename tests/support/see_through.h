@@ -14,28 +14,28 @@
 // and waiting for a mask to follow.
 
 // The skin file as the program carries it.
-QByteArray SkinResource();
+QByteArray skinResource();
 
 // Lets the event loop run until done() holds or a generous limit passes; the caller then
 // checks the outcome itself.
-bool WaitFor(const std::function<bool()>& done);
+bool waitFor(const std::function<bool()>& done);
 
 // A patch of one colour on parent.
-QFrame* ColouredFrame(QWidget* parent, QRect geometry, QColor colour);
+QFrame* colouredFrame(QWidget* parent, QRect geometry, QColor colour);
 
 // Two regions that cover the same pixels.
-bool SameArea(const QRegion& a, const QRegion& b);
+bool sameArea(const QRegion& a, const QRegion& b);
 
 // A small window of one colour, named by its handle, to put patches on.
 struct KeyedWindow {
     explicit KeyedWindow(QColor background);
-    void MakeLayered();
+    void makeLayered();
 
     QWidget window;
     int32_t handle = 0;
 };
 
 // What of a colour-keyed window shows; empty for one without a key.
-QRegion Shown(int32_t handle);
+QRegion shown(int32_t handle);
 // Whether all of rect shows.
-bool Covers(int32_t handle, const QRect& rect);
+bool covers(int32_t handle, const QRect& rect);

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 
-QImage SolidPicture(QSize size, QColor colour) {
+QImage solidPicture(QSize size, QColor colour) {
     QImage picture(size, QImage::Format_ARGB32);
     picture.fill(colour);
     return picture;
 }
 
-QImage Bands(int width, int height, const QList<QRgb>& colours) {
+QImage bands(int width, int height, const QList<QRgb>& colours) {
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
         const QRgb colour = colours[y * colours.size() / height];
@@ -22,15 +22,15 @@ QImage Bands(int width, int height, const QList<QRgb>& colours) {
     return image;
 }
 
-void SaveBytes(const QByteArray& bytes, const QString& path) {
+void saveBytes(const QByteArray& bytes, const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QString SavePicture(const QImage& image, const QString& path) {
+QString savePicture(const QImage& image, const QString& path) {
     if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
-        SaveBytes(GifBytes(image), path);
+        saveBytes(gifBytes(image), path);
         return path;
     }
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
@@ -44,13 +44,13 @@ QString SavePicture(const QImage& image, const QString& path) {
     return path;
 }
 
-bool Near(QColor actual, QColor expected, int tolerance) {
+bool near(QColor actual, QColor expected, int tolerance) {
     return std::abs(actual.red() - expected.red()) <= tolerance &&
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-QImage Decode(const QString& path) {
+QImage decode(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return reader.read();

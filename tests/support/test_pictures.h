@@ -13,17 +13,17 @@
 // Picture files for the tests, made by the tests themselves.
 
 // A picture of one colour (alpha included) in a 32-bit format.
-QImage SolidPicture(QSize size, QColor colour);
+QImage solidPicture(QSize size, QColor colour);
 
 // Equal horizontal bands of the given colours, top to bottom.
-QImage Bands(int width, int height, const QList<QRgb>& colours);
+QImage bands(int width, int height, const QList<QRgb>& colours);
 
-// Writes image to path in the format its suffix names (.gif through GifBytes; JPEG at quality
+// Writes image to path in the format its suffix names (.gif through gifBytes; JPEG at quality
 // 95; only PNG keeps transparency) and returns the path; fails the test when it cannot.
-QString SavePicture(const QImage& image, const QString& path);
+QString savePicture(const QImage& image, const QString& path);
 
 // Writes bytes to path; fails the test when it cannot.
-void SaveBytes(const QByteArray& bytes, const QString& path);
+void saveBytes(const QByteArray& bytes, const QString& path);
 
 // How far a channel may stray: rounding of blends and lossless round trips...
 inline constexpr int kRoundingTolerance = 3;
@@ -31,10 +31,10 @@ inline constexpr int kRoundingTolerance = 3;
 inline constexpr int kJpegScalingTolerance = 48;
 
 // Colours alike within tolerance in every colour channel (alpha is not compared).
-bool Near(QColor actual, QColor expected, int tolerance);
+bool near(QColor actual, QColor expected, int tolerance);
 
 // The picture at path decoded, or a null image.
-QImage Decode(const QString& path);
+QImage decode(const QString& path);
 
 inline constexpr QRgb kRed = 0xffdc1414;
 inline constexpr QRgb kGreen = 0xff14b414;

@@ -16,7 +16,7 @@
 namespace {
 
 // A watermark with see-through edges and a solid middle.
-QImage Mark(QSize size) {
+QImage markPicture(QSize size) {
     QImage mark(size, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
     QPainter painter(&mark);
@@ -26,7 +26,7 @@ QImage Mark(QSize size) {
 }
 
 // A picture with something in every part, so a misplaced mark shows.
-QImage Gradient(QSize size) {
+QImage gradient(QSize size) {
     QImage picture(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
@@ -35,21 +35,21 @@ QImage Gradient(QSize size) {
 }
 
 // The gradient in steps of 32, few enough colours for a GIF.
-QImage Coarse(QSize size) {
-    QImage picture = Gradient(size);
+QImage coarse(QSize size) {
+    QImage picture = gradient(size);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             picture.setPixel(x, y, picture.pixel(x, y) & 0xffe0e0e0u);
     return picture;
 }
 
-QImage Read(const QString& path) {
+QImage read(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
-QStringList FilesIn(const QString& folder) {
+QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
@@ -84,7 +84,7 @@ TEST(PlaceStamp, KeepsTheWatermarkToItsCornerAtItsScale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const WatermarkStamp stamp{QImage(), 50, background, QRect(c.placed, mark)};
-        EXPECT_EQ(PlaceStamp(stamp, c.picture), c.expected);
+        EXPECT_EQ(placeStamp(stamp, c.picture), c.expected);
     }
 }
 
@@ -93,17 +93,17 @@ TEST(StampOutputPath, NeverTakesANameInUse) {
     QFile(target.filePath("a.jpg")).open(QIODevice::WriteOnly);
     QFile(target.filePath("a (2).jpg")).open(QIODevice::WriteOnly);
     QFile(target.filePath("in.place.png")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(StampOutputPath(target.path(), source.filePath("b.jpg"), {}),
+    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("b.jpg"), {}),
               target.filePath("b.jpg"));
-    EXPECT_EQ(StampOutputPath(target.path(), source.filePath("a.jpg"), {}),
+    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("a.jpg"), {}),
               target.filePath("a (3).jpg"));
     // The source itself, in the chosen folder, is never written over.
-    EXPECT_EQ(StampOutputPath(target.path(), target.filePath("in.place.png"), {}),
+    EXPECT_EQ(stampOutputPath(target.path(), target.filePath("in.place.png"), {}),
               target.filePath("in.place (2).png"));
     // A name an earlier picture of the run was given is taken, written yet or not.
-    EXPECT_EQ(StampOutputPath(target.path(), source.filePath("b.jpg"), {target.filePath("b.jpg")}),
+    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("b.jpg"), {target.filePath("b.jpg")}),
               target.filePath("b (2).jpg"));
-    EXPECT_EQ(StampOutputPath(target.path(), source.filePath("noext"), {}),
+    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("noext"), {}),
               target.filePath("noext"));
 }
 
@@ -111,24 +111,24 @@ class BatchWatermark : public Composer {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pictures.isValid() && target.isValid());
-        background = SavePicture(Gradient({300, 200}), dir.filePath("background.bmp"));
-        mark = SavePicture(Mark({60, 40}), dir.filePath("mark.png"));
+        background = savePicture(gradient({300, 200}), dir.filePath("background.bmp"));
+        mark = savePicture(markPicture({60, 40}), dir.filePath("mark.png"));
     }
     // The background loaded, the watermark loaded and put at (x, y) on the full-size picture.
-    void Compose(int x, int y) {
+    void compose(int x, int y) {
         LoadBackground(background);
-        LoadWatermark(mark);
+        loadWatermark(mark);
         globals.gMovedX = x;
         globals.gMovedY = y;
         scaleSlider()->setValue(999); // ApplyScale, and the view no longer at full scale
     }
-    QString Source(const QString& name, const QImage& picture) {
-        return SavePicture(picture, pictures.filePath(name));
+    QString sourcePath(const QString& name, const QImage& picture) {
+        return savePicture(picture, pictures.filePath(name));
     }
-    void RunBatch(const QStringList& files) {
-        desktop.AnswerFileDialog(files);
-        desktop.AnswerFolder(target.path());
-        Click("批量加水印");
+    void runBatch(const QStringList& files) {
+        desktop.answerFileDialog(files);
+        desktop.answerFolder(target.path());
+        click("批量加水印");
     }
     QTemporaryDir pictures, target;
     QString background, mark;
@@ -138,31 +138,31 @@ protected:
 // writes; the others carry the mark where the rule puts it, in their own format.
 TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
     transparencySlider()->setValue(30);
-    Compose(220, 140); // bottom right: 20 from the right, 20 from the bottom
-    desktop.AnswerFileDialog({dir.filePath("export.bmp")}, 0);
-    Click("保存图片");
-    const QImage exported = Read(dir.filePath("export.bmp"));
+    compose(220, 140); // bottom right: 20 from the right, 20 from the bottom
+    desktop.answerFileDialog({dir.filePath("export.bmp")}, 0);
+    click("保存图片");
+    const QImage exported = read(dir.filePath("export.bmp"));
     ASSERT_EQ(exported.size(), QSize(300, 200));
     EXPECT_EQ(scaleSlider()->value(), 999);
 
-    const QString same = Source("same.bmp", Gradient({300, 200}));
-    const QString half = Source("half.png", Coarse({150, 100}));
-    const QString portrait = Source("portrait.jpg", Coarse({400, 600}));
+    const QString same = sourcePath("same.bmp", gradient({300, 200}));
+    const QString half = sourcePath("half.png", coarse({150, 100}));
+    const QString portrait = sourcePath("portrait.jpg", coarse({400, 600}));
     const QString gif = pictures.filePath("moving.gif");
     QFile gifFile(gif);
     ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
-    gifFile.write(GifBytes(Coarse({150, 100})));
+    gifFile.write(gifBytes(coarse({150, 100})));
     gifFile.close();
     const QString broken = pictures.filePath("broken.jpg");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    RunBatch({same, half, broken, portrait, gif});
+    runBatch({same, half, broken, portrait, gif});
 
-    EXPECT_EQ(FilesIn(target.path()),
+    EXPECT_EQ(filesIn(target.path()),
               (QStringList{"half.png", "moving.gif", "portrait.jpg", "same.bmp"}));
-    const QImage sameOut = Read(target.filePath("same.bmp"));
+    const QImage sameOut = read(target.filePath("same.bmp"));
     ASSERT_EQ(sameOut.size(), exported.size());
     EXPECT_EQ(sameOut, exported); // side by side: every pixel the same
 
@@ -182,16 +182,16 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
         SCOPED_TRACE(o.name);
         const QString path = target.filePath(o.name);
         EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(o.format));
-        const QImage out = Read(path);
+        const QImage out = read(path);
         ASSERT_EQ(out.size(), o.size);
         const QPoint middle = o.mark.center() + QPoint(o.mark.width() / 6, 0);
-        const QColor under = Coarse(o.size).pixelColor(middle);
+        const QColor under = coarse(o.size).pixelColor(middle);
         const QColor expected(qRound(0.7 * 200 + 0.3 * under.red()), qRound(0.3 * under.green()),
                               qRound(0.7 * 40 + 0.3 * under.blue()));
-        EXPECT_TRUE(Near(out.pixelColor(middle), expected, 6))
+        EXPECT_TRUE(near(out.pixelColor(middle), expected, 6))
             << out.pixelColor(middle).name().toStdString() << " " << expected.name().toStdString();
         // Outside the mark the picture is untouched.
-        EXPECT_TRUE(Near(out.pixelColor(5, 5), Coarse(o.size).pixelColor(5, 5), 6));
+        EXPECT_TRUE(near(out.pixelColor(5, 5), coarse(o.size).pixelColor(5, 5), 6));
     }
 
     ASSERT_EQ(desktop.messages.size(), 2); // the export's, then the batch's
@@ -211,18 +211,18 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
 }
 
 TEST_F(BatchWatermark, NamesInUseAreNeverWrittenOver) {
-    Compose(10, 10);
-    const QImage picture = Gradient({100, 80});
-    const QString inTarget = SavePicture(picture, target.filePath("x.png"));
+    compose(10, 10);
+    const QImage picture = gradient({100, 80});
+    const QString inTarget = savePicture(picture, target.filePath("x.png"));
     const QByteArray before = [&] {
         QFile f(inTarget);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    const QString elsewhere = Source("x.png", picture);
-    RunBatch({inTarget, elsewhere, inTarget});
+    const QString elsewhere = sourcePath("x.png", picture);
+    runBatch({inTarget, elsewhere, inTarget});
 
-    EXPECT_EQ(FilesIn(target.path()),
+    EXPECT_EQ(filesIn(target.path()),
               (QStringList{"x (2).png", "x (3).png", "x (4).png", "x.png"}));
     QFile f(inTarget);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -230,17 +230,17 @@ TEST_F(BatchWatermark, NamesInUseAreNeverWrittenOver) {
 }
 
 TEST_F(BatchWatermark, SaysWhatToLoadFirstAndRefusesAnUnwritableFolder) {
-    Click("批量加水印");
+    click("批量加水印");
     LoadBackground(background);
-    Click("批量加水印");
+    click("批量加水印");
     ASSERT_EQ(desktop.messages.size(), 2);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("请先载入背景图，再批量加水印。"));
     EXPECT_EQ(desktop.messages[1].text, QStringLiteral("请先载入水印，再批量加水印。"));
     EXPECT_EQ(desktop.messages[1].style, 16);
     EXPECT_EQ(desktop.fileDialogs.size(), 1); // only the background's
 
-    LoadWatermark(mark);
-    const QString source = Source("a.jpg", Gradient({100, 80}));
+    loadWatermark(mark);
+    const QString source = sourcePath("a.jpg", gradient({100, 80}));
     // Root writes through permission bits, so for root the folder becomes a read-only mount.
     bool mounted = false;
     if (::geteuid() == 0) {
@@ -252,7 +252,7 @@ TEST_F(BatchWatermark, SaysWhatToLoadFirstAndRefusesAnUnwritableFolder) {
         QFile::setPermissions(target.path(), QFile::ReadOwner | QFile::ExeOwner);
     }
     desktop.messages.clear();
-    RunBatch({source});
+    runBatch({source});
     if (mounted)
         ::umount2(QFile::encodeName(target.path()).constData(), MNT_DETACH);
     QFile::setPermissions(target.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -260,17 +260,17 @@ TEST_F(BatchWatermark, SaysWhatToLoadFirstAndRefusesAnUnwritableFolder) {
     EXPECT_TRUE(desktop.messages[0].text.startsWith(
         QStringLiteral("保存文件夹“%1”无法写入").arg(target.path())))
         << desktop.messages[0].text.toStdString();
-    EXPECT_TRUE(FilesIn(target.path()).isEmpty());
+    EXPECT_TRUE(filesIn(target.path()).isEmpty());
 }
 
 // On the shown window: the button reads "停止" and the window shows "i / n" while a batch
 // runs; a click on it stops the batch after the pictures under way, which are whole.
 TEST_F(BatchWatermark, StopOnTheShownWindowLeavesOnlyWholeFiles) {
-    Compose(220, 140);
+    compose(220, 140);
     QStringList files;
     for (int i = 0; i < 16; ++i)
-        files << Source(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
-                        Gradient({400, 300}));
+        files << sourcePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                            gradient({400, 300}));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* button = Control<QPushButton>("批量加水印");
@@ -289,18 +289,18 @@ TEST_F(BatchWatermark, StopOnTheShownWindowLeavesOnlyWholeFiles) {
         progressShown = progress->isVisible();
         click();
     });
-    desktop.AnswerFileDialog(files);
-    desktop.AnswerFolder(target.path());
+    desktop.answerFileDialog(files);
+    desktop.answerFolder(target.path());
     click();
 
     EXPECT_EQ(captionDuring, QStringLiteral("停止"));
     EXPECT_EQ(progressDuring, QStringLiteral("1 / 16"));
     EXPECT_TRUE(progressShown);
-    const QStringList written = FilesIn(target.path());
+    const QStringList written = filesIn(target.path());
     ASSERT_GE(written.size(), 1);
     EXPECT_LT(written.size(), files.size());
     for (const QString& name : written)
-        EXPECT_EQ(Read(target.filePath(name)).size(), QSize(400, 300)) << name.toStdString();
+        EXPECT_EQ(read(target.filePath(name)).size(), QSize(400, 300)) << name.toStdString();
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].text,
               QStringLiteral("批量加水印已停止：%1 张图片已加水印，保存在 %2")
@@ -313,18 +313,18 @@ TEST_F(BatchWatermark, StopOnTheShownWindowLeavesOnlyWholeFiles) {
 }
 
 TEST_F(BatchWatermark, ClosingTheWindowStopsTheBatchQuietly) {
-    Compose(10, 10);
+    compose(10, 10);
     QStringList files;
     for (int i = 0; i < 16; ++i)
-        files << Source(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
-                        Gradient({200, 150}));
+        files << sourcePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
+                            gradient({200, 150}));
     window.show();
     QTimer::singleShot(0, &window, [&] { window.close(); });
-    RunBatch(files);
+    runBatch(files);
     EXPECT_FALSE(window.isVisible());
-    const QStringList written = FilesIn(target.path());
+    const QStringList written = filesIn(target.path());
     EXPECT_LT(written.size(), files.size());
     for (const QString& name : written)
-        EXPECT_EQ(Read(target.filePath(name)).size(), QSize(200, 150)) << name.toStdString();
+        EXPECT_EQ(read(target.filePath(name)).size(), QSize(200, 150)) << name.toStdString();
     EXPECT_TRUE(desktop.messages.isEmpty());
 }

@@ -21,7 +21,7 @@ protected:
     QTemporaryDir dir;
     ProgramGlobals globals;
     ScriptedDesktop desktop;
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ScratchFolder scratch;
     WatermarkWindow window{AppContext{globals, desktop, settings, scratch}};
 
@@ -35,22 +35,22 @@ protected:
     QSlider* transparencySlider() { return Control<QSlider>("滑块条1"); }
     QScrollBar* verticalBar() { return Control<QScrollBar>("纵向滚动条1"); }
     QScrollBar* horizontalBar() { return Control<QScrollBar>("横向滚动条1"); }
-    void Click(const char* name) { Control<QPushButton>(name)->click(); }
+    void click(const char* name) { Control<QPushButton>(name)->click(); }
 
-    QString Picture(const QString& name, QSize size, QColor colour) {
-        return SavePicture(SolidPicture(size, colour), dir.filePath(name));
+    QString picture(const QString& name, QSize size, QColor colour) {
+        return savePicture(solidPicture(size, colour), dir.filePath(name));
     }
     void LoadBackground(const QString& path) {
-        desktop.AnswerFileDialog({path});
-        Click("载入背景图");
+        desktop.answerFileDialog({path});
+        click("载入背景图");
     }
-    void LoadWatermark(const QString& path) {
-        desktop.AnswerFileDialog({path});
-        Click("载入水印");
+    void loadWatermark(const QString& path) {
+        desktop.answerFileDialog({path});
+        click("载入水印");
     }
-    QPoint WatermarkPosition() {
+    QPoint watermarkPosition() {
         return {canvas()->GetObjectLeft(globals.gWatermarkObject),
                 canvas()->GetObjectTop(globals.gWatermarkObject)};
     }
-    QSize CanvasSize() { return canvas()->size(); }
+    QSize canvasSize() { return canvas()->size(); }
 };

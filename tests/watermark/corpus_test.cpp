@@ -51,7 +51,7 @@ const QSet<QString> kRefused = {
     "png_truncated_idat.png",
 };
 
-qint64 ResidentKb() {
+qint64 residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -70,7 +70,7 @@ struct Layer {
 
 // The colour the composition has at p: white, the background over it, the watermark at half
 // opacity over both (source-over on premultiplied pixels).
-QColor Expected(const Layer& background, const Layer& watermark, QPoint p) {
+QColor expected(const Layer& background, const Layer& watermark, QPoint p) {
     double out[3] = {255, 255, 255};
     for (auto [layer, opacity] : {std::pair{&background, 1.0}, std::pair{&watermark, 0.5}}) {
         if (layer->picture.isNull() || !layer->rect().contains(p))
@@ -85,7 +85,7 @@ QColor Expected(const Layer& background, const Layer& watermark, QPoint p) {
 
 // Corners and centre of the background, and corners and centre of the watermark where they
 // fall on it.
-std::vector<QPoint> SamplePoints(const Layer& background, const Layer& watermark) {
+std::vector<QPoint> samplePoints(const Layer& background, const Layer& watermark) {
     const QRect bg = background.rect();
     std::vector<QPoint> points = {bg.topLeft(), bg.topRight(), bg.bottomLeft(), bg.bottomRight(),
                                   bg.center()};
@@ -109,7 +109,7 @@ protected:
     qint64 programMs = 0; // time spent in the composer's handlers, the test's checks aside
 
     // Runs one action of the person on the composer, adding its time to programMs.
-    template <class Action> void Timed(Action action) {
+    template <class Action> void timed(Action action) {
         QElapsedTimer clock;
         clock.start();
         action();
@@ -125,13 +125,13 @@ protected:
 
     // Loads the file through the button; returns whether the composer took it. A refused
     // file must leave one error message naming it and the canvas as it was.
-    bool Load(const char* button, const QString& path) {
+    bool load(const char* button, const QString& path) {
         const QString name = QFileInfo(path).fileName();
         const ProgramGlobals before = globals;
-        const QSize canvasBefore = CanvasSize();
+        const QSize canvasBefore = canvasSize();
         desktop.messages.clear();
-        desktop.AnswerFileDialog({path});
-        Timed([&] { Click(button); });
+        desktop.answerFileDialog({path});
+        timed([&] { click(button); });
         if (kRefused.contains(name)) {
             EXPECT_EQ(desktop.messages.size(), 1);
             if (!desktop.messages.isEmpty()) {
@@ -141,7 +141,7 @@ protected:
             }
             EXPECT_EQ(globals.gBackgroundObject, before.gBackgroundObject);
             EXPECT_EQ(globals.gWatermarkObject, before.gWatermarkObject);
-            EXPECT_EQ(CanvasSize(), canvasBefore);
+            EXPECT_EQ(canvasSize(), canvasBefore);
             return false;
         }
         EXPECT_TRUE(desktop.messages.isEmpty())
@@ -150,64 +150,64 @@ protected:
     }
 
     // The program's own decode of the file, upright, as the canvas composes it.
-    static QImage Decoded(const QString& path) {
-        return LoadPictureFile(path).image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    static QImage decoded(const QString& path) {
+        return loadPictureFile(path).image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
     // Drags the watermark so that its top-left corner lands on `target`: a press, the
     // origin, one step, a release.
-    void DragWatermarkTo(QPoint target) {
-        const QPoint step = QPoint(5, 5) + target - WatermarkPosition();
-        Timed([&] {
+    void dragWatermarkTo(QPoint target) {
+        const QPoint step = QPoint(5, 5) + target - watermarkPosition();
+        timed([&] {
             window.BeginDrag(globals.gWatermarkObject);
             window.TrackDrag(5, 5, 0);
             window.TrackDrag(step.x(), step.y(), 0);
             window.EndDrag(globals.gWatermarkObject, 0);
         });
-        EXPECT_EQ(WatermarkPosition(), target);
+        EXPECT_EQ(watermarkPosition(), target);
         watermark.position = target;
     }
 
     // Shows the composition at half scale (painted), exports it, checks the saved file against
     // the two layers and the view back at half scale, then returns to full scale.
-    void ShowHalfScaleAndExport() {
-        Timed([&] {
+    void showHalfScaleAndExport() {
+        timed([&] {
             scaleSlider()->setValue(500);
             ProcessEvents();
         });
         const QString chosen = out.filePath(QStringLiteral("composition-%1").arg(++exports));
         desktop.messages.clear();
-        desktop.AnswerFileDialog({chosen}, 0);
-        Timed([&] { Click("保存图片"); });
+        desktop.answerFileDialog({chosen}, 0);
+        timed([&] { click("保存图片"); });
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("文件 %1.bmp  保持成功").arg(chosen));
         const QImage saved(chosen + ".bmp", "BMP");
         EXPECT_TRUE(QFile::remove(chosen + ".bmp"));
         EXPECT_TRUE(QDir(out.path()).isEmpty()) << "one file, under its final name";
         ASSERT_EQ(saved.size(), background.picture.size());
-        for (QPoint p : SamplePoints(background, watermark))
+        for (QPoint p : samplePoints(background, watermark))
             EXPECT_TRUE(
-                Near(saved.pixelColor(p), Expected(background, watermark, p), kRoundingTolerance))
+                near(saved.pixelColor(p), expected(background, watermark, p), kRoundingTolerance))
                 << "at " << p.x() << "," << p.y() << ": "
                 << saved.pixelColor(p).name().toStdString() << " instead of "
-                << Expected(background, watermark, p).name().toStdString();
+                << expected(background, watermark, p).name().toStdString();
         EXPECT_EQ(scaleSlider()->value(), 500);
         const QSize half((background.picture.width() + 1) / 2,
                          (background.picture.height() + 1) / 2);
-        EXPECT_EQ(CanvasSize(), half.expandedTo({1, 1}));
-        Timed([&] { scaleSlider()->setValue(1000); });
+        EXPECT_EQ(canvasSize(), half.expandedTo({1, 1}));
+        timed([&] { scaleSlider()->setValue(1000); });
     }
 
     // Each file as the background under a fixed watermark, then as the watermark over a
     // fixed background; each followed by a drag, the half scale and an export.
-    void RunWholeFolder() {
+    void runWholeFolder() {
         QImage mark(24, 24, QImage::Format_ARGB32_Premultiplied);
         mark.fill(Qt::transparent);
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 12; ++x)
                 mark.setPixelColor(x, y, QColor(20, 40, 230));
-        const QString markPath = SavePicture(mark, dir.filePath(QStringLiteral("mark.png")));
-        const QString plainPath = SavePicture(SolidPicture({300, 200}, QColor(40, 160, 60)),
+        const QString markPath = savePicture(mark, dir.filePath(QStringLiteral("mark.png")));
+        const QString plainPath = savePicture(solidPicture({300, 200}, QColor(40, 160, 60)),
                                               dir.filePath(QStringLiteral("plain.png")));
 
         const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
@@ -218,27 +218,27 @@ protected:
             programMs = 0;
 
             // As the background.
-            ASSERT_TRUE(Load("载入水印", markPath));
-            watermark.picture = Decoded(markPath);
-            if (Load("载入背景图", path)) {
-                background = {Decoded(path), {0, 0}};
-                EXPECT_EQ(CanvasSize(), background.picture.size());
+            ASSERT_TRUE(load("载入水印", markPath));
+            watermark.picture = decoded(markPath);
+            if (load("载入背景图", path)) {
+                background = {decoded(path), {0, 0}};
+                EXPECT_EQ(canvasSize(), background.picture.size());
             }
             if (!background.picture.isNull()) {
-                DragWatermarkTo({background.picture.width() / 3, background.picture.height() / 3});
-                ShowHalfScaleAndExport();
+                dragWatermarkTo({background.picture.width() / 3, background.picture.height() / 3});
+                showHalfScaleAndExport();
             }
             EXPECT_LT(std::exchange(programMs, 0), kHangGuardMs) << "as the background";
 
             // As the watermark.
-            ASSERT_TRUE(Load("载入背景图", plainPath));
-            background = {Decoded(plainPath), {0, 0}};
-            if (Load("载入水印", path))
-                watermark.picture = Decoded(path);
-            DragWatermarkTo({100, 60});
+            ASSERT_TRUE(load("载入背景图", plainPath));
+            background = {decoded(plainPath), {0, 0}};
+            if (load("载入水印", path))
+                watermark.picture = decoded(path);
+            dragWatermarkTo({100, 60});
             EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject),
                       watermark.picture.width());
-            ShowHalfScaleAndExport();
+            showHalfScaleAndExport();
             EXPECT_LT(programMs, kHangGuardMs) << "as the watermark";
         }
     }
@@ -247,13 +247,13 @@ protected:
 // No crash, no hang, an honest outcome for every file, and the memory the composer holds
 // does not grow from one pass over the folder to the next.
 TEST_F(ComposerCorpus, EveryPictureAsBackgroundAndWatermarkIsShownAndExportedOrRefused) {
-    RunWholeFolder();
+    runWholeFolder();
     if (HasFatalFailure() || HasNonfatalFailure())
         return;
-    const qint64 afterFirst = ResidentKb();
+    const qint64 afterFirst = residentKb();
     ASSERT_GT(afterFirst, 0);
-    RunWholeFolder();
-    const qint64 afterSecond = ResidentKb();
+    runWholeFolder();
+    const qint64 afterSecond = residentKb();
     // A pass leaves the composer as it found it; one decoded 8000 x 6000 picture kept by
     // mistake would be 192 MB, its half-scale copy 48 MB.
     EXPECT_LT(afterSecond - afterFirst, 24 * 1024)

@@ -15,22 +15,22 @@ const QString kSuccess = QStringLiteral("  保持成功");
 // the watermark sits at (gMovedX, gMovedY) in it, and the view returns to half scale with
 // the watermark where the user left it.
 TEST_F(Composer, ExportAtHalfScaleSavesTheFullSizePicture) {
-    LoadBackground(Picture(QStringLiteral("bg.png"), {800, 600}, Qt::green));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("bg.png"), {800, 600}, Qt::green));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     transparencySlider()->setValue(0);
     scaleSlider()->setValue(500);
     window.BeginDrag(globals.gWatermarkObject);
     window.TrackDrag(10, 10, 0);
     window.TrackDrag(110, 60, 0);
     window.EndDrag(globals.gWatermarkObject, 0);
-    const QPoint shown = WatermarkPosition();
+    const QPoint shown = watermarkPosition();
     ASSERT_EQ(shown, QPoint(100, 50));
     const QPoint moved(globals.gMovedX, globals.gMovedY);
     EXPECT_EQ(moved, QPoint(200, 100)) << "kept as a position on the full-size picture";
 
     const QString chosen = dir.filePath(QStringLiteral("composition"));
-    desktop.AnswerFileDialog({chosen}, 0);
-    Click("保存图片");
+    desktop.answerFileDialog({chosen}, 0);
+    click("保存图片");
 
     ASSERT_EQ(desktop.fileDialogs.size(), 3);
     EXPECT_EQ(desktop.fileDialogs.last().mode, FileDialogRequest::Mode::Save);
@@ -46,16 +46,16 @@ TEST_F(Composer, ExportAtHalfScaleSavesTheFullSizePicture) {
     ASSERT_EQ(saved.size(), QSize(800, 600));
     const QRect mark(moved, QSize(40, 40));
     for (QPoint inside : {mark.topLeft(), mark.bottomRight(), mark.center()})
-        EXPECT_TRUE(Near(saved.pixelColor(inside), Qt::magenta, kRoundingTolerance))
+        EXPECT_TRUE(near(saved.pixelColor(inside), Qt::magenta, kRoundingTolerance))
             << inside.x() << "," << inside.y();
     for (QPoint outside : {mark.topLeft() - QPoint(1, 1), mark.bottomRight() + QPoint(1, 1),
                            QPoint(799, 599), QPoint(0, 0)})
-        EXPECT_TRUE(Near(saved.pixelColor(outside), Qt::green, kRoundingTolerance))
+        EXPECT_TRUE(near(saved.pixelColor(outside), Qt::green, kRoundingTolerance))
             << outside.x() << "," << outside.y();
 
     EXPECT_EQ(scaleSlider()->value(), 500);
-    EXPECT_EQ(CanvasSize(), QSize(400, 300));
-    EXPECT_EQ(WatermarkPosition(), shown);
+    EXPECT_EQ(canvasSize(), QSize(400, 300));
+    EXPECT_EQ(watermarkPosition(), shown);
     EXPECT_EQ(QPoint(globals.gWatermarkX, globals.gWatermarkY), moved);
 }
 
@@ -79,7 +79,7 @@ TEST(ExportTarget, FormatFollowsTheChoiceAndTheExtensionIsAddedOnce) {
         {"a.jpg.d/pic", 0, "a.jpg.d/pic.bmp", PictureFormat::Bmp},
     };
     for (const Case& c : cases) {
-        const ExportTarget target = ChooseExportTarget(QString::fromUtf8(c.chosen), c.filterIndex);
+        const ExportTarget target = chooseExportTarget(QString::fromUtf8(c.chosen), c.filterIndex);
         EXPECT_EQ(target.path, QString::fromUtf8(c.path)) << c.chosen << " " << c.filterIndex;
         EXPECT_EQ(target.format, c.format) << c.chosen << " " << c.filterIndex;
     }
@@ -99,12 +99,12 @@ TEST_F(Composer, ExportWritesTheChosenFormatUnderOneName) {
         {"pic.bmp", 1, "pic.bmp.jpg", "jpeg"},
     };
     // No watermark loaded: the background is saved alone.
-    LoadBackground(Picture(QStringLiteral("bg.png"), {200, 150}, QColor(200, 30, 30)));
+    LoadBackground(picture(QStringLiteral("bg.png"), {200, 150}, QColor(200, 30, 30)));
     for (const Case& c : cases) {
         QTemporaryDir out;
         desktop.messages.clear();
-        desktop.AnswerFileDialog({out.filePath(QString::fromUtf8(c.chosen))}, c.filterIndex);
-        Click("保存图片");
+        desktop.answerFileDialog({out.filePath(QString::fromUtf8(c.chosen))}, c.filterIndex);
+        click("保存图片");
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files),
                   QStringList(QString::fromUtf8(c.written)))
             << c.chosen << " " << c.filterIndex;
@@ -114,33 +114,33 @@ TEST_F(Composer, ExportWritesTheChosenFormatUnderOneName) {
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.written;
         const QImage saved = reader.read();
         EXPECT_EQ(saved.size(), QSize(200, 150));
-        EXPECT_TRUE(Near(saved.pixelColor(150, 120), QColor(200, 30, 30), 8));
-        EXPECT_TRUE(Near(saved.pixelColor(50, 50), QColor(200, 30, 30), 8));
+        EXPECT_TRUE(near(saved.pixelColor(150, 120), QColor(200, 30, 30), 8));
+        EXPECT_TRUE(near(saved.pixelColor(50, 50), QColor(200, 30, 30), 8));
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("文件 ") + path + kSuccess);
     }
 }
 
 TEST_F(Composer, AFailedWriteIsReportedAndTheScaleRestored) {
-    LoadBackground(Picture(QStringLiteral("bg.png"), {300, 200}, Qt::green));
+    LoadBackground(picture(QStringLiteral("bg.png"), {300, 200}, Qt::green));
     scaleSlider()->setValue(250);
     const QString chosen = dir.filePath(QStringLiteral("no-such-folder/composition"));
-    desktop.AnswerFileDialog({chosen}, 0);
-    Click("保存图片");
+    desktop.answerFileDialog({chosen}, 0);
+    click("保存图片");
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].style, 16);
     EXPECT_TRUE(desktop.messages[0].text.contains(chosen + ".bmp"));
     EXPECT_FALSE(desktop.messages[0].text.contains(kSuccess));
     EXPECT_FALSE(QFileInfo::exists(chosen + ".bmp"));
     EXPECT_EQ(scaleSlider()->value(), 250);
-    EXPECT_EQ(CanvasSize(), QSize(75, 50));
+    EXPECT_EQ(canvasSize(), QSize(75, 50));
 }
 
 TEST_F(Composer, ExportWithoutABackgroundSavesNothing) {
     // A handle kept from an earlier opening of the window names nothing on this canvas.
     globals.gBackgroundObject = 12345678;
-    desktop.AnswerFileDialog({dir.filePath(QStringLiteral("composition"))}, 0);
-    Click("保存图片");
+    desktop.answerFileDialog({dir.filePath(QStringLiteral("composition"))}, 0);
+    click("保存图片");
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].style, 16);
     EXPECT_FALSE(desktop.messages[0].text.contains(kSuccess));

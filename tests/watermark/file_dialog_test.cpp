@@ -17,25 +17,25 @@ namespace {
 // A scripted person who can also look at the program's state while the dialog is open.
 class WatchingDesktop : public ScriptedDesktop {
 public:
-    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override {
+    FileDialogResult showFileDialog(const FileDialogRequest& request) override {
         if (whileOpen)
             whileOpen();
-        return ScriptedDesktop::ShowFileDialog(request);
+        return ScriptedDesktop::showFileDialog(request);
     }
     std::function<void()> whileOpen;
 };
 
-std::array<uint32_t, 6> FlagFields(const FileDialog& dialog) {
+std::array<uint32_t, 6> flagFields(const FileDialog& dialog) {
     return {dialog.createPromptFlag,  dialog.fileMustExistFlag, dialog.overwritePromptFlag,
             dialog.pathMustExistFlag, dialog.noChangeDirFlag,   dialog.multiSelectFlag};
 }
 
-void SetSwitches(FileDialog& dialog, const std::array<std::optional<bool>, 6>& s) {
+void setSwitches(FileDialog& dialog, const std::array<std::optional<bool>, 6>& s) {
     dialog.Setup({}, {}, {}, {}, s[0], s[1], s[2], s[3], s[4], s[5]);
 }
 
 // The answers in these tests name folders that need not exist, so the path check is off.
-void SetupWithoutPathCheck(FileDialog& dialog, bool multiSelect) {
+void setupWithoutPathCheck(FileDialog& dialog, bool multiSelect) {
     dialog.Setup({}, {}, {}, {}, {}, {}, {}, /*pathMustExist=*/false, {}, multiSelect);
 }
 
@@ -44,7 +44,7 @@ TEST(FileDialog, SwitchesSetTheirFlagsAndLeftOutOnesKeepThem) {
     const FileDialog fresh(desktop);
     const std::array<uint32_t, 6> defaults = {0x2000, 0x1000, 2, 0x800, 0, 0};
     const std::array<uint32_t, 6> bits = {0x2000, 0x1000, 2, 0x800, 8, 0x200};
-    EXPECT_EQ(FlagFields(fresh), defaults);
+    EXPECT_EQ(flagFields(fresh), defaults);
     EXPECT_EQ(fresh.dialogRecord->lStructSize, 0u);
     EXPECT_TRUE(fresh.dialogRecord->lpstrFilter.isNull());
     EXPECT_TRUE(fresh.lastFileBuffer.isNull());
@@ -52,22 +52,22 @@ TEST(FileDialog, SwitchesSetTheirFlagsAndLeftOutOnesKeepThem) {
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         FileDialog dialog(desktop);
-        SetSwitches(dialog, {true, true, true, true, true, true});
-        EXPECT_EQ(FlagFields(dialog), bits);
+        setSwitches(dialog, {true, true, true, true, true, true});
+        EXPECT_EQ(flagFields(dialog), bits);
 
         std::array<std::optional<bool>, 6> only{};
         only[i] = false;
-        SetSwitches(dialog, only);
+        setSwitches(dialog, only);
         std::array<uint32_t, 6> expected = bits;
         expected[i] = 0;
-        EXPECT_EQ(FlagFields(dialog), expected);
+        EXPECT_EQ(flagFields(dialog), expected);
 
         dialog.Setup();
-        EXPECT_EQ(FlagFields(dialog), expected) << "left-out switches keep their fields";
+        EXPECT_EQ(flagFields(dialog), expected) << "left-out switches keep their fields";
 
         only[i] = true;
-        SetSwitches(dialog, only);
-        EXPECT_EQ(FlagFields(dialog), bits);
+        setSwitches(dialog, only);
+        EXPECT_EQ(flagFields(dialog), bits);
     }
 }
 
@@ -147,7 +147,7 @@ TEST(FileDialog, FlagsWordOfEachMode) {
         SCOPED_TRACE(c.name);
         WatchingDesktop desktop;
         FileDialog dialog(desktop);
-        SetSwitches(dialog, c.switches);
+        setSwitches(dialog, c.switches);
         OPENFILENAMEA seen;
         desktop.whileOpen = [&] { seen = *dialog.dialogRecord; };
         QByteArray names;
@@ -168,11 +168,11 @@ TEST(FileDialog, InitialNamesFillTheFileBuffer) {
         QByteArray buffer;
     };
     const Case cases[] = {
-        {"multiple, empty", true, "", Zeros(2049)},
-        {"single, empty", false, "", Zeros(257)},
-        {"two names", true, "a.png;b.png", B("a.png\0b.png") + Zeros(2049 - 11)},
-        {"longer than single", false, QByteArray(300, 'x'), QByteArray(256, 'x') + Zeros(1)},
-        {"longer than multiple", true, QByteArray(3000, 'y'), QByteArray(2048, 'y') + Zeros(1)},
+        {"multiple, empty", true, "", zeros(2049)},
+        {"single, empty", false, "", zeros(257)},
+        {"two names", true, "a.png;b.png", B("a.png\0b.png") + zeros(2049 - 11)},
+        {"longer than single", false, QByteArray(300, 'x'), QByteArray(256, 'x') + zeros(1)},
+        {"longer than multiple", true, QByteArray(3000, 'y'), QByteArray(2048, 'y') + zeros(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,9 +210,9 @@ TEST(FileDialog, JoinsTheSelection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WatchingDesktop desktop;
-        desktop.AnswerFileDialog(c.files);
+        desktop.answerFileDialog(c.files);
         FileDialog dialog(desktop);
-        SetupWithoutPathCheck(dialog, c.multiSelect);
+        setupWithoutPathCheck(dialog, c.multiSelect);
         QByteArray names = "initial";
         EXPECT_NE(dialog.Show(std::nullopt, 1, names), 0);
         EXPECT_EQ(names, c.fileNames);
@@ -223,9 +223,9 @@ TEST(FileDialog, JoinsTheSelection) {
 
 TEST(FileDialog, LetsEventsRunWhileJoining) {
     WatchingDesktop desktop;
-    desktop.AnswerFileDialog({"/D/a", "/D/b"});
+    desktop.answerFileDialog({"/D/a", "/D/b"});
     FileDialog dialog(desktop);
-    SetupWithoutPathCheck(dialog, true);
+    setupWithoutPathCheck(dialog, true);
     bool ran = false;
     desktop.whileOpen = [&] {
         QMetaObject::invokeMethod(
@@ -253,9 +253,9 @@ TEST(FileDialog, UnconfirmedShowsLeaveTheNames) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
         if (c.answer.isEmpty())
-            desktop.CancelFileDialog();
+            desktop.cancelFileDialog();
         else
-            desktop.AnswerFileDialog(c.answer);
+            desktop.answerFileDialog(c.answer);
         FileDialog dialog(desktop);
         dialog.Setup({}, {}, {}, {}, {}, /*fileMustExist=*/false, {}, /*pathMustExist=*/false);
         QByteArray names = "keep;me";
@@ -270,8 +270,8 @@ TEST(FileDialog, UnconfirmedShowsLeaveTheNames) {
 TEST(FileDialog, SettingsLastAcrossShows) {
     QWidget owner;
     ScriptedDesktop desktop;
-    desktop.CancelFileDialog();
-    desktop.AnswerFileDialog({"/D/b.jpg"}, 1);
+    desktop.cancelFileDialog();
+    desktop.answerFileDialog({"/D/b.jpg"}, 1);
     FileDialog dialog(desktop);
     dialog.Setup(QByteArray("bmp|*.bmp|jpg|*.jpg"), 1, QByteArray("/D"), {}, {}, {}, {},
                  /*pathMustExist=*/false);
@@ -296,7 +296,7 @@ TEST(FileDialog, CopyHoldsItsOwnBuffers) {
     original.Setup(QByteArray("bmp|*.bmp"), 1, QByteArray("/D"), QByteArray("bmp"), false, {}, {},
                    {}, true, true);
     FileDialog copy = original;
-    EXPECT_EQ(FlagFields(copy), FlagFields(original));
+    EXPECT_EQ(flagFields(copy), flagFields(original));
 
     original.Setup(QByteArray("gif|*.gif"), 0, QByteArray("/E"), QByteArray("gif"), true, {}, {},
                    {}, false, false);
@@ -304,7 +304,7 @@ TEST(FileDialog, CopyHoldsItsOwnBuffers) {
     EXPECT_EQ(copy.dialogRecord->nFilterIndex, 2u);
     EXPECT_EQ(copy.dialogRecord->lpstrInitialDir, QByteArray("/D"));
     EXPECT_EQ(copy.dialogRecord->lpstrDefExt, QByteArray("bmp"));
-    EXPECT_EQ(FlagFields(copy), (std::array<uint32_t, 6>{0, 0x1000, 2, 0x800, 8, 0x200}));
+    EXPECT_EQ(flagFields(copy), (std::array<uint32_t, 6>{0, 0x1000, 2, 0x800, 8, 0x200}));
 
     FileDialog second = copy;
     second.dialogRecord->lpstrFilter.data()[0] = 'X';
@@ -313,7 +313,7 @@ TEST(FileDialog, CopyHoldsItsOwnBuffers) {
 
     FileDialog assigned(desktop);
     assigned = copy;
-    EXPECT_EQ(FlagFields(assigned), FlagFields(copy));
+    EXPECT_EQ(flagFields(assigned), flagFields(copy));
     assigned.dialogRecord->lpstrDefExt.data()[0] = 'X';
     EXPECT_EQ(copy.dialogRecord->lpstrDefExt, QByteArray("bmp"));
     EXPECT_EQ(assigned.dialogRecord->lpstrFilter, B("bmp\0*.bmp\0\0"));
@@ -326,7 +326,7 @@ TEST(SelectMultipleFiles, AsksForSeveralPicturesInASaveDialog) {
     ASSERT_TRUE(dir.isValid());
     QWidget owner;
     ScriptedDesktop desktop;
-    desktop.AnswerFileDialog({dir.filePath("a.bmp"), dir.filePath("b.png")});
+    desktop.answerFileDialog({dir.filePath("a.bmp"), dir.filePath("b.png")});
     bool running = false;
     SelectMultipleFiles(&owner, desktop, running);
     ASSERT_EQ(desktop.fileDialogs.size(), 1);

@@ -72,7 +72,7 @@ TEST_F(Composer, WindowHasEveryControlOfItsLayout) {
     }
 
     EXPECT_EQ(Control<HyperlinkBox>("超级链接框2")->target(), QUrl(settings.chatContactUrl));
-    Click("按钮1");
+    click("按钮1");
     EXPECT_EQ(desktop.openedUrls, QList<QUrl>{QUrl(settings.forumUrl)});
     ASSERT_EQ(desktop.fileDialogs.size(), 0);
 }
@@ -90,8 +90,8 @@ TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
         {{600, 568}, std::nullopt, 32},
     };
     for (const Case& c : cases) {
-        LoadBackground(Picture(QStringLiteral("bg.bmp"), c.background, Qt::darkGreen));
-        EXPECT_EQ(CanvasSize(), c.background);
+        LoadBackground(picture(QStringLiteral("bg.bmp"), c.background, Qt::darkGreen));
+        EXPECT_EQ(canvasSize(), c.background);
         const auto state = [](QScrollBar* bar) {
             return bar->isEnabled() ? std::optional<int>(bar->maximum()) : std::nullopt;
         };
@@ -99,7 +99,7 @@ TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
         EXPECT_EQ(state(horizontalBar()), c.horizontalMaximum) << c.background.width();
     }
     // Scrolling moves the canvas's edge to minus the position.
-    LoadBackground(Picture(QStringLiteral("big.bmp"), {1000, 900}, Qt::darkGreen));
+    LoadBackground(picture(QStringLiteral("big.bmp"), {1000, 900}, Qt::darkGreen));
     horizontalBar()->setValue(432);
     verticalBar()->setValue(332);
     EXPECT_EQ(canvas()->pos(), QPoint(-432, -332));
@@ -107,8 +107,8 @@ TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
 }
 
 TEST_F(Composer, SecondBackgroundReplacesTheFirstAtFullSize) {
-    LoadBackground(Picture(QStringLiteral("first.png"), {800, 700}, Qt::blue));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("first.png"), {800, 700}, Qt::blue));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     const int first = globals.gBackgroundObject;
     const int watermark = globals.gWatermarkObject;
     scaleSlider()->setValue(500); // the user scales the view
@@ -119,26 +119,26 @@ TEST_F(Composer, SecondBackgroundReplacesTheFirstAtFullSize) {
     globals.gMovedX = 31;
     globals.gMovedY = 41;
 
-    LoadBackground(Picture(QStringLiteral("second.png"), {300, 200}, Qt::green));
-    EXPECT_FALSE(canvas()->HasObject(first));
+    LoadBackground(picture(QStringLiteral("second.png"), {300, 200}, Qt::green));
+    EXPECT_FALSE(canvas()->hasObject(first));
     EXPECT_NE(globals.gBackgroundObject, first);
     EXPECT_EQ(std::pair(globals.gWatermarkX, globals.gWatermarkY), std::pair(0, 0));
     EXPECT_EQ(std::pair(globals.gMovedX, globals.gMovedY), std::pair(31, 41));
     EXPECT_EQ(scaleSlider()->value(), 1000);
-    EXPECT_EQ(CanvasSize(), QSize(300, 200)) << "a new background starts at full size";
+    EXPECT_EQ(canvasSize(), QSize(300, 200)) << "a new background starts at full size";
     EXPECT_NE(globals.gWatermarkObject, scaledWatermark);
-    EXPECT_FALSE(canvas()->HasObject(scaledWatermark));
-    EXPECT_EQ(WatermarkPosition(), QPoint(31, 41)) << "where the saved picture will have it";
+    EXPECT_FALSE(canvas()->hasObject(scaledWatermark));
+    EXPECT_EQ(watermarkPosition(), QPoint(31, 41)) << "where the saved picture will have it";
     EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 40) << "at full size";
-    EXPECT_EQ(canvas()->GetObjectLayer(globals.gWatermarkObject), 2);
-    EXPECT_EQ(canvas()->GetObjectLayer(globals.gBackgroundObject), 1);
+    EXPECT_EQ(canvas()->getObjectLayer(globals.gWatermarkObject), 2);
+    EXPECT_EQ(canvas()->getObjectLayer(globals.gBackgroundObject), 1);
 }
 
 TEST_F(Composer, LoadingAFittingBackgroundKeepsTheScrolledOffset) {
-    LoadBackground(Picture(QStringLiteral("tall.bmp"), {500, 1000}, Qt::gray));
+    LoadBackground(picture(QStringLiteral("tall.bmp"), {500, 1000}, Qt::gray));
     verticalBar()->setValue(100);
     EXPECT_EQ(canvas()->y(), -100);
-    LoadBackground(Picture(QStringLiteral("small.bmp"), {500, 500}, Qt::gray));
+    LoadBackground(picture(QStringLiteral("small.bmp"), {500, 500}, Qt::gray));
     EXPECT_EQ(canvas()->y(), -100);
     EXPECT_FALSE(verticalBar()->isEnabled());
 }
@@ -192,8 +192,8 @@ TEST_F(Composer, DragFollowsItsStateMachine) {
          {P(), M(100, 100), M(110, 110), P(), M(200, 200), M(205, 200)}, {65, 70}, 1, {65, 70}, {60, 70}},
     };
     // clang-format on
-    LoadBackground(Picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     for (const Case& c : cases) {
         globals.gDragging = 0;
         globals.gMovedX = 50;
@@ -219,7 +219,7 @@ TEST_F(Composer, DragFollowsItsStateMachine) {
                 break;
             }
         }
-        EXPECT_EQ(WatermarkPosition(), c.position) << c.name;
+        EXPECT_EQ(watermarkPosition(), c.position) << c.name;
         EXPECT_EQ(globals.gDragging, c.dragging) << c.name;
         EXPECT_EQ(QPoint(globals.gMovedX, globals.gMovedY), c.moved) << c.name;
         EXPECT_EQ(QPoint(globals.gWatermarkX, globals.gWatermarkY), c.base) << c.name;
@@ -230,37 +230,37 @@ TEST_F(Composer, DragFollowsItsStateMachine) {
 TEST_F(Composer, MouseDragMovesTheWatermarkWithThePointer) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    LoadBackground(Picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
-    ASSERT_EQ(WatermarkPosition(), QPoint(0, 0));
+    LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    ASSERT_EQ(watermarkPosition(), QPoint(0, 0));
     AnimationCanvas* c = canvas();
     QTest::mousePress(c, Qt::LeftButton, {}, {20, 20});
     EXPECT_EQ(globals.gDragging, 1);
     QTest::mouseMove(c, {25, 25}); // takes the origin
     QTest::mouseMove(c, {45, 35});
-    EXPECT_EQ(WatermarkPosition(), QPoint(20, 10));
+    EXPECT_EQ(watermarkPosition(), QPoint(20, 10));
     QTest::mouseRelease(c, Qt::LeftButton, {}, {45, 35});
     EXPECT_EQ(globals.gDragging, 0);
     QTest::mouseMove(c, {300, 300});
-    EXPECT_EQ(WatermarkPosition(), QPoint(20, 10));
+    EXPECT_EQ(watermarkPosition(), QPoint(20, 10));
 }
 
 TEST_F(Composer, TransparencySurvivesReCreation) {
-    LoadBackground(Picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
-    EXPECT_EQ(canvas()->GetObjectTransparency(globals.gWatermarkObject), 50);
+    LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    EXPECT_EQ(canvas()->getObjectTransparency(globals.gWatermarkObject), 50);
     transparencySlider()->setValue(30);
-    EXPECT_EQ(canvas()->GetObjectTransparency(globals.gWatermarkObject), 30);
-    EXPECT_EQ(canvas()->GetObjectTransparency(globals.gBackgroundObject), 0);
+    EXPECT_EQ(canvas()->getObjectTransparency(globals.gWatermarkObject), 30);
+    EXPECT_EQ(canvas()->getObjectTransparency(globals.gBackgroundObject), 0);
 
     const int before = globals.gWatermarkObject;
     window.BeginDrag(before);
     window.TrackDrag(10, 10, 0);
     window.TrackDrag(20, 20, 0);
     ASSERT_NE(globals.gWatermarkObject, before);
-    EXPECT_EQ(canvas()->GetObjectTransparency(globals.gWatermarkObject), 30);
+    EXPECT_EQ(canvas()->getObjectTransparency(globals.gWatermarkObject), 30);
     scaleSlider()->setValue(700);
-    EXPECT_EQ(canvas()->GetObjectTransparency(globals.gWatermarkObject), 30);
+    EXPECT_EQ(canvas()->getObjectTransparency(globals.gWatermarkObject), 30);
 }
 
 TEST_F(Composer, ScaleResizesTheCanvasAndPlacesTheWatermarkAtTheShownPosition) {
@@ -277,15 +277,15 @@ TEST_F(Composer, ScaleResizesTheCanvasAndPlacesTheWatermarkAtTheShownPosition) {
         {333, {-10, 7}, {266, 200}, {-3, 2}}, // toward zero
         {1000, {37, 41}, {800, 600}, {37, 41}},
     };
-    LoadBackground(Picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     for (const Case& c : cases) {
         globals.gMovedX = c.moved.x();
         globals.gMovedY = c.moved.y();
         scaleSlider()->setValue(c.scale == 1000 ? 999 : 1000);
         scaleSlider()->setValue(c.scale);
-        EXPECT_EQ(CanvasSize(), c.canvas) << c.scale;
-        EXPECT_EQ(WatermarkPosition(), c.watermark) << c.scale;
+        EXPECT_EQ(canvasSize(), c.canvas) << c.scale;
+        EXPECT_EQ(watermarkPosition(), c.watermark) << c.scale;
         EXPECT_EQ(QPoint(globals.gWatermarkX, globals.gWatermarkY), c.moved) << c.scale;
         EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject),
                   std::max(1, 40 * c.scale / 1000));
@@ -297,28 +297,28 @@ TEST_F(Composer, ScaleResizesTheCanvasAndPlacesTheWatermarkAtTheShownPosition) {
 }
 
 TEST_F(Composer, TheWatermarkKeepsItsOwnPictureAfterABackgroundIsLoaded) {
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
-    LoadBackground(Picture(QStringLiteral("bg.png"), {300, 200}, Qt::green));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("bg.png"), {300, 200}, Qt::green));
     transparencySlider()->setValue(0);
     window.BeginDrag(globals.gWatermarkObject);
     window.TrackDrag(10, 10, 0);
     window.TrackDrag(60, 50, 0);
-    EXPECT_EQ(WatermarkPosition(), QPoint(50, 40));
+    EXPECT_EQ(watermarkPosition(), QPoint(50, 40));
     EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 40);
-    const QImage shot = canvas()->SnapshotImage({0, 0, 300, 200});
-    EXPECT_TRUE(Near(shot.pixelColor(60, 50), Qt::magenta, kRoundingTolerance));
-    EXPECT_TRUE(Near(shot.pixelColor(95, 85), Qt::green, kRoundingTolerance));
+    const QImage shot = canvas()->snapshotImage({0, 0, 300, 200});
+    EXPECT_TRUE(near(shot.pixelColor(60, 50), Qt::magenta, kRoundingTolerance));
+    EXPECT_TRUE(near(shot.pixelColor(95, 85), Qt::green, kRoundingTolerance));
 }
 
 TEST_F(Composer, BackgroundsOfManyMegapixelsLoad) {
     QImage large(8000, 6000, QImage::Format_RGB32); // 192 MB decoded: past Qt's default limit
     large.fill(QColor(90, 120, 150));
-    const QString path = SavePicture(large, dir.filePath(QStringLiteral("large.jpg")));
+    const QString path = savePicture(large, dir.filePath(QStringLiteral("large.jpg")));
     large = QImage();
     LoadBackground(path);
     EXPECT_TRUE(desktop.messages.isEmpty())
         << (desktop.messages.isEmpty() ? "" : desktop.messages[0].text.toStdString());
-    EXPECT_EQ(CanvasSize(), QSize(8000, 6000));
+    EXPECT_EQ(canvasSize(), QSize(8000, 6000));
     EXPECT_EQ(std::pair(horizontalBar()->maximum(), verticalBar()->maximum()),
               std::pair(7432, 5432));
 }
@@ -353,11 +353,11 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
     const QString empty = write(QStringLiteral("empty.png"), {});
     const QString huge = write(QStringLiteral("huge.bmp"), oversized);
 
-    LoadBackground(Picture(QStringLiteral("bg.png"), {700, 650}, Qt::green));
-    LoadWatermark(Picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    LoadBackground(picture(QStringLiteral("bg.png"), {700, 650}, Qt::green));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     scaleSlider()->setValue(500);
     const ProgramGlobals before = globals;
-    const QSize canvasBefore = CanvasSize();
+    const QSize canvasBefore = canvasSize();
 
     struct Case {
         const char* button;
@@ -379,10 +379,10 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
     for (const Case& c : cases) {
         desktop.messages.clear();
         if (c.path.isEmpty())
-            desktop.CancelFileDialog();
+            desktop.cancelFileDialog();
         else
-            desktop.AnswerFileDialog({c.path});
-        Click(c.button);
+            desktop.answerFileDialog({c.path});
+        click(c.button);
         if (c.inMessage) {
             ASSERT_EQ(desktop.messages.size(), 1) << c.button << " " << c.path.toStdString();
             EXPECT_EQ(desktop.messages[0].style, 16);
@@ -396,7 +396,7 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
         EXPECT_EQ(QPoint(globals.gWatermarkX, globals.gWatermarkY),
                   QPoint(before.gWatermarkX, before.gWatermarkY));
         EXPECT_EQ(scaleSlider()->value(), 500);
-        EXPECT_EQ(CanvasSize(), canvasBefore);
+        EXPECT_EQ(canvasSize(), canvasBefore);
         EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 20);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
@@ -409,17 +409,17 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
 TEST(ScaleArithmetic, FullSizePositionsShowBackWhereTheyWereDropped) {
     for (int scale : {1, 7, 333, 500, 667, 999, 1000}) {
         for (int32_t shown : {-1234, -7, -1, 0, 1, 99, 100, 12345}) {
-            const int32_t full = FullSizePosition(shown, scale);
-            EXPECT_EQ(ShownPosition(full, scale), shown) << shown << " at " << scale;
+            const int32_t full = fullSizePosition(shown, scale);
+            EXPECT_EQ(shownPosition(full, scale), shown) << shown << " at " << scale;
         }
     }
-    EXPECT_EQ(FullSizePosition(100, 500), 200);
-    EXPECT_EQ(FullSizePosition(37, 1000), 37);
+    EXPECT_EQ(fullSizePosition(100, 500), 200);
+    EXPECT_EQ(fullSizePosition(37, 1000), 37);
 }
 
 TEST_F(Composer, MultipleFileButtonShowsASaveDialogAllowingSeveralPictures) {
-    desktop.AnswerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
-    Click("多文件选择");
+    desktop.answerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
+    click("多文件选择");
     ASSERT_EQ(desktop.fileDialogs.size(), 1);
     const FileDialogRequest& shown = desktop.fileDialogs[0];
     EXPECT_EQ(shown.mode, FileDialogRequest::Mode::Save);
@@ -434,18 +434,18 @@ TEST_F(Composer, MultipleFileButtonShowsASaveDialogAllowingSeveralPictures) {
 // Joining the selection lets pending events run: a click arriving meanwhile is refused, and a
 // click after the selection ended starts a new one.
 TEST_F(Composer, MultipleFileButtonRefusesAClickWhileJoining) {
-    desktop.AnswerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
+    desktop.answerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
     bool clickedWhileJoining = false;
     QMetaObject::invokeMethod(
         &window,
         [&] {
-            Click("多文件选择");
+            click("多文件选择");
             clickedWhileJoining = true;
         },
         Qt::QueuedConnection);
-    Click("多文件选择");
+    click("多文件选择");
     ASSERT_TRUE(clickedWhileJoining);
     EXPECT_EQ(desktop.fileDialogs.size(), 1);
-    Click("多文件选择");
+    click("多文件选择");
     EXPECT_EQ(desktop.fileDialogs.size(), 2);
 }

@@ -14,11 +14,11 @@
 
 namespace {
 
-OPENFILENAMEA Record(uint32_t flags, qsizetype bufferSize = 257) {
+OPENFILENAMEA newRecord(uint32_t flags, qsizetype bufferSize = 257) {
     OPENFILENAMEA record;
     record.lStructSize = kOpenFileNameSize;
     record.Flags = flags;
-    record.lpstrFile = Zeros(bufferSize);
+    record.lpstrFile = zeros(bufferSize);
     record.nMaxFile = static_cast<uint32_t>(bufferSize);
     return record;
 }
@@ -60,10 +60,10 @@ TEST(OpenFileNameA, AnswersInTheBufferForms) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
         if (c.files.isEmpty())
-            desktop.CancelFileDialog();
+            desktop.cancelFileDialog();
         else
-            desktop.AnswerFileDialog(c.files);
-        OPENFILENAMEA record = Record(c.flags, c.bufferSize);
+            desktop.answerFileDialog(c.files);
+        OPENFILENAMEA record = newRecord(c.flags, c.bufferSize);
         // A long initial name, so that left-over bytes would show after a short answer.
         const QByteArray initial =
             QByteArray("/an/initial/name/longer/than/any/answer").left(c.bufferSize - 1);
@@ -79,7 +79,7 @@ TEST(OpenFileNameA, AnswersInTheBufferForms) {
             EXPECT_EQ(record.lpstrFile, before);
         } else {
             EXPECT_NE(result, 0);
-            EXPECT_EQ(record.lpstrFile, c.answer + Zeros(c.bufferSize - c.answer.size()));
+            EXPECT_EQ(record.lpstrFile, c.answer + zeros(c.bufferSize - c.answer.size()));
         }
     }
 }
@@ -87,8 +87,8 @@ TEST(OpenFileNameA, AnswersInTheBufferForms) {
 TEST(OpenFileNameA, HandsTheRecordToTheDesktop) {
     QWidget owner;
     ScriptedDesktop desktop;
-    desktop.AnswerFileDialog({"/D/a.jpg"}, 0);
-    OPENFILENAMEA record = Record(OFN_ALLOWMULTISELECT | OFN_OVERWRITEPROMPT);
+    desktop.answerFileDialog({"/D/a.jpg"}, 0);
+    OPENFILENAMEA record = newRecord(OFN_ALLOWMULTISELECT | OFN_OVERWRITEPROMPT);
     record.hwndOwner = GetWindowHandle(&owner);
     record.lpstrFilter = G("图像文件") + B("\0*.bmp\0jpg\0*.jpg;*.jpeg\0\0");
     record.nFilterIndex = 2;
@@ -112,7 +112,7 @@ TEST(OpenFileNameA, HandsTheRecordToTheDesktop) {
     EXPECT_EQ(record.nFilterIndex, 1u) << "the person's filter choice is written back";
 
     // A bare record: every file, default title, no owner; an index out of range picks the first.
-    OPENFILENAMEA bare = Record(0);
+    OPENFILENAMEA bare = newRecord(0);
     bare.nFilterIndex = 9;
     GetSaveFileNameA(bare, desktop);
     ASSERT_EQ(desktop.fileDialogs.size(), 2);
@@ -144,7 +144,7 @@ TEST(OpenFileNameA, FlagsReachTheDesktop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
-        OPENFILENAMEA record = Record(c.flags);
+        OPENFILENAMEA record = newRecord(c.flags);
         c.save ? GetSaveFileNameA(record, desktop) : GetOpenFileNameA(record, desktop);
         ASSERT_EQ(desktop.fileDialogs.size(), 1);
         EXPECT_EQ(desktop.fileDialogs[0].fileMustExist, c.fileMustExist);
@@ -167,8 +167,8 @@ TEST(OpenFileNameA, RefusesRecordsItCannotShow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({"/D/a"});
-        OPENFILENAMEA record = Record(0);
+        desktop.answerFileDialog({"/D/a"});
+        OPENFILENAMEA record = newRecord(0);
         c.spoil(record);
         EXPECT_EQ(GetOpenFileNameA(record, desktop), 0);
         EXPECT_TRUE(desktop.fileDialogs.isEmpty());
@@ -188,25 +188,25 @@ TEST(OpenFileNameA, AsksAgainForChoicesTheFlagsForbid) {
 
     {
         ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({missingFile});
-        desktop.AnswerFileDialog({existing});
-        OPENFILENAMEA record = Record(OFN_FILEMUSTEXIST);
+        desktop.answerFileDialog({missingFile});
+        desktop.answerFileDialog({existing});
+        OPENFILENAMEA record = newRecord(OFN_FILEMUSTEXIST);
         ASSERT_NE(GetOpenFileNameA(record, desktop), 0);
         EXPECT_EQ(desktop.fileDialogs.size(), 2);
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_TRUE(desktop.messages[0].text.contains(missingFile));
         EXPECT_EQ(desktop.messages[0].style, 16);
-        EXPECT_EQ(FromGbk(record.lpstrFile.left(record.lpstrFile.indexOf('\0'))), existing);
+        EXPECT_EQ(fromGbk(record.lpstrFile.left(record.lpstrFile.indexOf('\0'))), existing);
     }
     {
         ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({missingFolder}); // then the person cancels
-        OPENFILENAMEA record = Record(OFN_PATHMUSTEXIST);
+        desktop.answerFileDialog({missingFolder}); // then the person cancels
+        OPENFILENAMEA record = newRecord(OFN_PATHMUSTEXIST);
         EXPECT_EQ(GetSaveFileNameA(record, desktop), 0);
         EXPECT_EQ(desktop.fileDialogs.size(), 2);
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_TRUE(desktop.messages[0].text.contains(missingFolder));
-        EXPECT_EQ(record.lpstrFile, Zeros(257));
+        EXPECT_EQ(record.lpstrFile, zeros(257));
     }
     struct Allowed {
         const char* name;
@@ -223,8 +223,8 @@ TEST(OpenFileNameA, AsksAgainForChoicesTheFlagsForbid) {
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
         ScriptedDesktop desktop;
-        desktop.AnswerFileDialog({a.choice});
-        OPENFILENAMEA record = Record(a.flags);
+        desktop.answerFileDialog({a.choice});
+        OPENFILENAMEA record = newRecord(a.flags);
         EXPECT_NE(a.save ? GetSaveFileNameA(record, desktop) : GetOpenFileNameA(record, desktop),
                   0);
         EXPECT_TRUE(desktop.messages.isEmpty());
@@ -232,7 +232,7 @@ TEST(OpenFileNameA, AsksAgainForChoicesTheFlagsForbid) {
 }
 
 TEST(OpenFileNameA, ModuleHandleOfTheProgram) {
-    const QByteArray own = ToGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const QByteArray own = toGbk(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     EXPECT_EQ(GetModuleHandleA(own), kProgramModuleHandle);
     EXPECT_EQ(GetModuleHandleA(own.toUpper()), kProgramModuleHandle);
     EXPECT_EQ(GetModuleHandleA(QByteArray()), kProgramModuleHandle);

@@ -18,7 +18,7 @@
 
 TEST(SkinLibrary, AttachTakesTheFolderSkinElseTheBuiltInOne) {
     Skin skin;
-    const QByteArray builtIn = SkinResource();
+    const QByteArray builtIn = skinResource();
     ASSERT_FALSE(builtIn.isEmpty());
     ASSERT_EQ(Skin::builtIn(), builtIn);
     const QByteArray own = "QLabel { color: #123456; }";

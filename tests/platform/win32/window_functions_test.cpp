@@ -27,10 +27,10 @@ TEST(Win32Window, ExtendedStyleIsKeptPerWindow) {
 TEST(Win32Window, LayeredAttributesNeedTheLayeredStyle) {
     KeyedWindow w(Qt::black);
     EXPECT_EQ(SetLayeredWindowAttributes(w.handle, 0, 200, LWA_COLORKEY), 0);
-    EXPECT_FALSE(ColorKeyRegion(w.handle));
+    EXPECT_FALSE(colorKeyRegion(w.handle));
     EXPECT_EQ(GetLayeredWindowAttributes(w.handle, nullptr, nullptr, nullptr), 0);
 
-    w.MakeLayered();
+    w.makeLayered();
     EXPECT_EQ(SetLayeredWindowAttributes(w.handle, 0, 200, LWA_COLORKEY), 1);
     int32_t key = -1, alpha = -1, flags = -1;
     ASSERT_EQ(GetLayeredWindowAttributes(w.handle, &key, &alpha, &flags), 1);
@@ -38,20 +38,20 @@ TEST(Win32Window, LayeredAttributesNeedTheLayeredStyle) {
     EXPECT_EQ(alpha, 200);
     EXPECT_EQ(flags, LWA_COLORKEY);
     // All of this window is key colour: nothing of it is left to show.
-    ASSERT_TRUE(ColorKeyRegion(w.handle));
-    EXPECT_TRUE(ColorKeyRegion(w.handle)->isEmpty());
+    ASSERT_TRUE(colorKeyRegion(w.handle));
+    EXPECT_TRUE(colorKeyRegion(w.handle)->isEmpty());
 }
 
 TEST(Win32Window, ColorKeyCutsExactlyTheKeyColour) {
     // Key 0x001E140A is red 10, green 20, blue 30. A patch one step off and a patch with red
     // and blue swapped must stay.
     KeyedWindow w(QColor(10, 20, 30));
-    ColouredFrame(&w.window, {10, 10, 20, 20}, QColor(10, 20, 31));
-    ColouredFrame(&w.window, {50, 10, 20, 20}, QColor(30, 20, 10));
-    w.MakeLayered();
+    colouredFrame(&w.window, {10, 10, 20, 20}, QColor(10, 20, 31));
+    colouredFrame(&w.window, {50, 10, 20, 20}, QColor(30, 20, 10));
+    w.makeLayered();
     ASSERT_EQ(SetLayeredWindowAttributes(w.handle, 0x001E140A, 255, LWA_COLORKEY), 1);
 
-    EXPECT_TRUE(SameArea(Shown(w.handle), QRegion(10, 10, 20, 20) + QRegion(50, 10, 20, 20)));
+    EXPECT_TRUE(sameArea(shown(w.handle), QRegion(10, 10, 20, 20) + QRegion(50, 10, 20, 20)));
 }
 
 TEST(Win32Window, FlagsChooseColourKeyAndOpacity) {
@@ -69,63 +69,63 @@ TEST(Win32Window, FlagsChooseColourKeyAndOpacity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         KeyedWindow w(Qt::black);
-        ColouredFrame(&w.window, {0, 0, 10, 10}, Qt::white);
-        w.MakeLayered();
+        colouredFrame(&w.window, {0, 0, 10, 10}, Qt::white);
+        w.makeLayered();
         ASSERT_EQ(SetLayeredWindowAttributes(w.handle, 0, 200, c.flags), 1);
-        EXPECT_EQ(ColorKeyRegion(w.handle).has_value(), c.keyed);
-        EXPECT_TRUE(SameArea(Shown(w.handle), c.keyed ? QRegion(0, 0, 10, 10) : QRegion()));
+        EXPECT_EQ(colorKeyRegion(w.handle).has_value(), c.keyed);
+        EXPECT_TRUE(sameArea(shown(w.handle), c.keyed ? QRegion(0, 0, 10, 10) : QRegion()));
         EXPECT_NEAR(w.window.windowOpacity(), c.opacity, 0.01);
 
         // A later call without a flag turns that effect off again.
         ASSERT_EQ(SetLayeredWindowAttributes(w.handle, 0, 200, 0), 1);
-        EXPECT_FALSE(ColorKeyRegion(w.handle));
+        EXPECT_FALSE(colorKeyRegion(w.handle));
         EXPECT_DOUBLE_EQ(w.window.windowOpacity(), 1.0);
     }
 }
 
 TEST(Win32Window, ClearingTheLayeredStyleDropsKeyAndOpacity) {
     KeyedWindow w(Qt::black);
-    w.MakeLayered();
+    w.makeLayered();
     ASSERT_EQ(SetLayeredWindowAttributes(w.handle, 0, 100, LWA_COLORKEY | LWA_ALPHA), 1);
-    ASSERT_TRUE(ColorKeyRegion(w.handle));
+    ASSERT_TRUE(colorKeyRegion(w.handle));
 
     EXPECT_EQ(SetWindowLongA(w.handle, GWL_EXSTYLE, 0x100), WS_EX_LAYERED);
-    EXPECT_FALSE(ColorKeyRegion(w.handle));
+    EXPECT_FALSE(colorKeyRegion(w.handle));
     EXPECT_DOUBLE_EQ(w.window.windowOpacity(), 1.0);
     EXPECT_EQ(GetLayeredWindowAttributes(w.handle, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(Win32Window, MaskFollowsRepaints) {
     KeyedWindow w(Qt::black);
-    QFrame* patch = ColouredFrame(&w.window, {10, 10, 20, 20}, Qt::black);
-    w.MakeLayered();
+    QFrame* patch = colouredFrame(&w.window, {10, 10, 20, 20}, Qt::black);
+    w.makeLayered();
     ASSERT_EQ(SetLayeredWindowAttributes(w.handle, 0, 255, LWA_COLORKEY), 1);
     w.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
     const QRect patchRect(10, 10, 20, 20);
-    EXPECT_FALSE(Shown(w.handle).intersects(patchRect));
+    EXPECT_FALSE(shown(w.handle).intersects(patchRect));
 
     // A widget that changes colour.
     QPalette white = patch->palette();
     white.setColor(QPalette::Window, Qt::white);
     patch->setPalette(white);
-    EXPECT_TRUE(WaitFor([&] { return Covers(w.handle, patchRect); }));
+    EXPECT_TRUE(waitFor([&] { return covers(w.handle, patchRect); }));
     QPalette black = white;
     black.setColor(QPalette::Window, Qt::black);
     patch->setPalette(black);
-    EXPECT_TRUE(WaitFor([&] { return !Shown(w.handle).intersects(patchRect); }));
+    EXPECT_TRUE(waitFor([&] { return !shown(w.handle).intersects(patchRect); }));
 
     // A widget added after the key was set, and one moved.
-    QFrame* added = ColouredFrame(&w.window, {60, 40, 30, 20}, Qt::green);
+    QFrame* added = colouredFrame(&w.window, {60, 40, 30, 20}, Qt::green);
     added->show();
-    EXPECT_TRUE(WaitFor([&] { return Covers(w.handle, {60, 40, 30, 20}); }));
+    EXPECT_TRUE(waitFor([&] { return covers(w.handle, {60, 40, 30, 20}); }));
     added->move(80, 50);
-    EXPECT_TRUE(WaitFor([&] {
-        return Covers(w.handle, {80, 50, 30, 20}) &&
-               !Shown(w.handle).intersects(QRect(60, 40, 20, 10));
+    EXPECT_TRUE(waitFor([&] {
+        return covers(w.handle, {80, 50, 30, 20}) &&
+               !shown(w.handle).intersects(QRect(60, 40, 20, 10));
     }));
 
     // The window grown: the new area is cut like the rest.
     w.window.resize(200, 120);
-    EXPECT_TRUE(WaitFor([&] { return Shown(w.handle).boundingRect() == QRect(80, 50, 30, 20); }));
+    EXPECT_TRUE(waitFor([&] { return shown(w.handle).boundingRect() == QRect(80, 50, 30, 20); }));
 }
