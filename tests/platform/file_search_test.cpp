@@ -1,18 +1,11 @@
 #include "platform/file_search.h"
 
+#include "test_pictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-void touch(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
-} // namespace
 
 TEST(FileSearch, WildcardsMatchLikeWindowsIgnoringCase) {
     const struct {

@@ -1,19 +1,13 @@
 #include "resizer/picture_collection.h"
 
+#include "test_pictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
 // The collection goes by names only, so empty files stand for the pictures here.
-void touch(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
-} // namespace
 
 TEST(CollectPictures, JpegThenGifThenBmpEachWithTheFolderAndSeparator) {
     QTemporaryDir dir;

@@ -28,6 +28,10 @@ void saveBytes(const QByteArray& bytes, const QString& path) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+void touch(const QString& path) {
+    saveBytes({}, path);
+}
+
 QString savePicture(const QImage& image, const QString& path) {
     if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
         saveBytes(gifBytes(image), path);

@@ -25,6 +25,9 @@ QString savePicture(const QImage& image, const QString& path);
 // Writes bytes to path; fails the test when it cannot.
 void saveBytes(const QByteArray& bytes, const QString& path);
 
+// Makes an empty file at path (what a file search sees needs no content).
+void touch(const QString& path);
+
 // How far a channel may stray: rounding of blends and lossless round trips...
 inline constexpr int kRoundingTolerance = 3;
 // ...and JPEG with smooth scaling, which blur a little.
