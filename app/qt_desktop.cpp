@@ -4,15 +4,35 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
 // How long openFile waits to hear whether a program took the file.
 constexpr int kOpenFileWaitMs = 3000;
+
+// Room enough for Qt's own file dialog to show the whole size and date of a file.
+constexpr QSize kFileDialogSize{760, 480};
+
+// Qt's own file dialog opens small, with its size, type and date columns too narrow for their
+// texts ("24…iB", "2026/1… 05:22"). It gets more room, those columns take the width of their
+// texts and the name column the rest. A native dialog of the desktop is left as it is.
+void giveColumnsRoom(QFileDialog& dialog) {
+    dialog.resize(dialog.sizeHint().expandedTo(kFileDialogSize));
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 } // namespace
 
@@ -44,6 +64,7 @@ FileDialogResult QtDesktop::showFileDialog(const FileDialogRequest& request) {
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);
+    giveColumnsRoom(dialog);
 
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
@@ -55,7 +76,14 @@ FileDialogResult QtDesktop::showFileDialog(const FileDialogRequest& request) {
 }
 
 QString QtDesktop::BrowseForFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title);
+    // What QFileDialog::getExistingDirectory shows, with the columns given room.
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    giveColumnsRoom(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 bool QtDesktop::OpenUrl(const QUrl& url) {
