@@ -18,8 +18,9 @@ namespace {
 class WatchingDesktop : public ScriptedDesktop {
 public:
     FileDialogResult showFileDialog(const FileDialogRequest& request) override {
-        if (whileOpen)
-            whileOpen();
+        // Run from a copy: the action may replace or clear itself.
+        if (const std::function<void()> action = whileOpen)
+            action();
         return ScriptedDesktop::showFileDialog(request);
     }
     std::function<void()> whileOpen;
