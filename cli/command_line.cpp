@@ -60,43 +60,37 @@ int CommandLine::run(int argc, char** argv) {
     QStringList words = QCoreApplication::arguments().mid(1);
     const QString command = words.takeFirst();
     const bool help = words.contains(QLatin1String("--help"));
-    if (command == QLatin1String("resize")) {
-        if (help) {
-            console.out(ResizeCommand::help());
-            return 0;
-        }
-        ResizeCommand resize(console, scratch);
-        interrupt = [&resize] { resize.stop(); };
-        const int code = resize.run(words);
+    const auto showHelp = [&console](const QString& text) {
+        console.out(text);
+        return 0;
+    };
+    // Ctrl+C asks the job to stop after the work under way.
+    const auto runJob = [&interrupt, &words](auto& job) {
+        interrupt = [&job] { job.stop(); };
+        const int code = job.run(words);
         interrupt = {};
         return code;
+    };
+    if (command == QLatin1String("resize")) {
+        if (help)
+            return showHelp(ResizeCommand::help());
+        ResizeCommand resize(console, scratch);
+        return runJob(resize);
     }
     if (command == QLatin1String("watermark")) {
-        if (help) {
-            console.out(WatermarkCommand::help());
-            return 0;
-        }
+        if (help)
+            return showHelp(WatermarkCommand::help());
         WatermarkCommand watermark(console);
-        interrupt = [&watermark] { watermark.stop(); };
-        const int code = watermark.run(words);
-        interrupt = {};
-        return code;
+        return runJob(watermark);
     }
     if (command == QLatin1String("ip")) {
-        if (help) {
-            console.out(IpCommand::help());
-            return 0;
-        }
+        if (help)
+            return showHelp(IpCommand::help());
         IpCommand ip(console);
-        interrupt = [&ip] { ip.stop(); };
-        const int code = ip.run(words);
-        interrupt = {};
-        return code;
+        return runJob(ip);
     }
-    if (command == QLatin1String("help")) {
-        console.out(usage());
-        return 0;
-    }
+    if (command == QLatin1String("help"))
+        return showHelp(usage());
     console.err(
         QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
             .arg(command));
