@@ -34,6 +34,13 @@ void ScriptedDesktop::cancelFileDialog() {
     fileAnswers_.append(FileDialogResult{});
 }
 
+void ScriptedDesktop::answerOrCancelFileDialog(const QStringList& files) {
+    if (files.isEmpty())
+        cancelFileDialog();
+    else
+        answerFileDialog(files);
+}
+
 void ScriptedDesktop::answerFolder(const QString& folder) {
     folderAnswers_.append(folder);
 }

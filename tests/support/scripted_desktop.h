@@ -24,6 +24,8 @@ public:
     // Queues a confirmed dialog choosing these files (filter entry index).
     void answerFileDialog(const QStringList& files, int filterIndex = 0);
     void cancelFileDialog();
+    // Queues a choice of these files, or a cancel when there are none (for tables of cases).
+    void answerOrCancelFileDialog(const QStringList& files);
     void answerFolder(const QString& folder);
 
     QList<Message> messages;

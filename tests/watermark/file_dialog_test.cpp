@@ -253,10 +253,7 @@ TEST(FileDialog, UnconfirmedShowsLeaveTheNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
-        if (c.answer.isEmpty())
-            desktop.cancelFileDialog();
-        else
-            desktop.answerFileDialog(c.answer);
+        desktop.answerOrCancelFileDialog(c.answer);
         FileDialog dialog(desktop);
         dialog.Setup({}, {}, {}, {}, {}, /*fileMustExist=*/false, {}, /*pathMustExist=*/false);
         QByteArray names = "keep;me";

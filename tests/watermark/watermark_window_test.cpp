@@ -378,10 +378,7 @@ TEST_F(Composer, UnusablePicturesAndCancelledDialogsChangeNothing) {
     };
     for (const Case& c : cases) {
         desktop.messages.clear();
-        if (c.path.isEmpty())
-            desktop.cancelFileDialog();
-        else
-            desktop.answerFileDialog({c.path});
+        desktop.answerOrCancelFileDialog(c.path.isEmpty() ? QStringList() : QStringList{c.path});
         click(c.button);
         if (c.inMessage) {
             ASSERT_EQ(desktop.messages.size(), 1) << c.button << " " << c.path.toStdString();

@@ -59,10 +59,7 @@ TEST(OpenFileNameA, AnswersInTheBufferForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDesktop desktop;
-        if (c.files.isEmpty())
-            desktop.cancelFileDialog();
-        else
-            desktop.answerFileDialog(c.files);
+        desktop.answerOrCancelFileDialog(c.files);
         OPENFILENAMEA record = newRecord(c.flags, c.bufferSize);
         // A long initial name, so that left-over bytes would show after a short answer.
         const QByteArray initial =
