@@ -2,6 +2,7 @@
 
 class Desktop;
 class IpDatabase;
+class QSettings;
 class ScratchFolder;
 class Skin;
 struct ProgramGlobals;
@@ -19,4 +20,8 @@ struct AppContext {
     // The program's skin, which the start window attaches; a window made without one (in a
     // test of something else) stays unskinned.
     Skin* skin = nullptr;
+    // The program's one store of remembered values (last folders, sizes, options, watermark
+    // style), in the user's config folder; main() owns it. A window made without one (most
+    // tests) remembers nothing and opens with the design's values.
+    QSettings* remembered = nullptr;
 };

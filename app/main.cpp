@@ -12,6 +12,7 @@
 #include "platform/skin.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <optional>
 
 int main(int argc, char** argv) {
@@ -32,11 +33,15 @@ int main(int argc, char** argv) {
     ScratchFolder scratch;
     Skin skin;
     const Settings settings = Settings::fromEnvironment();
+    // ~/.config/zorvelta/zorvelta.conf: what the windows remember between openings and runs.
+    QSettings remembered(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zorvelta"),
+                         QStringLiteral("zorvelta"));
     // A service host that was set is asked instead, so the database is not even opened.
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
     return runProgram(
-        {globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr, &skin},
+        {globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr, &skin,
+         &remembered},
         [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }
