@@ -2,6 +2,7 @@
 
 #include "app/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 int32_t shownPosition(int32_t fullSize, int scale) {
@@ -17,4 +18,12 @@ int32_t fullSizePosition(int32_t shown, int scale) {
     const bool exact = numerator % scale == 0;
     const int64_t full = exact ? quotient : (numerator > 0 ? quotient + 1 : quotient - 1);
     return truncateToInt32(double(full));
+}
+
+QPoint keepInside(QPoint position, QSize markSize, QSize pictureSize) {
+    const auto axis = [](int start, int length, int extent) {
+        return std::max(0, std::min(start, extent - length));
+    };
+    return {axis(position.x(), markSize.width(), pictureSize.width()),
+            axis(position.y(), markSize.height(), pictureSize.height())};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QSize>
+
 #include <cstdint>
 
 // Positions of the watermark are kept as positions on the full-size picture (scale 1000) and
@@ -12,3 +15,7 @@ int32_t shownPosition(int32_t fullSize, int scale);
 // The full-size position that is shown exactly at `shown` at `scale` (the inverse of
 // shownPosition, rounded away from zero so that shownPosition gives `shown` back).
 int32_t fullSizePosition(int32_t shown, int scale);
+
+// The position nearest `position` at which a mark of markSize lies wholly on a picture of
+// pictureSize; a mark larger than the picture on an axis starts at its edge (0) there.
+QPoint keepInside(QPoint position, QSize markSize, QSize pictureSize);

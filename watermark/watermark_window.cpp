@@ -188,6 +188,17 @@ void WatermarkWindow::LoadBackground(const QString& path) {
     // The earlier background would stay around a smaller new one and in every export.
     canvas_->DestroyCanvasObject(g.gBackgroundObject);
     g.gBackgroundObject = canvas_->CreateCanvasObject(*template_, 0, 0, true);
+    // A smaller background than the last one may end before the watermark's position: the
+    // watermark is moved in so that it lies wholly on the picture (as far in as its size
+    // allows), or it would show nowhere and be saved nowhere.
+    if (!watermarkPicture_.isNull()) {
+        const QSize background(canvas_->GetObjectWidth(g.gBackgroundObject),
+                               canvas_->GetObjectHeight(g.gBackgroundObject));
+        const QPoint inside =
+            keepInside(QPoint(g.gMovedX, g.gMovedY), watermarkPicture_.size(), background);
+        g.gMovedX = inside.x();
+        g.gMovedY = inside.y();
+    }
     // The watermark goes to full size too, where the saved picture will have it, rather than
     // keeping a reduced size until it is next dragged.
     PlaceWatermark(g.gMovedX, g.gMovedY);

@@ -205,3 +205,50 @@ TEST_F(ShownComposer, AReleaseAnywhereEndsTheDrag) {
     EXPECT_EQ(pixelsNotOfColour(onScreen(&next), empty, AnimationCanvas::kBackground), 0)
         << "an empty canvas";
 }
+
+// A watermark dragged far out on a large background, then a smaller one: the watermark is
+// moved in to lie wholly on the new picture, on screen and in the saved file; a watermark
+// larger than the picture starts at its top-left corner.
+TEST_F(ShownComposer, ASmallerSecondBackgroundKeepsTheWatermarkOnThePicture) {
+    struct Case {
+        const char* name;
+        QSize mark;
+        QSize second;
+        QRect shown; // the watermark's part of the second background
+    };
+    const Case cases[] = {
+        {"moved in on both axes", {40, 40}, {300, 200}, {260, 160, 40, 40}},
+        {"moved in on one axis", {40, 40}, {400, 300}, {300, 260, 40, 40}},
+        {"larger than the picture", {90, 60}, {70, 50}, {0, 0, 70, 50}},
+    };
+    const QColor green(20, 160, 40);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        chooseBackground(picture(QStringLiteral("big%1.png").arg(n), {560, 560}, Qt::blue));
+        chooseWatermark(picture(QStringLiteral("mark%1.png").arg(n), c.mark, kMagenta));
+        pressKeys(transparencySlider(), Qt::Key_Home);
+        const QPoint start = watermarkPosition();
+        press(start + QPoint(10, 10));
+        move(start + QPoint(12, 12));
+        move(start + QPoint(312, 492));
+        release(start + QPoint(312, 492));
+        ASSERT_EQ(watermarkPosition(), start + QPoint(300, 480));
+
+        chooseBackground(picture(QStringLiteral("small%1.png").arg(n), c.second, green));
+        const QImage screen = screenShot();
+        const QRect visible = onScreenRect(QRect(QPoint(0, 0), c.second));
+        EXPECT_EQ(pixelsNotOfColour(screen, onScreenRect(c.shown), kMagenta), 0);
+        EXPECT_EQ(pixelsNotOfColour(screen, visible, green), c.shown.width() * c.shown.height())
+            << "the background everywhere else";
+
+        const QImage saved = saveComposition();
+        ASSERT_EQ(saved.size(), c.second);
+        EXPECT_EQ(pixelsNotOfColour(saved, c.shown, kMagenta), 0);
+        EXPECT_EQ(pixelsNotOfColour(saved, saved.rect(), green),
+                  c.shown.width() * c.shown.height());
+        ASSERT_EQ(desktop.messages.size(), qsizetype(n));
+        EXPECT_EQ(desktop.messages.last().style, 0);
+    }
+}
