@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
     libgtest-dev
     fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
+    libexiv2-dev
     xvfb xauth
 )
 

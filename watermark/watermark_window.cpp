@@ -14,15 +14,21 @@
 #include "watermark/export_target.h"
 #include "watermark/multi_file_selection.h"
 #include "watermark/scale_arithmetic.h"
+#include "watermark/text_mark_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
 
 namespace {
 
@@ -41,12 +47,25 @@ int32_t sub32(int32_t a, int32_t b) {
     return int32_t(uint32_t(a) - uint32_t(b));
 }
 
+// The margin of an anchored watermark at start, in pixels of the background.
+constexpr int kDefaultMargin = 10;
+// Tiles at start: a gap of a fifth of the shorter side, the rows turned 30° upward.
+constexpr int kDefaultTileSpacing = 20;
+constexpr int kDefaultTileAngle = 30;
+// The shorter side a text is drawn for while there is no background.
+constexpr int kShorterSideWithoutBackground = 568;
+
+// 保存格式: the designed dialog first, then the formats the composition can be saved in.
+enum SaveFormatEntry { kDesignedDialog, kBackgroundFormat, kSaveJpeg, kSavePng, kSaveWebP };
+
+const char* const kRememberedGroup = "watermark";
+
 enum class SaveOutcome { Saved, NotEncodable, NotWritable };
 
 // Saves that rectangle of the canvas, whole or not at all. A BMP file is composed and written
 // a strip at a time, without a picture or file image of the whole composition in memory.
 SaveOutcome saveComposition(const AnimationCanvas& canvas, const QRect& area,
-                            const ExportTarget& target) {
+                            const ExportTarget& target, int quality = kJpegQuality) {
     if (target.format == PictureFormat::Bmp) {
         QSaveFile file(target.path);
         // Not committed, the file is dropped with its temporary name.
@@ -54,7 +73,7 @@ SaveOutcome saveComposition(const AnimationCanvas& canvas, const QRect& area,
             file.open(QIODevice::WriteOnly) && canvas.writeSnapshot(file, area) && file.commit();
         return saved ? SaveOutcome::Saved : SaveOutcome::NotWritable;
     }
-    const QByteArray bytes = encodePicture(canvas.snapshotImage(area), target.format);
+    const QByteArray bytes = encodePicture(canvas.snapshotImage(area), target.format, quality);
     if (bytes.isEmpty())
         return SaveOutcome::NotEncodable;
     return WriteFile(target.path, bytes) ? SaveOutcome::Saved : SaveOutcome::NotWritable;
@@ -66,6 +85,8 @@ WatermarkWindow::WatermarkWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setUpWindow(this, QStringLiteral("真人秀加水印"), 772, 637);
     buildControls();
+    buildExtraControls();
+    recall();
     setUpKeyboard(this);
 }
 
@@ -182,23 +203,18 @@ void WatermarkWindow::LoadBackground(const QString& path) {
         scaleSlider_->setMinimum(1);
         scaleSlider_->setValue(1000);
     }
+    backgroundPath_ = path;
+    backgroundSize_ = loaded.image.size();
     template_->setPicture(std::move(loaded.image));
     template_->setScale(1000); // a new background starts at full size, as the slider says
     template_->setLayer(1);
     // The earlier background would stay around a smaller new one and in every export.
     canvas_->DestroyCanvasObject(g.gBackgroundObject);
     g.gBackgroundObject = canvas_->CreateCanvasObject(*template_, 0, 0, true);
-    // A smaller background than the last one may end before the watermark's position: the
-    // watermark is moved in so that it lies wholly on the picture (as far in as its size
-    // allows), or it would show nowhere and be saved nowhere.
-    if (!watermarkPicture_.isNull()) {
-        const QSize background(canvas_->GetObjectWidth(g.gBackgroundObject),
-                               canvas_->GetObjectHeight(g.gBackgroundObject));
-        const QPoint inside =
-            keepInside(QPoint(g.gMovedX, g.gMovedY), watermarkPicture_.size(), background);
-        g.gMovedX = inside.x();
-        g.gMovedY = inside.y();
-    }
+    // A text is drawn for the new picture's size, tiles cover the new picture.
+    if (textMark_ || tiled())
+        refreshMark();
+    placeOnBackground();
     // The watermark goes to full size too, where the saved picture will have it, rather than
     // keeping a reduced size until it is next dragged.
     PlaceWatermark(g.gMovedX, g.gMovedY);
@@ -254,10 +270,23 @@ void WatermarkWindow::loadWatermark(const QString& path) {
         return;
     }
     template_->setPicture(std::move(loaded.image));
-    watermarkPicture_ = template_->picture();
+    markPicture_ = template_->picture();
+    markPath_ = path;
+    textMark_.reset();
+    refreshMark();
+    showNewMark();
+    remember();
+}
+
+void WatermarkWindow::showNewMark() {
     watermarkLoaded_ = true;
     template_->setLayer(2);
     ProgramGlobals& g = context_.globals;
+    if (anchor_ != Anchor::None && !backgroundSize_.isEmpty()) {
+        placeOnBackground();
+        ApplyScale();
+        return;
+    }
     PlaceWatermark(g.gWatermarkX, g.gWatermarkY);
     // A scale change and the export put the watermark at (gMovedX, gMovedY): it must be where
     // the new watermark shows, not where an earlier one was last dragged to.
@@ -271,6 +300,9 @@ void WatermarkWindow::PlaceWatermark(int x, int y) {
     if (watermarkPicture_.isNull())
         return;
     ProgramGlobals& g = context_.globals;
+    // Tiles cover the whole background from its corner.
+    if (tiled())
+        x = y = 0;
     canvas_->DestroyCanvasObject(g.gWatermarkObject);
     // The template may hold a background loaded since; the watermark keeps its own picture.
     template_->setPicture(watermarkPicture_);
@@ -292,11 +324,13 @@ void WatermarkWindow::ApplyScale() {
 
 void WatermarkWindow::applyTransparency() {
     canvas_->SetObjectTransparency(context_.globals.gWatermarkObject, transparencySlider_->value());
+    remember();
 }
 
 void WatermarkWindow::BeginDrag(int object) {
     ProgramGlobals& g = context_.globals;
-    if (object != g.gWatermarkObject)
+    // Tiles cover the picture wherever they are: there is nothing to drag.
+    if (object != g.gWatermarkObject || tiled())
         return;
     g.gDragOriginX = kOriginNotTaken;
     g.gDragOriginY = kOriginNotTaken;
@@ -324,6 +358,11 @@ void WatermarkWindow::TrackDrag(int x, int y, int) {
     const int scale = scaleSlider_->value();
     g.gMovedX = fullSizePosition(shownX, scale);
     g.gMovedY = fullSizePosition(shownY, scale);
+    // Placed by hand now: it follows today's rule, not the place it was snapped to.
+    if (anchor_ != Anchor::None) {
+        anchor_ = Anchor::None;
+        remember();
+    }
     PlaceWatermark(shownX, shownY);
     // Keeps the window painting while the pointer moves; further moves and the release are
     // handled in here.
@@ -347,7 +386,19 @@ void WatermarkWindow::ExportComposition() {
         return;
     }
     dialog_.type = CommonFileDialog::Type::Save;
-    dialog_.filter = QString::fromUtf8(kSaveFilter);
+    // Beside the designed BMP/JPG dialog: every format, the chosen (or the background's) first.
+    const int entry = saveFormat_->currentIndex();
+    QList<PictureFormat> formats;
+    if (entry != kDesignedDialog) {
+        const PictureFormat first = entry == kSaveJpeg   ? PictureFormat::Jpeg
+                                    : entry == kSavePng  ? PictureFormat::Png
+                                    : entry == kSaveWebP ? PictureFormat::WebP
+                                                         : pictureFormatOf(backgroundPath_);
+        formats = formatsWithFirst(first);
+        dialog_.filter = formatFilter(formats);
+    } else {
+        dialog_.filter = QString::fromUtf8(kSaveFilter);
+    }
     if (!dialog_.Show(context_.desktop, this))
         return;
 
@@ -355,9 +406,12 @@ void WatermarkWindow::ExportComposition() {
     const int s = scaleSlider_->value();
     setScalePosition(1000);
     ApplyScale();
-    const ExportTarget target = chooseExportTarget(dialog_.fileName, dialog_.filterIndex);
-    const SaveOutcome outcome =
-        saveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()), target);
+    const ExportTarget target =
+        formats.isEmpty() ? chooseExportTarget(dialog_.fileName, dialog_.filterIndex)
+                          : exportTargetFor(dialog_.fileName,
+                                            formats.value(dialog_.filterIndex, formats.first()));
+    const SaveOutcome outcome = saveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()),
+                                                target, saveQuality_->value());
     setScalePosition(s);
     ApplyScale();
 
@@ -481,4 +535,235 @@ void WatermarkWindow::done(int result) {
         runner_.Stop();
     }
     QDialog::done(result);
+}
+
+void WatermarkWindow::buildExtraControls() {
+    auto label = [this](const char* name, QRect geometry, const char* caption) {
+        return placeControl<QLabel>(this, name, geometry, QString::fromUtf8(caption));
+    };
+    auto spin = [this](const char* name, QRect geometry, int low, int high, int start) {
+        auto* box = placeControl<QSpinBox>(this, name, geometry);
+        box->setRange(low, high);
+        box->setValue(start);
+        return box;
+    };
+
+    connect(
+        placeControl<QPushButton>(this, "文字水印", {8, 200, 128, 24}, QStringLiteral("文字水印…")),
+        &QPushButton::clicked, this, &WatermarkWindow::chooseTextMark);
+
+    // Nine places in a 3 x 3 square, as they lie on the picture.
+    label("标签位置", {8, 462, 80, 16}, "水印位置");
+    const std::pair<Anchor, const char*> places[] = {
+        {Anchor::NorthWest, "↖"}, {Anchor::North, "↑"},  {Anchor::NorthEast, "↗"},
+        {Anchor::West, "←"},      {Anchor::Centre, "●"}, {Anchor::East, "→"},
+        {Anchor::SouthWest, "↙"}, {Anchor::South, "↓"},  {Anchor::SouthEast, "↘"},
+    };
+    for (int i = 0; i < 9; ++i) {
+        const auto [anchor, arrow] = places[i];
+        const QByteArray name = "锚点" + anchorWord(anchor).toLatin1();
+        auto* button = placeControl<QToolButton>(this, name.constData(),
+                                                 {8 + 27 * (i % 3), 480 + 23 * (i / 3), 26, 22});
+        button->setText(QString::fromUtf8(arrow));
+        button->setToolTip(QStringLiteral("把水印放到这里，离边缘“边距”像素"));
+        connect(button, &QToolButton::clicked, this,
+                [this, anchor = anchor] { snapToAnchor(anchor); });
+    }
+    label("标签边距", {94, 480, 52, 16}, "边距");
+    margin_ = spin("边距", {94, 500, 54, 22}, 0, 100000, kDefaultMargin);
+    connect(margin_, &QSpinBox::valueChanged, this, [this] {
+        if (anchor_ != Anchor::None)
+            snapToAnchor(anchor_);
+        remember();
+    });
+
+    tile_ = placeControl<QCheckBox>(this, "平铺", {8, 590, 52, 22}, QStringLiteral("平铺"));
+    label("标签间距", {62, 590, 38, 22}, "间距%");
+    tileSpacing_ = spin("间距", {100, 590, 52, 22}, 0, 100, kDefaultTileSpacing);
+    label("标签角度", {158, 590, 30, 22}, "角度");
+    tileAngle_ = spin("平铺角度", {188, 590, 56, 22}, -90, 90, kDefaultTileAngle);
+    connect(tile_, &QCheckBox::toggled, this, &WatermarkWindow::applyTiling);
+    connect(tileSpacing_, &QSpinBox::valueChanged, this, &WatermarkWindow::applyTiling);
+    connect(tileAngle_, &QSpinBox::valueChanged, this, &WatermarkWindow::applyTiling);
+
+    label("标签保存格式", {252, 590, 54, 22}, "保存格式");
+    saveFormat_ = placeControl<QComboBox>(this, "保存格式", {306, 590, 110, 22});
+    saveFormat_->addItems({QStringLiteral("BMP/JPG"), QStringLiteral("同背景图"),
+                           QStringLiteral("JPEG"), QStringLiteral("PNG"), QStringLiteral("WebP")});
+    label("标签质量", {422, 590, 30, 22}, "质量");
+    saveQuality_ = spin("质量", {452, 590, 52, 22}, 1, 100, kJpegQuality);
+    connect(saveFormat_, &QComboBox::currentIndexChanged, this, &WatermarkWindow::remember);
+    connect(saveQuality_, &QSpinBox::valueChanged, this, &WatermarkWindow::remember);
+
+    connect(
+        placeControl<QPushButton>(this, "恢复默认", {520, 614, 90, 20}, QStringLiteral("恢复默认")),
+        &QPushButton::clicked, this, &WatermarkWindow::restoreDefaults);
+}
+
+bool WatermarkWindow::tiled() const {
+    return tile_ && tile_->isChecked();
+}
+
+TileGrid WatermarkWindow::tileGrid() const {
+    const int shorter = std::min(backgroundSize_.width(), backgroundSize_.height());
+    return {int(std::lround(shorter * tileSpacing_->value() / 100.0)), tileAngle_->value()};
+}
+
+void WatermarkWindow::refreshMark() {
+    if (textMark_) {
+        const int shorter = backgroundSize_.isEmpty()
+                                ? kShorterSideWithoutBackground
+                                : std::min(backgroundSize_.width(), backgroundSize_.height());
+        const QString text =
+            expandPlaceholders(textMark_->text, placeholderValuesFor(backgroundPath_, 1));
+        markPicture_ = renderTextMark(*textMark_, text, shorter);
+    }
+    watermarkPicture_ = tiled() && !backgroundSize_.isEmpty() && !markPicture_.isNull()
+                            ? tileLayer(backgroundSize_, markPicture_, tileGrid())
+                            : markPicture_;
+}
+
+void WatermarkWindow::placeOnBackground() {
+    if (watermarkPicture_.isNull() || backgroundSize_.isEmpty())
+        return;
+    ProgramGlobals& g = context_.globals;
+    // Snapped to a place: the same place on this picture. Otherwise a smaller background than
+    // the last one may end before the watermark's position: it is moved in to lie wholly on
+    // the picture (as far in as its size allows), or it would show and be saved nowhere.
+    const QPoint at =
+        anchor_ != Anchor::None
+            ? placeAtAnchor(backgroundSize_, watermarkPicture_.size(), anchor_, margin_->value())
+            : keepInside(QPoint(g.gMovedX, g.gMovedY), watermarkPicture_.size(), backgroundSize_);
+    g.gMovedX = at.x();
+    g.gMovedY = at.y();
+}
+
+void WatermarkWindow::chooseTextMark() {
+    TextMarkStyle start = textMark_.value_or(TextMarkStyle{});
+    if (start.text.isEmpty())
+        start.text = QStringLiteral("{文件名}");
+    auto* dialog = new TextMarkDialog(start, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyTextMark(dialog->style()); });
+    dialog->open();
+}
+
+void WatermarkWindow::applyTextMark(const TextMarkStyle& style) {
+    if (style.text.isEmpty())
+        return;
+    textMark_ = style;
+    markPath_.clear();
+    refreshMark();
+    showNewMark();
+    remember();
+}
+
+void WatermarkWindow::snapToAnchor(Anchor anchor) {
+    anchor_ = anchor;
+    if (!watermarkPicture_.isNull() && !backgroundSize_.isEmpty() && !tiled()) {
+        placeOnBackground();
+        ApplyScale(); // shown at the view's scale from the full-size position
+    }
+    remember();
+}
+
+void WatermarkWindow::applyTiling() {
+    remember();
+    if (markPicture_.isNull())
+        return;
+    refreshMark();
+    placeOnBackground();
+    ApplyScale();
+}
+
+void WatermarkWindow::restoreDefaults() {
+    ProgramGlobals& g = context_.globals;
+    canvas_->DestroyCanvasObject(g.gWatermarkObject);
+    g.gWatermarkObject = 0;
+    markPicture_ = QImage();
+    watermarkPicture_ = QImage();
+    watermarkLoaded_ = false;
+    textMark_.reset();
+    markPath_.clear();
+    anchor_ = Anchor::None;
+    {
+        // Put back without a handler for each: the watermark is gone already.
+        const QSignalBlocker blockers[] = {QSignalBlocker(transparencySlider_),
+                                           QSignalBlocker(margin_),
+                                           QSignalBlocker(tile_),
+                                           QSignalBlocker(tileSpacing_),
+                                           QSignalBlocker(tileAngle_),
+                                           QSignalBlocker(saveFormat_),
+                                           QSignalBlocker(saveQuality_)};
+        transparencySlider_->setValue(50);
+        margin_->setValue(kDefaultMargin);
+        tile_->setChecked(false);
+        tileSpacing_->setValue(kDefaultTileSpacing);
+        tileAngle_->setValue(kDefaultTileAngle);
+        saveFormat_->setCurrentIndex(kDesignedDialog);
+        saveQuality_->setValue(kJpegQuality);
+    }
+    if (QSettings* store = context_.remembered)
+        store->remove(QString::fromLatin1(kRememberedGroup));
+}
+
+void WatermarkWindow::remember() {
+    QSettings* store = context_.remembered;
+    if (!store || recalling_)
+        return;
+    store->beginGroup(QString::fromLatin1(kRememberedGroup));
+    store->setValue(QStringLiteral("markPicture"), markPath_);
+    store->setValue(QStringLiteral("text"), textMark_ ? textMark_->text : QString());
+    const TextMarkStyle style = textMark_.value_or(TextMarkStyle{});
+    store->setValue(QStringLiteral("font"), style.family);
+    store->setValue(QStringLiteral("size"), style.sizePercent);
+    store->setValue(QStringLiteral("colour"), style.colour.name());
+    store->setValue(QStringLiteral("effect"), int(style.effect));
+    store->setValue(QStringLiteral("angle"), style.angle);
+    store->setValue(QStringLiteral("transparency"), transparencySlider_->value());
+    store->setValue(QStringLiteral("anchor"), anchorWord(anchor_));
+    store->setValue(QStringLiteral("margin"), margin_->value());
+    store->setValue(QStringLiteral("tile"), tile_->isChecked());
+    store->setValue(QStringLiteral("tileSpacing"), tileSpacing_->value());
+    store->setValue(QStringLiteral("tileAngle"), tileAngle_->value());
+    store->setValue(QStringLiteral("saveFormat"), saveFormat_->currentIndex());
+    store->setValue(QStringLiteral("quality"), saveQuality_->value());
+    store->endGroup();
+}
+
+void WatermarkWindow::recall() {
+    QSettings* store = context_.remembered;
+    if (!store)
+        return;
+    recalling_ = true;
+    store->beginGroup(QString::fromLatin1(kRememberedGroup));
+    const auto number = [store](const char* key, int fallback) {
+        return store->value(QString::fromLatin1(key), fallback).toInt();
+    };
+    transparencySlider_->setValue(number("transparency", transparencySlider_->value()));
+    margin_->setValue(number("margin", kDefaultMargin));
+    tileSpacing_->setValue(number("tileSpacing", kDefaultTileSpacing));
+    tileAngle_->setValue(number("tileAngle", kDefaultTileAngle));
+    tile_->setChecked(store->value(QStringLiteral("tile"), false).toBool());
+    saveFormat_->setCurrentIndex(std::clamp(number("saveFormat", kDesignedDialog), 0, 4));
+    saveQuality_->setValue(number("quality", kJpegQuality));
+    anchor_ = anchorFromWord(store->value(QStringLiteral("anchor")).toString());
+    const QString text = store->value(QStringLiteral("text")).toString();
+    const QString markPicture = store->value(QStringLiteral("markPicture")).toString();
+    TextMarkStyle style;
+    style.text = text;
+    style.family = store->value(QStringLiteral("font")).toString();
+    style.sizePercent = store->value(QStringLiteral("size"), style.sizePercent).toDouble();
+    style.colour =
+        QColor::fromString(store->value(QStringLiteral("colour"), style.colour.name()).toString());
+    if (!style.colour.isValid())
+        style.colour = TextMarkStyle{}.colour;
+    style.effect = TextEffect(std::clamp(number("effect", int(style.effect)), 0, 2));
+    style.angle = std::clamp(number("angle", 0), -90, 90);
+    store->endGroup();
+    if (!text.isEmpty())
+        applyTextMark(style);
+    else if (!markPicture.isEmpty() && QFileInfo::exists(markPicture))
+        loadWatermark(markPicture);
+    recalling_ = false;
 }

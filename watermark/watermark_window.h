@@ -3,18 +3,25 @@
 #include "app/app_context.h"
 #include "app/batch_runner.h"
 #include "watermark/common_file_dialog.h"
+#include "watermark/mark_layout.h"
+#include "watermark/text_mark.h"
 
 #include <QDialog>
 #include <QImage>
 
+#include <optional>
+
 class AnimationCanvas;
 class AnimationObjectTemplate;
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
 struct WatermarkStamp;
 class QScrollBar;
 class QSlider;
+class QSpinBox;
 
 // The composer: a background picture on an animation canvas inside a fixed viewport, a
 // translucent watermark over it that the user drags into place, a scale for the view, and
@@ -62,12 +69,39 @@ public slots:
     // picks, into a folder the user picks; while a batch runs (the button then reads "停止"),
     // stops it after the pictures under way.
     void runBatchWatermark();
+    // Beside the designed controls: a text instead of a picture, nine places to snap the
+    // watermark to, tiling, the saved format, and the remembered settings.
+
+    // 文字水印…: asks for the text and its style (the dialog stays open over the window).
+    void chooseTextMark();
+    // Makes the text the watermark, drawn for the background's size, in place of a picture.
+    void applyTextMark(const TextMarkStyle& style);
+    // Snaps the watermark to that place on the background, 边距 pixels in from its edges; it
+    // stays there on a later background until it is dragged by hand.
+    void snapToAnchor(Anchor anchor);
+    // 平铺, 间距 or 平铺角度 changed: the watermark repeated over the whole background or not.
+    void applyTiling();
+    // 恢复默认: the controls as the design starts them, no watermark, nothing remembered.
+    void restoreDefaults();
+
     // Closing the window while a batch runs stops it: the pictures under way are finished
     // whole, no other one starts, and nothing more is said.
     void done(int result) override;
 
 private:
     void buildControls();
+    void buildExtraControls();
+    // The watermark picture again from the mark (a text is drawn anew for the background),
+    // tiled when 平铺 is on.
+    void refreshMark();
+    // A new mark (picture or text) is shown where the last one was.
+    void showNewMark();
+    // The position the watermark takes on the full-size background: anchored, or kept inside.
+    void placeOnBackground();
+    bool tiled() const;
+    TileGrid tileGrid() const;
+    void recall();
+    void remember();
     void setScalePosition(int position);
     // The watermark as the export would lay it at full scale.
     WatermarkStamp captureStamp();
@@ -77,6 +111,20 @@ private:
     // The watermark's own picture, whatever the template holds; null until the user loads one
     // in this opening of the window, and until then there is no watermark to place.
     QImage watermarkPicture_;
+    // The single mark at full size: the user's picture or the text drawn for the background.
+    QImage markPicture_;
+    std::optional<TextMarkStyle> textMark_;
+    QString markPath_; // the picture file of a picture mark
+    QString backgroundPath_;
+    QSize backgroundSize_;
+    Anchor anchor_ = Anchor::None;
+    bool recalling_ = false; // the remembered values are being put back into the controls
+    QSpinBox* margin_ = nullptr;
+    QCheckBox* tile_ = nullptr;
+    QSpinBox* tileSpacing_ = nullptr; // per cent of the background's shorter side
+    QSpinBox* tileAngle_ = nullptr;
+    QComboBox* saveFormat_ = nullptr;
+    QSpinBox* saveQuality_ = nullptr;
     AnimationCanvas* canvas_ = nullptr;
     AnimationObjectTemplate* template_ = nullptr;
     QFrame* viewport_ = nullptr;
