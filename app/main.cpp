@@ -1,5 +1,4 @@
 #include "app/batch_memory.h"
-#include "app/ip_database.h"
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/program_globals.h"
@@ -8,6 +7,7 @@
 #include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "cli/command_line.h"
+#include "ip_lookup/ip_database.h"
 #include "main_window/main_window.h"
 #include "platform/skin.h"
 

@@ -1,10 +1,10 @@
 #include "cli/ip_command.h"
 
-#include "app/ip_database.h"
 #include "app/runtime.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "cli/command_arguments.h"
+#include "ip_lookup/ip_database.h"
 #include "ip_lookup/ip_query.h"
 #include "ip_lookup/ip_source.h"
 #include "ip_lookup/query_ip_database.h"

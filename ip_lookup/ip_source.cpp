@@ -1,7 +1,7 @@
 #include "ip_lookup/ip_source.h"
 
-#include "app/ip_database.h"
 #include "app/settings.h"
+#include "ip_lookup/ip_database.h"
 
 namespace {
 

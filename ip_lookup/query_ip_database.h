@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ipdb_reader.h"
+#include "ip_lookup/ipdb_reader.h"
 
 #include <QByteArray>
 #include <QString>

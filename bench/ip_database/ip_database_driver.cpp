@@ -1,15 +1,17 @@
 // Runs the IP lookup window's real range lookup over 65,536 addresses (183.62.0.0 to
 // 183.62.255.255) answered from an offline location database, and reports how long it took
-// and how much the heap grew when the database was opened.
+// and how long opening the database took and how much it grew the resident memory (the
+// database reads a private copy of its file).
 //   bench_ip_database DATABASE   the database file
 //   bench_ip_database fixed      a database of one record for every address, made here: the
 //                                lookups then cost next to nothing, so the run measures the
 //                                window's own work (checks, appending and painting blocks)
-// Prints one line: total_ms heap_growth_bytes
-#include "app/ip_database.h"
+// Prints one line: total_ms open_ms resident_growth_kb file_kb
 #include "app/program_globals.h"
 #include "app/scratch_folder.h"
 #include "app/settings.h"
+#include "bench/process_status.h"
+#include "ip_lookup/ip_database.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "ipdb_writer.h"
 #include "platform/ip_address_box.h"
@@ -22,16 +24,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <malloc.h>
-
-namespace {
-
-size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,9 +44,13 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    const size_t heapBefore = heapInUse();
+    const long residentBefore = statusKb("VmRSS:");
+    QElapsedTimer opening;
+    opening.start();
     const IpDatabase database(path);
-    const size_t heapAfter = heapInUse();
+    database.state(); // the file is read at the first question
+    const qint64 openNs = opening.nsecsElapsed();
+    const long residentAfter = statusKb("VmRSS:");
     if (database.state() != IpDatabase::State::Ready) {
         std::fprintf(stderr, "bench_ip_database: %s\n", qPrintable(database.problem()));
         return 1;
@@ -83,6 +79,7 @@ int main(int argc, char** argv) {
                      static_cast<long long>(blocks));
         return 1;
     }
-    std::printf("%.3f %lld\n", total / 1e6, static_cast<long long>(heapAfter - heapBefore));
+    std::printf("%.3f %.3f %ld %lld\n", total / 1e6, openNs / 1e6, residentAfter - residentBefore,
+                static_cast<long long>(database.size() / 1024));
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # IP range from the offline database: the lookup window's range run over 65,536 addresses
 # answered from the real database, next to the same run answered by a database of one record
-# (the lookups cost next to nothing there, so it is the window's own cost); and the heap growth
-# from opening the real database, which is mapped, not read.
+# (the lookups cost next to nothing there, so it is the window's own cost); and the time and
+# resident memory that opening the real database takes (it reads a private copy of the file).
 # Rounds are interleaved and each figure is a median. Usage: run.sh BUILD_DIR ROUNDS
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
@@ -33,19 +33,21 @@ run() { "$driver" "$1" 2>"$errors" || fail; }
 # A warm-up of each (the real one brings the file's pages in), then alternating rounds.
 run "$database" >/dev/null
 run fixed >/dev/null
-reals=() fixeds=() heaps=()
+reals=() fixeds=() opens=() rss=()
 for ((i = 0; i < rounds; i++)); do
     if ((i % 2 == 0)); then
-        read -r ms heap <<<"$(run "$database")"; reals+=("$ms"); heaps+=("$heap")
+        read -r ms open kb file <<<"$(run "$database")"; reals+=("$ms"); opens+=("$open"); rss+=("$kb")
         read -r ms _ <<<"$(run fixed)"; fixeds+=("$ms")
     else
         read -r ms _ <<<"$(run fixed)"; fixeds+=("$ms")
-        read -r ms heap <<<"$(run "$database")"; reals+=("$ms"); heaps+=("$heap")
+        read -r ms open kb file <<<"$(run "$database")"; reals+=("$ms"); opens+=("$open"); rss+=("$kb")
     fi
 done
 r=$(printf '%s\n' "${reals[@]}" | median)
 f=$(printf '%s\n' "${fixeds[@]}" | median)
-h=$(printf '%s\n' "${heaps[@]}" | median)
+o=$(printf '%s\n' "${opens[@]}" | median)
+k=$(printf '%s\n' "${rss[@]}" | median)
 ratio=$(awk -v r="$r" -v f="$f" 'BEGIN {printf "%.2f", r / f}')
-kb=$(awk -v h="$h" 'BEGIN {printf "%.1f", h / 1024}')
-echo "ip_database|65536 addresses from the database ${r} ms vs one fixed answer ${f} ms (median of ${rounds})|${ratio}|1.20|opening it grew the heap ${kb} KB (target < 1024 KB)"
+mb=$(awk -v k="$k" 'BEGIN {printf "%.1f", k / 1024}')
+filemb=$(awk -v k="$file" 'BEGIN {printf "%.1f", k / 1024}')
+echo "ip_database|65536 addresses from the database ${r} ms vs one fixed answer ${f} ms (median of ${rounds})|${ratio}|1.20|opening it took ${o} ms and grew the resident memory ${mb} MB for a ${filemb} MB file (target <= file + 20 MB)"

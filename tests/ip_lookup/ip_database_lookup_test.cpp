@@ -1,7 +1,7 @@
-#include "app/ip_database.h"
 #include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "ip_lookup/ip_database.h"
 #include "ip_lookup/ip_query.h"
 #include "ip_lookup/ip_source.h"
 #include "ip_lookup/query_ip_database.h"

@@ -1,10 +1,11 @@
-#include "app/ip_database.h"
-#include "app/ipdb_reader.h"
+#include "ip_lookup/ip_database.h"
+#include "ip_lookup/ipdb_reader.h"
 #include "ipdb_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -220,7 +221,7 @@ TEST(IpdbReader, EveryTruncationOfAGoodFileIsSafe) {
     EXPECT_EQ(country(reader->lookupV4(A(183, 62, 57, 1))), "中国");
 }
 
-TEST(IpDatabase, OpensAFileMappedAndSaysWhyItCannot) {
+TEST(IpDatabase, OpensAFileAndSaysWhyItCannot) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto write = [&](const char* name, const QByteArray& bytes) {
@@ -247,7 +248,7 @@ TEST(IpDatabase, OpensAFileMappedAndSaysWhyItCannot) {
         {"no path", QString(), IpDatabase::State::Missing, "未找到离线数据库"},
         {"a folder", dir.path(), IpDatabase::State::Missing, "未找到离线数据库"},
         {"empty file", write("empty.ipdb", {}), IpDatabase::State::Damaged,
-         "离线数据库已损坏：文件为空或无法映射"},
+         "离线数据库已损坏：文件为空"},
         {"cut header", write("cut.ipdb", good.left(30)), IpDatabase::State::Damaged,
          "离线数据库已损坏：文件不完整，头部被截断"},
     };
@@ -256,5 +257,42 @@ TEST(IpDatabase, OpensAFileMappedAndSaysWhyItCannot) {
         EXPECT_EQ(database.state(), c.state) << c.name;
         EXPECT_EQ(database.reader(), nullptr) << c.name;
         EXPECT_EQ(database.problem(), QString::fromUtf8(c.problem)) << c.name;
+    }
+}
+
+// The database answers from its own copy: the file cut short, copied over in place or removed
+// after opening changes none of its answers, where a mapping of the file would die of SIGBUS.
+TEST(IpDatabase, AnswersFromItsCopyWhenTheFileChangesUnderIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("live.ipdb"));
+    const QByteArray good = smallDatabase().build().bytes;
+    const auto rewrite = [&](const QByteArray& bytes) {
+        // In place, as cp or truncate do it: the same inode, new contents.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    rewrite(good);
+    const IpDatabase database(path);
+    ASSERT_EQ(database.state(), IpDatabase::State::Ready);
+    EXPECT_EQ(database.size(), good.size());
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"cut to nothing", [&] { rewrite({}); }},
+        {"cut in the tree", [&] { rewrite(good.left(good.size() / 2)); }},
+        {"copied over with other bytes", [&] { rewrite(QByteArray(good.size() * 2, '\xff')); }},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(country(database.reader()->lookupV4(A(183, 62, 57, 1))), "中国") << c.name;
+        EXPECT_EQ(country(database.reader()->lookupV4(A(8, 8, 8, 8))), "美国") << c.name;
+        EXPECT_EQ(country(database.reader()->lookupV4(A(255, 255, 255, 255))), "保留地址")
+            << c.name;
     }
 }

@@ -1,4 +1,4 @@
-#include "app/ipdb_reader.h"
+#include "ip_lookup/ipdb_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,11 +103,14 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
 
     // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
     uint32_t node = 0;
+    int depth = 0;
     if (ipVersion & kIpv6) {
-        for (int bit = 0; bit < 96 && node < reader.nodeCount_; ++bit)
-            node = reader.child(node, bit < 80 ? 0 : 1);
+        reader.hasIpv6_ = true;
+        for (; depth < 96 && node < reader.nodeCount_; ++depth)
+            node = reader.child(node, depth < 80 ? 0 : 1);
     }
     reader.v4Root_ = node;
+    reader.v4Depth_ = depth;
     return reader;
 }
 
@@ -118,16 +121,38 @@ uint32_t IpdbReader::child(uint32_t node, int bit) const {
 
 IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
     uint32_t node = v4Root_;
-    for (int bit = 31; bit >= 0 && node < nodeCount_; --bit)
+    int bit = 31;
+    if (v4Root_ >= nodeCount_) {
+        // The walk to ::ffff:0:0/96 already left the tree: one answer for all of IPv4.
+        Lookup answer = finish(node, 0);
+        answer.prefixLength = 0;
+        return answer;
+    }
+    for (; bit >= 0 && node < nodeCount_; --bit)
         node = child(node, int((address >> bit) & 1));
+    return finish(node, 31 - bit);
+}
+
+IpdbReader::Lookup IpdbReader::lookupV6(const Ipv6& address) const {
+    if (!hasIpv6_)
+        return {};
+    uint32_t node = 0;
+    int depth = 0;
+    for (; depth < 128 && node < nodeCount_; ++depth)
+        node = child(node, (address[size_t(depth / 8)] >> (7 - depth % 8)) & 1);
+    return finish(node, depth);
+}
+
+IpdbReader::Lookup IpdbReader::finish(uint32_t node, int depth) const {
     if (node < nodeCount_) {
-        // 32 steps and still inside the tree: a node that points back up, or a tree too deep.
+        // Every bit used and still inside the tree: a node that points back up, or a tree
+        // too deep.
         Lookup damaged{Status::Damaged, {}, QStringLiteral("节点树有环或过深")};
         return damaged;
     }
-    if (node == nodeCount_)
-        return {};
-    return record(node);
+    Lookup answer = node == nodeCount_ ? Lookup{} : record(node);
+    answer.prefixLength = depth;
+    return answer;
 }
 
 IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {

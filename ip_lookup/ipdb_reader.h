@@ -2,16 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-// Reads an IPDB location database from bytes held elsewhere (a mapped file), copying none of
-// them. The layout: a 4-byte big-endian length, a JSON header of that length (node_count,
-// fields, languages, ip_version, build), then the body: node_count nodes of two big-endian
-// 32-bit children each, then the records. A child below node_count is another node, equal to
-// node_count means no record, above it points at a record node_count * 8 + (child -
+// Reads an IPDB location database from bytes held elsewhere (the database's private copy),
+// copying none of them. The layout: a 4-byte big-endian length, a JSON header of that length
+// (node_count, fields, languages, ip_version, build), then the body: node_count nodes of two
+// big-endian 32-bit children each, then the records. A child below node_count is another node,
+// equal to node_count means no record, above it points at a record node_count * 8 + (child -
 // node_count) bytes into the body: a 2-byte big-endian length, then the tab-separated UTF-8
 // values of every language one after another. Every offset and length is checked against the
 // bytes, and a walk takes at most one step per address bit, so no file makes it read out of
@@ -25,7 +26,11 @@ public:
         std::vector<std::string_view> values;
         // When damaged, why, in words for the user.
         QString damage;
+        // Found or not, how many leading bits of the address the answer covers: every address
+        // that shares them gets the same answer (for IPv4, bits of the IPv4 address).
+        int prefixLength = 0;
     };
+    using Ipv6 = std::array<uint8_t, 16>;
 
     // Checks the header and that the tree lies inside the bytes, which must outlive the
     // reader. Gives nothing, and the reason in *damage, for a file that cannot be read.
@@ -35,6 +40,10 @@ public:
     // The record of an IPv4 address (the first octet in the highest byte), in the header's
     // "CN" language, or its first one when it has no "CN".
     Lookup lookupV4(uint32_t address) const;
+    // The record of an IPv6 address; NotFound when the file holds no IPv6 tree. An IPv4
+    // address mapped into IPv6 (::ffff:a.b.c.d) finds its IPv4 record.
+    Lookup lookupV6(const Ipv6& address) const;
+    bool hasIpv6() const { return hasIpv6_; }
 
     const QStringList& fieldNames() const { return fields_; }
     // The header's build time, seconds since 1970 (UTC); 0 when it gives none.
@@ -45,11 +54,15 @@ private:
     IpdbReader() = default;
     uint32_t child(uint32_t node, int bit) const;
     Lookup record(uint32_t pointer) const;
+    Lookup finish(uint32_t node, int depth) const;
 
     const unsigned char* body_ = nullptr;
     uint64_t bodySize_ = 0;
     uint32_t nodeCount_ = 0;
     uint32_t v4Root_ = 0;
+    // How deep the IPv4 root lies in the tree: 96 in an IPv6 tree, 0 in an IPv4 one.
+    int v4Depth_ = 0;
+    bool hasIpv6_ = false;
     int languageOffset_ = 0;
     QStringList fields_;
     int64_t buildTime_ = 0;
