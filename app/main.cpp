@@ -1,4 +1,4 @@
-#include "app/batch_memory.h"
+#include "batch/batch_memory.h"
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/program_globals.h"

@@ -20,6 +20,9 @@ QString ProgramLanguage::MissingTexts::translate(const char* context, const char
         {"QAbstractFileIconProvider", "File", u"文件"},
         {"QAbstractFileIconProvider", "%1 File", u"%1 文件"},
     };
+    // Texts looked up by id alone (qtTrId) come with no context.
+    if (!context || !sourceText)
+        return {};
     for (const auto& text : kTexts) {
         if (std::strcmp(context, text.context) == 0 && std::strcmp(sourceText, text.source) == 0)
             return QString::fromUtf16(text.chinese);

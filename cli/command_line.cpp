@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "app/batch_memory.h"
+#include "batch/batch_memory.h"
 #include "app/scratch_folder.h"
 #include "cli/console.h"
 #include "cli/interrupt_watch.h"

@@ -64,18 +64,23 @@ int ResizeCommand::run(const QStringList& words) {
                             picture,
                             target + QLatin1Char('/') + QString::number(index + 1),
                             canvasPath};
-        item.work = [this, job](const std::atomic_bool& cancelled) {
+        item.work = [job](const std::atomic_bool& cancelled) {
             RenderJob mine = job;
             mine.cancelled = &cancelled;
-            const RenderResult result = renderPicture(mine);
-            BatchItemResult done{result.error, {}};
-            if (result.ok()) {
-                const QString written = result.outputPath;
-                done.shown = [this, written] { console_.out(written + QLatin1Char('\n')); };
-            }
-            return done;
+            mine.pending = true;
+            const RenderResult rendered = renderPicture(mine);
+            BatchItemResult result;
+            result.error = rendered.error;
+            result.cancelled = rendered.cancelled;
+            if (!rendered.pending.temporary.isEmpty())
+                result.files.append(rendered.pending);
+            return result;
         };
         return item;
+    };
+    hooks.reported = [this](int, const BatchItemResult& result) {
+        for (const QString& written : result.written)
+            console_.out(written + QLatin1Char('\n'));
     };
     hooks.progress = [this](int reported, int total) {
         console_.progress(quint64(reported), quint64(total), QStringLiteral("张图片"));

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSet>
 #include <cmath>
 
 namespace {
@@ -103,14 +102,11 @@ int WatermarkCommand::run(const QStringList& words) {
         return 2;
     }
 
-    QSet<QString> claimed; // names given to earlier pictures of this run
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        const QString output = stampOutputPath(folder, source, claimed);
-        claimed.insert(output);
         // The picture is its own background, so the mark lands exactly where it is placed.
         auto stamp = std::make_shared<WatermarkStamp>();
         stamp->mark = mark;
@@ -119,13 +115,15 @@ int WatermarkCommand::run(const QStringList& words) {
         if (stamp->background.isEmpty())
             stamp->background = QSize(1, 1); // unreadable: the rendering says why
         stamp->placed = placeByCorner(stamp->background, mark.size(), corner, margin, sizePercent);
-        item.work = [this, stamp, source, output](const std::atomic_bool& cancelled) {
-            BatchItemResult result = renderStampedPicture(*stamp, source, output, cancelled);
-            if (result.ok())
-                result.shown = [this, output] { console_.out(output + QLatin1Char('\n')); };
-            return result;
+        item.work = [stamp, source, folder](const std::atomic_bool& cancelled) {
+            return renderStampedPicture(*stamp, source, folder, cancelled);
         };
         return item;
+    };
+    // A file is named only once it has its final name.
+    hooks.reported = [this](int, const BatchItemResult& result) {
+        for (const QString& written : result.written)
+            console_.out(written + QLatin1Char('\n'));
     };
     hooks.progress = [this](int reported, int total) {
         console_.progress(quint64(reported), quint64(total), QStringLiteral("张图片"));

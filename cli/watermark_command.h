@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/batch_runner.h"
+#include "batch/batch_runner.h"
 #include "cli/console.h"
 
 #include <QImage>

@@ -92,21 +92,26 @@ void BrowserBox::fetchDownload(QWebEngineDownloadRequest* download) {
         download->cancel();
         desktop_.MessageBox(window(), QStringLiteral("保存失败：无法建立临时文件夹。"),
                             kErrorMessage);
+        Q_EMIT downloadFinished(QString(), false);
         return;
     }
+    // The engine's own name for it (from the address or the server) is what the user is
+    // offered when no save name was set; the fetched copy goes under a fixed name of ours.
+    const QString suggested = download->downloadFileName();
     download->setDownloadDirectory(fetched->path());
     download->setDownloadFileName(QStringLiteral("picture"));
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, download, fetched] {
+            [this, download, fetched, suggested] {
                 if (!download->isFinished())
                     return;
-                saveDownload(download, fetched->filePath(QStringLiteral("picture")));
+                saveDownload(download, fetched->filePath(QStringLiteral("picture")), suggested);
                 fetched->remove();
             });
     download->accept();
 }
 
-void BrowserBox::saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath) {
+void BrowserBox::saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath,
+                              const QString& suggestedName) {
     if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
         desktop_.MessageBox(window(),
                             QStringLiteral("保存失败：%1").arg(download->url().toDisplayString()),
@@ -115,7 +120,7 @@ void BrowserBox::saveDownload(QWebEngineDownloadRequest* download, const QString
         return;
     }
     const QByteArray bytes = ReadFile(fetchedPath);
-    const QFileInfo engineName(download->downloadFileName());
+    const QFileInfo engineName(suggestedName);
     const QString base = saveName_.isEmpty() ? engineName.completeBaseName() : saveName_;
     QString extension = pictureExtension(bytes.left(16), download->mimeType());
     if (extension.isEmpty())
@@ -133,8 +138,10 @@ void BrowserBox::saveDownload(QWebEngineDownloadRequest* download, const QString
     request.filters = {QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.gif *.bmp)"),
                        QStringLiteral("所有文件 (*)")};
     const FileDialogResult answer = desktop_.showFileDialog(request);
-    if (!answer.accepted || answer.files.isEmpty())
+    if (!answer.accepted || answer.files.isEmpty()) {
+        Q_EMIT downloadFinished(QString(), false);
         return;
+    }
     const QFileInfo target(answer.files.first());
     const QString path = target.absoluteFilePath();
     const bool ok = WriteFile(path, bytes);

@@ -40,14 +40,16 @@ Q_SIGNALS:
     // The address given could not be shown: httpStatus is the server's error status (0 when
     // no answer came), error the engine's word for what went wrong.
     void loadFailed(int httpStatus, const QString& error);
-    // A download asked for by the page (save image, save link) ended; ok tells whether the
-    // file was written.
+    // A download asked for by the page (save image, save link) ended, whatever the end: ok
+    // tells whether the file was written (false, with no path, when it failed or the user
+    // cancelled the save).
     void downloadFinished(const QString& path, bool ok);
 
 private:
     void startEngine();
     void fetchDownload(QWebEngineDownloadRequest* download);
-    void saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath);
+    void saveDownload(QWebEngineDownloadRequest* download, const QString& fetchedPath,
+                      const QString& suggestedName);
 
     Desktop& desktop_;
     ScratchFolder& scratch_;

@@ -37,25 +37,33 @@ QString writeFailureReason(const QString& path, qint64 size) {
     return QStringLiteral("写入出错");
 }
 
-ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality) {
-    ConversionResult result;
+QByteArray encodeJpeg(const QImage& picture, int quality, const QString& targetPath,
+                      QString* error) {
     const QImage image = onWhite(picture);
     if (image.isNull()) {
-        result.error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
-        return result;
+        *error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
+        return {};
     }
-    // The whole file is made in memory and then written in one piece: a write cut short by a
-    // full disk is then always seen, where a file device's own buffering can let the end of a
-    // piecemeal write be lost unnoticed.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(image)) {
-        result.error = QStringLiteral("无法生成“%1”（%2）。").arg(targetPath, writer.errorString());
-        return result;
+        *error = QStringLiteral("无法生成“%1”（%2）。").arg(targetPath, writer.errorString());
+        return {};
     }
+    return bytes;
+}
+
+ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality) {
+    ConversionResult result;
+    // The whole file is made in memory and then written in one piece: a write cut short by a
+    // full disk is then always seen, where a file device's own buffering can let the end of a
+    // piecemeal write be lost unnoticed.
+    const QByteArray bytes = encodeJpeg(picture, quality, targetPath, &result.error);
+    if (!result.ok())
+        return result;
     if (!WriteFile(targetPath, bytes))
         result.error = QStringLiteral("无法写入“%1”（%2）。")
                            .arg(targetPath, writeFailureReason(targetPath, bytes.size()));

@@ -14,6 +14,11 @@ struct ConversionResult {
 // whatever was there before. Plain picture work: it may run away from the GUI thread.
 ConversionResult ConvertToJpeg(const QImage& picture, const QString& targetPath, int quality);
 
+// The JPEG file ConvertToJpeg would write, in memory; empty with error set (naming targetPath)
+// when it cannot be made.
+QByteArray encodeJpeg(const QImage& picture, int quality, const QString& targetPath,
+                      QString* error);
+
 // The same for the picture file at sourcePath, read through the program's picture loader
 // (format told from the content, EXIF orientation applied, its size limit and its messages).
 ConversionResult ConvertToJpeg(const QString& sourcePath, const QString& targetPath, int quality);

@@ -66,7 +66,7 @@ RenderResult renderPicture(const RenderJob& job) {
     // The canvas is set H - S high, but the drawing reaching down to H + S is kept, so the
     // canvas picture taken H high is the top of the stretched picture.
     if (job.cancelled && job.cancelled->load()) {
-        result.error = QStringLiteral("已取消。");
+        result.cancelled = true;
         return result;
     }
 
@@ -92,8 +92,20 @@ RenderResult renderPicture(const RenderJob& job) {
                 .arg(job.canvasFile, writeFailureReason(job.canvasFile, canvasPicture.size()));
         return result;
     }
-    const ConversionResult converted = ConvertToJpeg(region, result.outputPath, kResizeJpegQuality);
-    result.error = converted.error;
+    if (!job.pending) {
+        const ConversionResult converted =
+            ConvertToJpeg(region, result.outputPath, kResizeJpegQuality);
+        result.error = converted.error;
+        return result;
+    }
+    const QByteArray jpeg = encodeJpeg(region, kResizeJpegQuality, result.outputPath, &result.error);
+    if (!result.ok())
+        return result;
+    if (job.cancelled && job.cancelled->load()) {
+        result.cancelled = true;
+        return result;
+    }
+    result.pending = writePending(result.outputPath, jpeg, true, &result.error);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/output_files.h"
 #include "platform/drawing_canvas.h"
 
 #include <QString>
@@ -24,7 +25,10 @@ struct RenderResult {
     QString error;         // a message for the user; empty on success
     bool drawn = false;    // the picture reached the canvas
     DrawingSurface canvas; // the canvas as the rendering left it
-    bool ok() const { return error.isEmpty(); }
+    // With RenderJob::pending: the output, whole under a temporary name, for the batch to commit.
+    PendingFile pending;
+    bool cancelled = false; // stopped before the output was made
+    bool ok() const { return error.isEmpty() && !cancelled; }
 };
 
 // One rendering with everything it needs fixed beforehand, so it can run on a worker thread.
@@ -37,6 +41,9 @@ struct RenderJob {
     QString canvasFile; // where the canvas picture goes: canvasFile(scratch) when the job was made
     // Once this reads true the rendering stops before writing anything; may be null.
     const std::atomic_bool* cancelled = nullptr;
+    // The output is left under a temporary name beside its final one (RenderResult::pending),
+    // replacing a file of that name when committed, rather than written at once.
+    bool pending = false;
 };
 
 // The scratch file that every rendering writes its canvas picture to: the scratch folder's

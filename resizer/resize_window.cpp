@@ -19,14 +19,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace {
+#include <mutex>
 
-// The sizes and target folder a picture is rendered with, as one comparable value.
-QVariant batchValues(int32_t width, int32_t height, int32_t strip, const QString& target) {
-    return QVariantList{width, height, strip, target};
-}
-
-} // namespace
+// The canvas of the furthest picture rendered so far: the hidden canvas shows it when that
+// picture is reported, and only it is kept, not the canvas of every picture waiting its turn.
+struct ResizeWindow::LatestCanvas {
+    std::mutex mutex;
+    int index = -1;
+    DrawingSurface canvas;
+};
 
 ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
@@ -64,12 +65,14 @@ void ResizeWindow::buildControls() {
     stripEdit_ = placeControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
     placeControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
     sourceEdit_ = placeControl<QLineEdit>(this, "编辑框3", {88, 96, 376, 20});
-    auto* chooseSource = button("按钮2", {472, 96, 40, 24}, QStringLiteral("选择"));
+    auto* chooseSource = chooseSourceButton_ =
+        button("按钮2", {472, 96, 40, 24}, QStringLiteral("选择"));
     connect(chooseSource, &QPushButton::clicked, this, &ResizeWindow::ChooseSourceFolder);
     pairWithInput(chooseSource, sourceEdit_);
     placeControl<QLabel>(this, "标签4", {8, 128, 72, 24}, QStringLiteral("处理后目录："));
     targetEdit_ = placeControl<QLineEdit>(this, "编辑框4", {88, 128, 376, 20});
-    auto* chooseTarget = button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择"));
+    auto* chooseTarget = chooseTargetButton_ =
+        button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择"));
     connect(chooseTarget, &QPushButton::clicked, this, &ResizeWindow::ChooseTargetFolder);
     pairWithInput(chooseTarget, targetEdit_);
     progress_ = placeControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
@@ -132,16 +135,19 @@ void ResizeWindow::RunBatchResize() {
     progress_->setValue(0);
     progress_->setTextVisible(true);
     closed_ = false;
+    lockBatchInputs(true);
 
+    // The run keeps what the boxes said when it started; they cannot change while it runs.
+    const BatchSettings settings{sizes, target};
+    const auto latest = std::make_shared<LatestCanvas>();
     BatchRunner::Hooks hooks;
-    hooks.prepare = [this](int index) { return prepareBatchItem(index); };
-    hooks.currentValues = [this] {
-        const Sizes now = readSizes();
-        return batchValues(now.width, now.height, now.strip, targetEdit_->text());
+    hooks.prepare = [this, &settings, &latest](int index) {
+        return prepareBatchItem(index, settings, latest);
     };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
     const BatchOutcome outcome = runner_.run(count, hooks);
 
+    lockBatchInputs(false);
     runButton_->setText(QStringLiteral("批处理"));
     runButton_->setEnabled(true);
     progress_->setTextVisible(false);
@@ -153,52 +159,62 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
     const QString failures = describeFailures(outcome.failures);
-    if (outcome.stopped) {
-        context_.desktop.MessageBox(this,
-                                    QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
-                                            .arg(outcome.done)
-                                            .arg(targetEdit_->text()) +
-                                        failures,
-                                    failures.isEmpty() ? 0 : 16);
-        return;
-    }
-    context_.desktop.MessageBox(this,
-                                QStringLiteral("处理完成：%1 张图片已保存到 %2")
-                                        .arg(outcome.done)
-                                        .arg(targetEdit_->text()) +
-                                    failures,
+    const QString head = outcome.stopped ? QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
+                                         : QStringLiteral("处理完成：%1 张图片已保存到 %2");
+    context_.desktop.MessageBox(this, head.arg(outcome.written.size()).arg(target) + failures,
                                 failures.isEmpty() ? 0 : 16);
 }
 
-BatchItem ResizeWindow::prepareBatchItem(int index) {
-    const Sizes now = readSizes();
+void ResizeWindow::lockBatchInputs(bool locked) {
+    // Disabled rather than only read-only: the style then shows at a glance that they are held.
+    for (QWidget* input : std::initializer_list<QWidget*>{widthEdit_, heightEdit_, stripEdit_,
+                                                          sourceEdit_, targetEdit_,
+                                                          chooseSourceButton_, chooseTargetButton_})
+        input->setEnabled(!locked);
+}
+
+BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings,
+                                         const std::shared_ptr<LatestCanvas>& latest) {
     BatchItem item;
-    item.refused = checkResizeSizes(now.width, now.height, now.strip);
     const QStringList& pictures = context_.globals.gPictureFiles;
-    if (!item.refused.isEmpty() || index >= pictures.size())
+    if (index >= pictures.size()) {
+        item.refused = QStringLiteral("图片列表已改变。");
         return item;
-    const QString target = targetEdit_->text();
+    }
     const QString picture = pictures[index];
     item.name = QFileInfo(picture).fileName();
-    item.values = batchValues(now.width, now.height, now.strip, target);
-    // Each picture's sizes, names and scratch file are fixed here, on this thread.
-    RenderJob job{now.width,
-                  now.height,
-                  now.strip,
+    // Each picture's names and scratch file are fixed here, on this thread.
+    RenderJob job{settings.sizes.width,
+                  settings.sizes.height,
+                  settings.sizes.strip,
                   picture,
-                  target + QLatin1Char('/') + QString::number(index + 1),
+                  settings.target + QLatin1Char('/') + QString::number(index + 1),
                   canvasFile(context_.scratch)};
+    job.pending = true;
     QPointer<DrawingCanvas> canvas = canvas_;
-    item.work = [job, canvas](const std::atomic_bool& cancelled) {
+    item.work = [job, canvas, latest, index](const std::atomic_bool& cancelled) {
         RenderJob mine = job;
         mine.cancelled = &cancelled;
-        auto result = std::make_shared<RenderResult>(renderPicture(mine));
-        BatchItemResult done{result->error, {}};
-        if (result->drawn)
-            done.shown = [result, canvas] {
+        RenderResult result = renderPicture(mine);
+        BatchItemResult done;
+        done.error = result.error;
+        done.cancelled = result.cancelled;
+        if (!result.pending.temporary.isEmpty())
+            done.files.append(result.pending);
+        if (result.drawn) {
+            {
+                const std::lock_guard lock(latest->mutex);
+                if (index > latest->index) {
+                    latest->index = index;
+                    latest->canvas = std::move(result.canvas);
+                }
+            }
+            done.shown = [latest, canvas] {
+                const std::lock_guard lock(latest->mutex);
                 if (canvas)
-                    canvas->setSurface(result->canvas);
+                    canvas->setSurface(latest->canvas);
             };
+        }
         return done;
     };
     return item;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "app/batch_runner.h"
+#include "batch/batch_runner.h"
 #include "resizer/resize_pipeline.h"
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 
 class DrawingCanvas;
 class QLineEdit;
@@ -24,12 +25,12 @@ public:
 public Q_SLOTS:
     void ChooseSourceFolder();
     void ChooseTargetFolder();
-    // 按钮1: runs the batch, or, while one runs (the button then reads "停止"), stops it after
-    // the pictures under way.
+    // 按钮1: runs the batch with the sizes and folders in the boxes when it starts, or, while one
+    // runs (the button then reads "停止"), stops it.
     void RunBatchResize();
     void PreviewResize();
-    // Closing the window while a batch runs stops it: the pictures under way are finished
-    // whole, no other one starts, and nothing more is said.
+    // Closing the window while a batch runs stops it: no other picture starts, the pictures
+    // under way are left whole or not at all, and nothing more is said.
     void done(int result) override;
 
 private:
@@ -40,8 +41,17 @@ private:
     };
     void buildControls();
     Sizes readSizes() const;
-    // Picture index of gPictureFiles with the sizes and target folder in force now.
-    BatchItem prepareBatchItem(int index);
+    // What a batch renders with, taken from the boxes once, when it starts.
+    struct BatchSettings {
+        Sizes sizes;
+        QString target;
+    };
+    struct LatestCanvas;
+    // Picture index of gPictureFiles with the run's settings.
+    BatchItem prepareBatchItem(int index, const BatchSettings& settings,
+                               const std::shared_ptr<LatestCanvas>& latest);
+    // While a batch runs, the boxes and buttons that feed it cannot be changed.
+    void lockBatchInputs(bool locked);
 
     AppContext context_;
     QLineEdit* widthEdit_ = nullptr;   // 编辑框1
@@ -52,6 +62,8 @@ private:
     DrawingCanvas* canvas_ = nullptr;  // 画板1
     QProgressBar* progress_ = nullptr; // 进度条1
     QPushButton* runButton_ = nullptr; // 按钮1
+    QPushButton* chooseSourceButton_ = nullptr; // 按钮2
+    QPushButton* chooseTargetButton_ = nullptr; // 按钮3
     BatchRunner runner_;
     bool closed_ = false; // the window was closed while a batch ran
 };

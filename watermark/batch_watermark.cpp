@@ -1,7 +1,6 @@
 #include "watermark/batch_watermark.h"
 
 #include "app/picture_loader.h"
-#include "app/runtime.h"
 #include "platform/image_converter.h"
 
 #include <QBuffer>
@@ -71,37 +70,53 @@ QImage stampPicture(QImage picture, const WatermarkStamp& stamp) {
     return picture;
 }
 
-QString stampOutputPath(const QString& folder, const QString& sourcePath,
-                        const QSet<QString>& claimed) {
-    const QFileInfo source(sourcePath);
-    const QString name = source.fileName();
-    const QString dir = QDir(folder).absolutePath();
-    const QString sourceAbsolute = source.absoluteFilePath();
-    const auto taken = [&](const QString& path) {
-        return claimed.contains(path) || path == sourceAbsolute || QFileInfo::exists(path);
+QString stampTargetPath(const QString& folder, const QString& sourcePath,
+                        const QByteArray& writtenFormat) {
+    static const struct {
+        const char* format;
+        QStringList extensions; // what a name of that format may end in; the first is given
+    } kExtensions[] = {
+        {"jpeg", {"jpg", "jpeg", "jpe", "jfif"}},
+        {"png", {"png"}},
+        {"bmp", {"bmp", "dib"}},
     };
-    QString path = dir + QLatin1Char('/') + name;
-    // The extension is what follows the last dot; a name without one gets the number at the end.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; taken(path); ++n)
-        path = dir + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + extension;
+    const QString name = QFileInfo(sourcePath).fileName();
+    const QString path = QDir(folder).absolutePath() + QLatin1Char('/') + name;
+    for (const auto& kind : kExtensions) {
+        if (writtenFormat != kind.format)
+            continue;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+        if (kind.extensions.contains(extension))
+            return path;
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        return QDir(folder).absolutePath() + QLatin1Char('/') + stem + QLatin1Char('.') +
+               kind.extensions.first();
+    }
     return path;
 }
 
 BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
-                                     const QString& outputPath, const std::atomic_bool& cancelled) {
+                                     const QString& folder, const std::atomic_bool& cancelled) {
+    BatchItemResult result;
+    if (cancelled.load()) {
+        result.cancelled = true;
+        return result;
+    }
     const QString name = QFileInfo(sourcePath).fileName();
     // The source's own format, from its content, whatever its name says.
     const QByteArray sourceFormat = QImageReader::imageFormat(sourcePath);
     PictureLoadResult loaded = loadPictureFile(sourcePath);
-    if (!loaded.ok())
-        return {loaded.error, {}};
+    if (!loaded.ok()) {
+        result.error = loaded.error;
+        return result;
+    }
     const QImage stamped = stampPicture(std::move(loaded.image), stamp);
     loaded.image = QImage();
-    if (cancelled.load())
-        return {QStringLiteral("已取消。"), {}};
+    if (cancelled.load()) {
+        result.cancelled = true;
+        return result;
+    }
 
     const QByteArray format = sourceFormat == "jpeg"  ? QByteArray("jpeg")
                               : sourceFormat == "bmp" ? QByteArray("bmp")
@@ -113,12 +128,15 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString&
         QImageWriter writer(&buffer, format);
         if (format == "jpeg")
             writer.setQuality(kStampJpegQuality);
-        if (!writer.write(stamped))
-            return {QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString()), {}};
+        if (!writer.write(stamped)) {
+            result.error =
+                QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString());
+            return result;
+        }
     }
-    if (!WriteFile(outputPath, bytes))
-        return {QStringLiteral("无法写入“%1”（%2）。")
-                    .arg(outputPath, writeFailureReason(outputPath, bytes.size())),
-                {}};
-    return {};
+    const PendingFile file =
+        writePending(stampTargetPath(folder, sourcePath, format), bytes, false, &result.error);
+    if (!file.temporary.isEmpty())
+        result.files.append(file);
+    return result;
 }

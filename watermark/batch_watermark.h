@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/batch_runner.h"
+#include "batch/batch_runner.h"
+
+#include <QByteArray>
 
 #include <QImage>
 #include <QRect>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -31,18 +32,20 @@ QRect placeStamp(const WatermarkStamp& stamp, QSize picture);
 // the pixels of the composer's own export. A picture with an alpha channel keeps it.
 QImage stampPicture(QImage picture, const WatermarkStamp& stamp);
 
-// The file a stamped picture goes to: the source's name in folder, or, when that name is
-// taken (a file there, the source itself, or a name claimed by an earlier picture of the run),
-// the name with " (2)", " (3)" ... before the extension.
-QString stampOutputPath(const QString& folder, const QString& sourcePath,
-                        const QSet<QString>& claimed);
+// The name a stamped picture is written under in folder: the source's own name, its extension
+// changed to the written format's where the name says another format (a GIF written as PNG is
+// "name.png"). The batch claims it when the picture is reported, moving on to " (2)" ... when
+// it is taken, so no file is ever written over.
+QString stampTargetPath(const QString& folder, const QString& sourcePath,
+                        const QByteArray& writtenFormat);
 
 // The quality of the JPEG files a batch writes.
 inline constexpr int kStampJpegQuality = 90;
 
 // Reads the picture at sourcePath (the picture loader's policy: EXIF orientation, size limit),
-// stamps it and writes it to outputPath whole, in the source's own format: JPEG at quality 90,
-// PNG, BMP; a GIF, which cannot be written, as PNG under its own name. Stops before writing
-// once cancelled is set. Safe on any thread.
+// stamps it and leaves it whole under a temporary name in folder, for the batch to commit under
+// stampTargetPath: in the source's own format, JPEG at quality 90, PNG, BMP; other formats (GIF,
+// which cannot be written, and the rest) as PNG. Stops before encoding once cancelled is set.
+// Safe on any thread.
 BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
-                                     const QString& outputPath, const std::atomic_bool& cancelled);
+                                     const QString& folder, const std::atomic_bool& cancelled);

@@ -492,16 +492,13 @@ void WatermarkWindow::runBatchWatermark() {
     // Later changes to the composition do not reach a batch under way.
     const auto stamp = std::make_shared<const WatermarkStamp>(captureStamp());
     const QStringList pictures = chosen.files;
-    QSet<QString> claimed; // names given to earlier pictures of this run
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
-        const QString output = stampOutputPath(folder, source, claimed);
-        claimed.insert(output);
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        item.work = [stamp, source, output](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(*stamp, source, output, cancelled);
+        item.work = [stamp, source, folder](const std::atomic_bool& cancelled) {
+            return renderStampedPicture(*stamp, source, folder, cancelled);
         };
         return item;
     };

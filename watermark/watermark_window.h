@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "app/batch_runner.h"
+#include "batch/batch_runner.h"
 #include "watermark/common_file_dialog.h"
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"

@@ -8,7 +8,7 @@
 // Prints "seconds <s>" (the time the batch took) and "peak_kb <kB>" on stdout. Exits 1 when
 // the run did not end with "处理完成" and no failure.
 #include "app/app_context.h"
-#include "app/batch_memory.h"
+#include "batch/batch_memory.h"
 #include "app/program_globals.h"
 #include "app/scratch_folder.h"
 #include "app/settings.h"

@@ -54,3 +54,9 @@ TEST(ProgramLanguage, MessageBoxesAndFileDialogsSpeakChinese) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount(root) == 1; }, 5000));
     EXPECT_EQ(model.data(model.index(0, 2, root)).toString().toStdString(), "文件夹");
 }
+
+// Texts looked up by id (qtTrId) reach the program's translators with no context at all.
+TEST(ProgramLanguage, TextsLookedUpByIdAloneAreLeftAsTheyAre) {
+    EXPECT_EQ(qtTrId("zorvelta-no-such-id"), QStringLiteral("zorvelta-no-such-id"));
+    EXPECT_EQ(QCoreApplication::translate(nullptr, "Folder"), QStringLiteral("Folder"));
+}

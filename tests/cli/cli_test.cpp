@@ -360,10 +360,44 @@ TEST_F(CliTest, WatermarkGoesInTheCornerOfTheUprightPicture) {
     EXPECT_TRUE(near(written.pixel(85, 165), kWhite, kJpegScalingTolerance));
 }
 
-TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
+// Two runs into one folder at once: each claims its names when it writes, so both runs' files
+// are all there, each under the name its run printed.
+TEST_F(CliTest, TwoWatermarkRunsIntoOneFolderKeepEveryPicture) {
+    const QString source = folder("source");
+    const QString out = folder("out");
+    constexpr int kPictures = 20;
+    QStringList arguments{"watermark", "--mark", path("mark.png"), "--out", out};
+    for (int i = 0; i < kPictures; ++i)
+        arguments << savePicture(bands(300, 200, {QRgb(0xff000000u | (i * 11) << 8), kWhite}),
+                                 source + QString("/p%1.png").arg(i, 2, 10, QChar('0')));
+    savePicture(bands(10, 10, {kRed}), path("mark.png"));
+
+    QProcess first, second;
+    for (QProcess* process : {&first, &second}) {
+        process->setProcessEnvironment(environment());
+        process->start(QStringLiteral(ZORVELTA_PROGRAM), arguments);
+    }
+    QStringList printed;
+    for (QProcess* process : {&first, &second}) {
+        ASSERT_TRUE(process->waitForFinished(300000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        printed += lines(QString::fromUtf8(process->readAllStandardOutput()));
+    }
+    const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 2 * kPictures);
+    EXPECT_EQ(printed.size(), 2 * kPictures);
+    EXPECT_EQ(QSet<QString>(printed.begin(), printed.end()).size(), 2 * kPictures);
+    // Each picture's two copies are both whole, whichever name each got.
+    for (const QString& name : files)
+        EXPECT_EQ(decode(out + "/" + name).size(), QSize(300, 200)) << name.toStdString();
+}
+
+// Long enough (many large pictures) that a Ctrl+C that did nothing would let the run finish.
+TEST_F(CliTest, InterruptStopsTheRunLeavingOnlyWholeReportedFiles) {
     const QString source = folder("source");
     const QString target = folder("target");
-    const int count = 24;
+    const int count = 60;
     const QImage picture = bands(1600, 1600, {kRed, kGreen, kBlue});
     for (int i = 0; i < count; ++i)
         savePicture(picture, source + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')));
@@ -373,15 +407,18 @@ TEST_F(CliTest, InterruptStopsAfterThePicturesUnderWayLeavingWholeFiles) {
         [](QProcess& process) { ::kill(pid_t(process.processId()), SIGINT); });
     // The signal ends the run, not the process.
     ASSERT_FALSE(run.crashed);
-    const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(written.size(), lines(run.out).size());
-    if (run.exitCode == 1) {
-        EXPECT_TRUE(run.err.contains("批处理已停止")) << run.err.toStdString();
-        EXPECT_LT(written.size(), count);
-    } else {
-        EXPECT_EQ(run.exitCode, 0); // the machine was quicker than the signal
-        EXPECT_EQ(written.size(), count);
-    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("批处理已停止")) << run.err.toStdString();
+    QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    ASSERT_GE(written.size(), 1);
+    EXPECT_LT(written.size(), count / 2);
+    // Every file left is one the run named, whole.
+    QStringList named;
+    for (const QString& line : lines(run.out))
+        named << QFileInfo(line).fileName();
+    named.sort();
+    EXPECT_EQ(written, named);
     for (const QString& name : written)
         EXPECT_EQ(decode(target + "/" + name).size(), QSize(3000, 3000)) << name.toStdString();
 }

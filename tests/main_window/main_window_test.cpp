@@ -228,12 +228,35 @@ TEST_F(MainWindowTest, SavingFromTheBrowserAsksWhereAndWritesThePicture) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), png);
 
-    // A cancelled save dialog writes nothing.
+    // A cancelled save dialog writes nothing, and says so.
     desktop.cancelFileDialog();
+    finished.clear();
     browser->view()->page()->download(QUrl(server.baseUrl() + "/42/10/0"), "0.png");
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.fileDialogs.size(), 2, 30000);
-    QTest::qWait(300);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(desktop.fileDialogs.size(), 2);
+    EXPECT_EQ(finished.first().at(0).toString(), QString());
+    EXPECT_FALSE(finished.first().at(1).toBool());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// Without a save name of the window's, the picture is offered under the engine's own name for
+// it, with the extension of its real type.
+TEST_F(MainWindowTest, BrowserWithoutASaveNameOffersTheEnginesName) {
+    const QByteArray png = tinyPng();
+    server.setHandler([&png](const HttpTestServer::Request&, QTcpSocket* s) {
+        s->write(HttpTestServer::response(200, png, "image/png"));
+    });
+    BrowserBox box(desktop, scratch);
+    box.setUrl(QUrl(server.baseUrl() + "/page"));
+    ASSERT_NE(box.view(), nullptr);
+    QSignalSpy loaded(box.view(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    desktop.cancelFileDialog();
+    QSignalSpy finished(&box, &BrowserBox::downloadFinished);
+    box.view()->page()->download(QUrl(server.baseUrl() + "/x"), "秀图.jpg");
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_EQ(desktop.fileDialogs.size(), 1);
+    EXPECT_EQ(desktop.fileDialogs[0].initialName, "秀图.png");
 }
 
 namespace {

@@ -160,34 +160,59 @@ TEST_F(ResizeWindowTest, FoldersThatCannotServeAreNamedBeforeAnythingIsWritten) 
     }
 }
 
-TEST_F(ResizeWindowTest, SizesChangedDuringARunApplyToEveryPictureReportedAfterIt) {
-    // More pictures than a run ever has under way at once, so some had started before the
-    // change and are reported after it.
+// A run takes its sizes and folders when it starts: typing into the shown window while it runs
+// changes nothing (the boxes are read-only and look it), and the boxes come back afterwards.
+TEST_F(ResizeWindowTest, BoxesAreReadOnlyWhileARunTakesItsSettingsOnce) {
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
         savePicture(bands(24, 24, {kRed}),
                     sourcePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
     ResizeWindow window(context_);
     prepare(window, "20", "10", "0");
-    // Runs in the first pass of pending events, after the first picture was reported.
-    QTimer::singleShot(0, &window, [&] {
-        setText(window, "编辑框1", "30");
-        setText(window, "编辑框5", "2");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* width = find<QLineEdit>(window, "编辑框1");
+    auto* target = find<QLineEdit>(window, "编辑框4");
+    const QImage idleLook = window.grab(width->geometry()).toImage();
+    QImage busyLook;
+    bool chooseEnabled = true;
+    QString typedDuring;
+    auto* progress = find<QProgressBar>(window, "进度条1");
+    QObject::connect(progress, &QProgressBar::valueChanged, &window, [&](int value) {
+        if (value != 1)
+            return;
+        // Select all and type a new width, as a person would.
+        QTest::mouseDClick(width, Qt::LeftButton, {}, width->rect().center());
+        QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(width, "3");
+        QTest::keyClick(width, Qt::Key_Backspace);
+        QTest::keyClicks(width, "30");
+        QTest::keyClicks(target, "/elsewhere");
+        typedDuring = width->text() + "|" + target->text();
+        chooseEnabled = find<QPushButton>(window, "按钮3")->isEnabled();
+        busyLook = window.grab(width->geometry()).toImage();
     });
     click(window, "按钮1");
 
-    // As if the pictures ran one after another: the first with the old sizes, every later one
-    // with the new, the pictures already under way at the change included.
-    for (int i = 1; i <= kPictures; ++i) {
-        const QImage out = decode(Target(QStringLiteral("%1_1.jpg").arg(i)));
-        EXPECT_EQ(out.size(), i == 1 ? QSize(20, 10) : QSize(30, 10)) << "picture " << i;
-    }
-    EXPECT_EQ(find<DrawingCanvas>(window, "画板1")->size(), QSize(30, 8));
+    EXPECT_EQ(typedDuring, "20|" + target_.path());
+    EXPECT_FALSE(chooseEnabled);
+    EXPECT_NE(busyLook, idleLook) << "a held box looks like an editable one";
+    for (int i = 1; i <= kPictures; ++i)
+        EXPECT_EQ(decode(Target(QStringLiteral("%1_1.jpg").arg(i))).size(), QSize(20, 10))
+            << "picture " << i;
+    EXPECT_EQ(targetFiles().size(), kPictures);
     ASSERT_EQ(desktop_.messages.size(), 1);
-    EXPECT_EQ(desktop_.messages[0].style, 0);
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("处理完成：%1 张图片已保存到 %2").arg(kPictures).arg(target_.path()));
+
+    // After the run the boxes take typing again.
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(width, "30");
+    EXPECT_EQ(width->text(), "30");
+    EXPECT_TRUE(find<QPushButton>(window, "按钮3")->isEnabled());
 }
 
-TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnderWay) {
+TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRun) {
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
         savePicture(bands(300, 300, {kRed, kGreen}),
@@ -215,7 +240,9 @@ TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnd
     QObject::connect(progress, &QProgressBar::valueChanged, &window,
                      [&](int value) { barValues << value; });
     QString captionDuring, barTextDuring;
-    QTimer::singleShot(0, &window, [&] {
+    QObject::connect(progress, &QProgressBar::valueChanged, &window, [&](int value) {
+        if (value != 1)
+            return;
         captionDuring = button->text();
         barTextDuring = progress->text();
         clickRun();
@@ -226,7 +253,8 @@ TEST_F(ResizeWindowTest, StopButtonOnTheShownWindowEndsTheRunAfterThePicturesUnd
     EXPECT_EQ(barTextDuring, QStringLiteral("1 / %1").arg(kPictures));
     ASSERT_FALSE(barValues.isEmpty());
     EXPECT_EQ(barValues.first(), 0); // the bar starts empty, not full from the last run
-    // What was under way was finished whole; nothing more started.
+    // The first picture was kept; what was under way was left whole or not at all, and
+    // nothing more started.
     const QStringList written = QDir(second).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_GE(written.size(), 1);
     EXPECT_LT(written.size(), kPictures);
@@ -294,7 +322,7 @@ TEST_F(ResizeWindowTest, SizesThatCannotMakeAPictureAreRefusedBeforeAnythingIsWr
     }
 }
 
-TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterThePicturesUnderWay) {
+TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunLeavingOnlyWholeFiles) {
     constexpr int kPictures = 12;
     for (int i = 0; i < kPictures; ++i)
         savePicture(bands(24, 24, {kRed}),
@@ -302,12 +330,16 @@ TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunAfterThePicturesUnderWay) {
     ResizeWindow window(context_);
     prepare(window, "20", "16", "4");
     window.show();
-    QTimer::singleShot(0, &window, [&] { window.close(); });
+    QObject::connect(find<QProgressBar>(window, "进度条1"), &QProgressBar::valueChanged, &window,
+                     [&](int value) {
+                         if (value == 1)
+                             window.close();
+                     });
     click(window, "按钮1");
 
     EXPECT_FALSE(window.isVisible());
-    // The pictures already under way are finished whole, no other starts, and nothing is
-    // left half-written or under a temporary name.
+    // The first picture was kept whole, no other starts, and nothing is left half-written or
+    // under a temporary name.
     const QStringList files = targetFiles();
     ASSERT_GE(files.size(), 1);
     EXPECT_LT(files.size(), kPictures);

@@ -1,6 +1,6 @@
 // One QApplication for a whole test binary, on the platform CTest chooses (offscreen), with the
 // program's allocator settings, language and font.
-#include "app/batch_memory.h"
+#include "batch/batch_memory.h"
 #include "app/layout.h"
 #include "app/program_language.h"
 

@@ -88,23 +88,23 @@ TEST(PlaceStamp, KeepsTheWatermarkToItsCornerAtItsScale) {
     }
 }
 
-TEST(StampOutputPath, NeverTakesANameInUse) {
-    QTemporaryDir source, target;
-    QFile(target.filePath("a.jpg")).open(QIODevice::WriteOnly);
-    QFile(target.filePath("a (2).jpg")).open(QIODevice::WriteOnly);
-    QFile(target.filePath("in.place.png")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("b.jpg"), {}),
-              target.filePath("b.jpg"));
-    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("a.jpg"), {}),
-              target.filePath("a (3).jpg"));
-    // The source itself, in the chosen folder, is never written over.
-    EXPECT_EQ(stampOutputPath(target.path(), target.filePath("in.place.png"), {}),
-              target.filePath("in.place (2).png"));
-    // A name an earlier picture of the run was given is taken, written yet or not.
-    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("b.jpg"), {target.filePath("b.jpg")}),
-              target.filePath("b (2).jpg"));
-    EXPECT_EQ(stampOutputPath(target.path(), source.filePath("noext"), {}),
-              target.filePath("noext"));
+// Every file's extension says what it holds: a converted picture is named for its new format.
+TEST(StampTargetPath, NamesTheFileForTheFormatWritten) {
+    const struct {
+        const char* source;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"/in/a.jpg", "jpeg", "a.jpg"},       {"/in/a.JPEG", "jpeg", "a.JPEG"},
+        {"/in/moving.gif", "png", "moving.png"}, {"/in/x.ppm", "png", "x.png"},
+        {"/in/jpeg-inside.png", "jpeg", "jpeg-inside.jpg"}, {"/in/b.bmp", "bmp", "b.bmp"},
+        {"/in/noext", "png", "noext.png"},   {"/in/in.place.png", "png", "in.place.png"},
+    };
+    QTemporaryDir target;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(stampTargetPath(target.path(), c.source, c.format), target.filePath(c.expected));
+    }
 }
 
 class BatchWatermark : public Composer {
@@ -161,7 +161,7 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
     runBatch({same, half, broken, portrait, gif});
 
     EXPECT_EQ(filesIn(target.path()),
-              (QStringList{"half.png", "moving.gif", "portrait.jpg", "same.bmp"}));
+              (QStringList{"half.png", "moving.png", "portrait.jpg", "same.bmp"}));
     const QImage sameOut = read(target.filePath("same.bmp"));
     ASSERT_EQ(sameOut.size(), exported.size());
     EXPECT_EQ(sameOut, exported); // side by side: every pixel the same
@@ -175,7 +175,7 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
         const char* format;
     } outputs[] = {
         {"half.png", {150, 100}, {110, 70, 30, 20}, "png"},
-        {"moving.gif", {150, 100}, {110, 70, 30, 20}, "png"},
+        {"moving.png", {150, 100}, {110, 70, 30, 20}, "png"},
         {"portrait.jpg", {400, 600}, {240, 480, 120, 80}, "jpeg"},
     };
     for (const auto& o : outputs) {
@@ -283,18 +283,23 @@ TEST_F(BatchWatermark, StopOnTheShownWindowLeavesOnlyWholeFiles) {
 
     QString captionDuring, progressDuring;
     bool progressShown = false;
-    QTimer::singleShot(0, &window, [&] {
+    // The person clicks once the first picture is reported.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        if (progress->text().startsWith("0 /") || !captionDuring.isEmpty())
+            return;
         captionDuring = button->text();
         progressDuring = progress->text();
         progressShown = progress->isVisible();
         click();
     });
+    watch.start(1);
     desktop.answerFileDialog(files);
     desktop.answerFolder(target.path());
     click();
 
     EXPECT_EQ(captionDuring, QStringLiteral("停止"));
-    EXPECT_EQ(progressDuring, QStringLiteral("1 / 16"));
+    EXPECT_TRUE(progressDuring.endsWith(" / 16")) << progressDuring.toStdString();
     EXPECT_TRUE(progressShown);
     const QStringList written = filesIn(target.path());
     ASSERT_GE(written.size(), 1);
@@ -317,14 +322,23 @@ TEST_F(BatchWatermark, ClosingTheWindowStopsTheBatchQuietly) {
     QStringList files;
     for (int i = 0; i < 16; ++i)
         files << sourcePath(QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
-                            gradient({200, 150}));
+                            gradient({1200, 900}));
     window.show();
-    QTimer::singleShot(0, &window, [&] { window.close(); });
+    auto* progress = Control<QLabel>("批量进度");
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        if (!progress->text().startsWith("0 /") && window.isVisible())
+            window.close();
+    });
+    watch.start(1);
     runBatch(files);
     EXPECT_FALSE(window.isVisible());
+    // The first picture was kept whole; nothing is left half-written or under a temporary name.
     const QStringList written = filesIn(target.path());
+    ASSERT_GE(written.size(), 1);
+    EXPECT_EQ(written.first(), "p00.bmp");
     EXPECT_LT(written.size(), files.size());
     for (const QString& name : written)
-        EXPECT_EQ(read(target.filePath(name)).size(), QSize(200, 150)) << name.toStdString();
+        EXPECT_EQ(read(target.filePath(name)).size(), QSize(1200, 900)) << name.toStdString();
     EXPECT_TRUE(desktop.messages.isEmpty());
 }

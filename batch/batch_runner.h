@@ -1,8 +1,10 @@
 #pragma once
 
+#include "batch/output_files.h"
+
 #include <QList>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -13,18 +15,25 @@ class QThreadPool;
 // What a worker hands back for one item of a batch.
 struct BatchItemResult {
     QString error;               // a message for the user; empty when the item was done
+    QList<PendingFile> files;    // its outputs, committed by the runner when it reports the item
     std::function<void()> shown; // run on the GUI thread when the item is reported; may be empty
-    bool ok() const { return error.isEmpty(); }
+    bool cancelled = false;      // the work saw the run stopped and left its output unmade
+
+    // Filled in by the runner when it reports the item:
+    QStringList written; // the final names of the files committed
+    int replaced = 0;    // how many of them took the place of an existing file
+
+    bool ok() const { return error.isEmpty() && !cancelled; }
 };
 
 // The work for one item, made on the GUI thread with everything it needs and run on a worker.
-// Once cancelled reads true it may stop early; whatever it writes must still be whole.
+// Once cancelled reads true it may stop early (returning a result with cancelled set); whatever
+// it hands back is still committed and reported.
 using BatchWork = std::function<BatchItemResult(const std::atomic_bool& cancelled)>;
 
 // One item of a batch as the tool prepares it.
 struct BatchItem {
     BatchWork work;  // empty: the item cannot be made, and the run ends with refused
-    QVariant values; // the settings it was made with (see BatchRunner::Hooks::currentValues)
     QString name;    // how the closing message names it when it fails
     QString refused; // why the run ends, when there is no work
 };
@@ -36,26 +45,29 @@ struct BatchFailure {
 
 struct BatchOutcome {
     int total = 0;
-    int done = 0; // items that succeeded
+    int done = 0;      // items that succeeded
+    int cancelled = 0; // items stopped before their output was made
     QList<BatchFailure> failures;
-    bool stopped = false; // Stop() was called; the items under way were finished and reported
+    QStringList written;  // every file committed, in item order
+    int replaced = 0;     // of those, how many replaced an existing file
+    bool stopped = false; // Stop() was called
     QString refused;      // set when an item could not be made: the run ended there
 };
 
 // The ordered batch runner below the batch tools: items are rendered on worker threads, a few
-// at a time, and reported on the GUI thread strictly in their order, with pending events let
-// run once after each report. One run at a time; the tool asks running() before starting.
+// at a time, and reported on the GUI thread strictly in their order; an item's files get their
+// final names only when it is reported, so every file a run leaves is one it reported. While it
+// waits for a worker the GUI thread runs its event loop, so windows paint and take input at any
+// moment of a run. One run at a time; the tool asks running() before starting.
 class BatchRunner {
 public:
     struct Hooks {
-        // Makes item index (0-based) with the settings in force now. GUI thread.
+        // Makes item index (0-based) from the settings the tool took when the run started.
         std::function<BatchItem(int index)> prepare;
-        // The settings items made now would get. An item under way that was made with other
-        // settings and is not reported yet is made again, so every item reported after a
-        // change uses it, as if the items ran one after another. May be empty.
-        std::function<QVariant()> currentValues;
         // After the start (0) and after each reported item: reported so far, total.
         std::function<void(int reported, int total)> progress;
+        // Each item as it is reported, after its files were committed. May be empty.
+        std::function<void(int index, const BatchItemResult& result)> reported;
     };
 
     // Worker threads: one a core, at most four, as each item under way holds a decoded picture.
@@ -64,16 +76,19 @@ public:
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 
-    // Runs count items; returns when every item started has finished.
+    // Runs count items; returns when every item started has finished and been reported.
     BatchOutcome run(int count, const Hooks& hooks);
-    // Starts no further item; the items under way are finished whole and reported.
-    void Stop() { stopRequested_ = true; }
+    // Starts no further item and tells the items under way to stop; what they still hand back
+    // is committed and reported, so nothing is left half-made or unreported.
+    void Stop();
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }
     int workerCount() const;
 
 private:
+    struct Run;
     std::unique_ptr<QThreadPool> workers_;
+    Run* run_ = nullptr; // the run under way
     bool running_ = false;
     bool stopRequested_ = false;
 };

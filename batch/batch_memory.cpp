@@ -1,4 +1,4 @@
-#include "app/batch_memory.h"
+#include "batch/batch_memory.h"
 
 #include <cstdlib> // tells whether the C library is glibc
 

@@ -1,0 +1,184 @@
+#include "batch/batch_runner.h"
+
+#include "app/runtime.h"
+#include "batch/batch_memory.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <new>
+
+namespace {
+
+// How many names of failed items the closing message lists.
+constexpr int kListedFailures = 5;
+
+struct Started {
+    int index = 0;
+    BatchItem item;
+    std::shared_ptr<std::atomic_bool> cancelled;
+    std::shared_future<BatchItemResult> result;
+};
+
+bool finished(const Started& item) {
+    return item.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Gives the item's files their final names, in item order, and notes what came of it.
+void commitFiles(BatchItemResult& result) {
+    for (const PendingFile& file : result.files) {
+        if (file.temporary.isEmpty())
+            continue;
+        const CommittedFile committed = commitPending(file);
+        if (committed.path.isEmpty()) {
+            if (result.error.isEmpty())
+                result.error = committed.error;
+            continue;
+        }
+        result.written.append(committed.path);
+        if (committed.replaced)
+            ++result.replaced;
+    }
+    // Whatever the work still finished after the stop is kept and counted as done.
+    if (!result.written.isEmpty() && result.error.isEmpty())
+        result.cancelled = false;
+}
+
+} // namespace
+
+struct BatchRunner::Run {
+    std::deque<Started> started; // in item order, not yet reported
+};
+
+BatchRunner::BatchRunner() : workers_(std::make_unique<QThreadPool>()) {
+    workers_->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+}
+
+BatchRunner::~BatchRunner() {
+    workers_->waitForDone();
+}
+
+int BatchRunner::workerCount() const {
+    return workers_->maxThreadCount();
+}
+
+void BatchRunner::Stop() {
+    stopRequested_ = true;
+    if (!run_)
+        return;
+    for (Started& item : run_->started)
+        item.cancelled->store(true);
+}
+
+BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
+    BatchOutcome outcome;
+    outcome.total = count;
+    running_ = true;
+    stopRequested_ = false;
+    const BatchMemory memory;
+    Run state;
+    run_ = &state;
+
+    // A worker that is done wakes the GUI thread's wait through its event queue; the wait runs
+    // the event loop, so painting, clicks and a close are handled while pictures render.
+    QEventLoop waiting;
+    QObject waker;
+    const auto wake = [&waiting, &waker] {
+        QMetaObject::invokeMethod(
+            &waker, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+    };
+
+    const auto launch = [&](int index, BatchItem item) {
+        Started started{index, std::move(item), std::make_shared<std::atomic_bool>(false), {}};
+        auto promise = std::make_shared<std::promise<BatchItemResult>>();
+        started.result = promise->get_future().share();
+        workers_->start([promise, work = started.item.work, cancelled = started.cancelled, wake] {
+            BatchItemResult result;
+            if (cancelled->load()) {
+                result.cancelled = true;
+            } else {
+                try {
+                    result = work(*cancelled);
+                } catch (const std::bad_alloc&) {
+                    result = {};
+                    result.error = QStringLiteral("内存不足。");
+                }
+            }
+            promise->set_value(std::move(result));
+            wake();
+        });
+        return started;
+    };
+
+    // Twice as many items under way as there are workers, so that a worker that is done finds
+    // the next item waiting even while an earlier, slower one holds up the report.
+    const qsizetype inFlight = 2 * workers_->maxThreadCount();
+    int next = 0;
+    const auto startMore = [&] {
+        while (!stopRequested_ && outcome.refused.isEmpty() && next < count &&
+               qsizetype(state.started.size()) < inFlight) {
+            BatchItem item = hooks.prepare(next);
+            if (!item.work) {
+                outcome.refused = item.refused;
+                return;
+            }
+            state.started.push_back(launch(next, std::move(item)));
+            ++next;
+        }
+    };
+
+    if (hooks.progress)
+        hooks.progress(0, count);
+    startMore();
+    int reported = 0;
+    while (!state.started.empty()) {
+        if (!finished(state.started.front())) {
+            waiting.exec();
+            continue;
+        }
+        const Started item = std::move(state.started.front());
+        state.started.pop_front();
+        BatchItemResult result = item.result.get();
+        commitFiles(result);
+        if (result.shown)
+            result.shown();
+        outcome.written += result.written;
+        outcome.replaced += result.replaced;
+        if (result.ok())
+            ++outcome.done;
+        else if (result.cancelled)
+            ++outcome.cancelled;
+        else
+            outcome.failures.append({item.item.name, result.error});
+        if (hooks.reported)
+            hooks.reported(item.index, result);
+        ++reported;
+        if (hooks.progress)
+            hooks.progress(reported, count);
+        ProcessEvents();
+        startMore();
+    }
+    // Every task has posted its wake-up by now; none may reach the waker once it is gone.
+    workers_->waitForDone();
+    outcome.stopped = stopRequested_;
+    run_ = nullptr;
+    running_ = false;
+    return outcome;
+}
+
+QString describeFailures(const QList<BatchFailure>& failures) {
+    if (failures.isEmpty())
+        return {};
+    QString text = QStringLiteral("\n\n%1 张图片处理失败：").arg(failures.size());
+    for (qsizetype i = 0; i < failures.size() && i < kListedFailures; ++i)
+        text += QLatin1Char('\n') + failures[i].name;
+    if (failures.size() > kListedFailures)
+        text += QStringLiteral("\n……");
+    text += QStringLiteral("\n\n第一个错误：") + failures.first().error;
+    return text;
+}

@@ -1,0 +1,77 @@
+#include "app/runtime.h"
+#include "batch/output_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/a/photo.jpg", "/a/photo (2).jpg"}, {"/a/in.place.png", "/a/in.place (2).png"},
+        {"/a/noext", "/a/noext (2)"},         {"/a/.hidden", "/a/.hidden (2)"},
+        {"rel/x.y/z", "rel/x.y/z (2)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numberedName(c.path, 2), c.expected) << c.path;
+}
+
+// Two writers claiming the same names at the same moment never take each other's files.
+TEST(CommitPending, ClaimsNamesExclusivelyUnderContention) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("same.jpg");
+    constexpr int kEach = 40;
+    const auto writer = [&](char tag) {
+        for (int i = 0; i < kEach; ++i) {
+            QString error;
+            const PendingFile file =
+                writePending(target, QByteArray(1, tag) + QByteArray::number(i), false, &error);
+            ASSERT_FALSE(file.temporary.isEmpty()) << error.toStdString();
+            ASSERT_FALSE(commitPending(file).path.isEmpty());
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names.size(), 2 * kEach);
+    QSet<QByteArray> contents;
+    for (const QString& name : names)
+        contents.insert(ReadFile(dir.filePath(name)));
+    EXPECT_EQ(contents.size(), 2 * kEach); // every write kept
+}
+
+// A new output gets the permissions any new file gets, not a private temporary's.
+TEST(WritePending, GivesTheUsualPermissionsAndLeavesNothingOnDiscard) {
+    QTemporaryDir dir;
+    const mode_t mask = ::umask(022);
+    QString error;
+    const PendingFile file = writePending(dir.filePath("p.png"), "x", false, &error);
+    ::umask(mask);
+    ASSERT_FALSE(file.temporary.isEmpty()) << error.toStdString();
+    const CommittedFile committed = commitPending(file);
+    ASSERT_EQ(committed.path, dir.filePath("p.png"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(committed.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    const PendingFile dropped = writePending(dir.filePath("q.png"), "y", false, &error);
+    discardPending(dropped);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.png"});
+
+    // A folder that is not there is named.
+    const PendingFile nowhere = writePending(dir.filePath("none/r.png"), "z", false, &error);
+    EXPECT_TRUE(nowhere.temporary.isEmpty());
+    EXPECT_TRUE(error.contains("none/r.png")) << error.toStdString();
+}
+
+} // namespace
