@@ -19,16 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <mutex>
-
-// The canvas of the furthest picture rendered so far: the hidden canvas shows it when that
-// picture is reported, and only it is kept, not the canvas of every picture waiting its turn.
-struct ResizeWindow::LatestCanvas {
-    std::mutex mutex;
-    int index = -1;
-    DrawingSurface canvas;
-};
-
 ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
@@ -139,10 +129,9 @@ void ResizeWindow::RunBatchResize() {
 
     // The run keeps what the boxes said when it started; they cannot change while it runs.
     const BatchSettings settings{sizes, target};
-    const auto latest = std::make_shared<LatestCanvas>();
     BatchRunner::Hooks hooks;
-    hooks.prepare = [this, &settings, &latest](int index) {
-        return prepareBatchItem(index, settings, latest);
+    hooks.prepare = [this, &settings, count](int index) {
+        return prepareBatchItem(index, settings, index == count - 1);
     };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
     const BatchOutcome outcome = runner_.run(count, hooks);
@@ -174,7 +163,7 @@ void ResizeWindow::lockBatchInputs(bool locked) {
 }
 
 BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings,
-                                         const std::shared_ptr<LatestCanvas>& latest) {
+                                         bool last) {
     BatchItem item;
     const QStringList& pictures = context_.globals.gPictureFiles;
     if (index >= pictures.size()) {
@@ -192,7 +181,7 @@ BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& setting
                   canvasFile(context_.scratch)};
     job.pending = true;
     QPointer<DrawingCanvas> canvas = canvas_;
-    item.work = [job, canvas, latest, index](const std::atomic_bool& cancelled) {
+    item.work = [job, canvas, last](const std::atomic_bool& cancelled) {
         RenderJob mine = job;
         mine.cancelled = &cancelled;
         RenderResult result = renderPicture(mine);
@@ -202,17 +191,19 @@ BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& setting
         if (!result.pending.temporary.isEmpty())
             done.files.append(result.pending);
         if (result.drawn) {
-            {
-                const std::lock_guard lock(latest->mutex);
-                if (index > latest->index) {
-                    latest->index = index;
-                    latest->canvas = std::move(result.canvas);
-                }
+            // The hidden canvas takes each picture's size as it is reported, but only the last
+            // picture's drawing is kept: a whole canvas for every picture waiting its turn
+            // would double the memory of a run of large pictures, for a control never shown.
+            auto surface = std::make_shared<DrawingSurface>();
+            if (last) {
+                *surface = std::move(result.canvas);
+            } else {
+                surface->setWidth(result.canvas.size().width());
+                surface->setHeight(result.canvas.size().height());
             }
-            done.shown = [latest, canvas] {
-                const std::lock_guard lock(latest->mutex);
+            done.shown = [surface, canvas] {
                 if (canvas)
-                    canvas->setSurface(latest->canvas);
+                    canvas->setSurface(*surface);
             };
         }
         return done;

@@ -46,10 +46,8 @@ private:
         Sizes sizes;
         QString target;
     };
-    struct LatestCanvas;
-    // Picture index of gPictureFiles with the run's settings.
-    BatchItem prepareBatchItem(int index, const BatchSettings& settings,
-                               const std::shared_ptr<LatestCanvas>& latest);
+    // Picture index of gPictureFiles with the run's settings; last: the run's last picture.
+    BatchItem prepareBatchItem(int index, const BatchSettings& settings, bool last);
     // While a batch runs, the boxes and buttons that feed it cannot be changed.
     void lockBatchInputs(bool locked);
 
