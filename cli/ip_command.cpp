@@ -11,30 +11,14 @@
 #include "ip_lookup/query_ip_location.h"
 
 #include <QNetworkAccessManager>
-#include <QRegularExpression>
 #include <optional>
 
 namespace {
 
-// An address as the window's address boxes give it: four octets of up to three digits, each
-// at most 255, any of them left blank (a blank octet takes the whole range in a range query).
-bool isAddressText(const QString& text) {
-    if (text.isEmpty())
-        return true;
-    const QRegularExpression octets(
-        QStringLiteral("^(\\d{0,3})\\.(\\d{0,3})\\.(\\d{0,3})\\.(\\d{0,3})$"));
-    const QRegularExpressionMatch match = octets.match(text);
-    if (!match.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        if (!match.captured(i).isEmpty() && match.captured(i).toInt() > 255)
-            return false;
-    return true;
-}
-
-// The address text as the window's boxes give it: a box left wholly blank gives no text.
-QString boxText(const QString& text) {
-    return text == QLatin1String("...") ? QString() : text;
+// On the command line an address is a whole address: the window's blank-octet convention
+// belongs to its boxes, where a blank field is seen.
+bool isWholeAddress(const QString& text) {
+    return parseIpv4(text.toLatin1()).has_value() && text.toLatin1() == text.toUtf8();
 }
 
 // A block of CR LF lines as lines of this system.
@@ -56,16 +40,15 @@ QString blockLocation(const QString& text) {
 } // namespace
 
 QString IpCommand::help() {
-    return QStringLiteral(
-        "查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐个查询（空的一段取 0 到 "
-        "255）\n"
-        "用法：zorvelta ip ADDRESS [选项]\n"
-        "      zorvelta ip START END [选项]\n"
-        "  --source offline|web  数据来源：离线数据库或网页；默认与查询窗口相同\n"
-        "  --tsv                 每个地址一行：地址、制表符、地理位置\n"
-        "  --help                显示本说明\n"
-        "地址写作 a.b.c.d，某段可留空（如 10.0.0.）。结果写到标准输出（UTF-8）。\n"
-        "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
+    return QStringLiteral("查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐段查询\n"
+                          "用法：zorvelta ip ADDRESS [选项]\n"
+                          "      zorvelta ip START END [选项]\n"
+                          "  --source offline|web  数据来源：离线数据库或网页；默认与查询窗口相同\n"
+                          "  --tsv                 每个地址一行：地址、制表符、地理位置\n"
+                          "  --help                显示本说明\n"
+                          "地址写作 a.b.c.d，四段都要写（窗口里可以留空的段，命令行上不能留空）。\n"
+                          "结果写到标准输出（UTF-8）。\n"
+                          "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
 }
 
 void IpCommand::stop() {
@@ -78,7 +61,7 @@ int IpCommand::run(const QStringList& words) {
     QString usage = arguments.error();
     QStringList addresses;
     for (const QString& address : arguments.positional())
-        addresses.append(boxText(address));
+        addresses.append(address);
     if (usage.isEmpty() && (addresses.isEmpty() || addresses.size() > 2))
         usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
     const QString sourceName = arguments.value(QStringLiteral("source"));
@@ -86,11 +69,10 @@ int IpCommand::run(const QStringList& words) {
         sourceName != QLatin1String("offline") && sourceName != QLatin1String("web"))
         usage = QStringLiteral("--source 须为 offline 或 web，而不是“%1”").arg(sourceName);
     for (const QString& address : addresses)
-        if (usage.isEmpty() && !isAddressText(address))
-            usage = QStringLiteral("“%1”不是 IP 地址（写作 a.b.c.d）").arg(address);
+        if (usage.isEmpty() && !isWholeAddress(address))
+            usage = QStringLiteral("“%1”不是完整的 IP 地址（写作 a.b.c.d，每段 0 到 255）")
+                        .arg(address);
     const bool single = addresses.size() == 1;
-    if (usage.isEmpty() && single && addresses[0].isEmpty())
-        usage = QStringLiteral("请输入查询IP！！");
     QByteArray start;
     QByteArray end;
     if (usage.isEmpty() && !single) {

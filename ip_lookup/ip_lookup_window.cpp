@@ -35,8 +35,10 @@ IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
     setUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     buildControls();
     setUpKeyboard(this);
-    // Typing goes to the single address when the window opens.
-    singleBox_->setFocus();
+    // The window opens as a click on the selected 单选框1 would leave it: with both input sets
+    // shown the range frame lies over the single address box and takes its clicks, while a
+    // click on 查询 would look the single address up. Typing goes to the single address.
+    ShowSingleMode();
 }
 
 IpLookupWindow::~IpLookupWindow() = default;
@@ -161,6 +163,8 @@ void IpLookupWindow::RunIpQuery() {
         endRun();
         if (!answered && !stopped)
             Message(QStringLiteral("读取信息失败！！"));
+        else if (answered)
+            sayIfIncomplete(address);
         return;
     }
     if (rangeRadio_->isChecked())
@@ -176,7 +180,7 @@ void IpLookupWindow::runRangeQuery() {
         startBox_->setFocus();
         return;
     case RangeCheck::EndBelowStart:
-        Message(QStringLiteral("输入查询的IP网段不正确！！"));
+        Message(QStringLiteral("输入查询的IP网段不正确！！\n") + reversedRangeReason(start, end));
         endBox_->setFocus();
         return;
     case RangeCheck::Ok:
@@ -202,6 +206,13 @@ void IpLookupWindow::runRangeQuery() {
     endRun();
     if (failed)
         Message(QStringLiteral("读取信息失败！！"));
+}
+
+void IpLookupWindow::sayIfIncomplete(const QByteArray& address) {
+    // The address went out verbatim, blank octets and all; say why its answer may be empty.
+    const QString reason = incompleteAddressReason(address);
+    if (!reason.isEmpty())
+        Message(reason);
 }
 
 void IpLookupWindow::stopIpQuery() {
@@ -275,6 +286,12 @@ void IpLookupWindow::endRun() {
     pacer_.reset();
     network_.reset();
     running_ = false;
+    // The source line comes back; the last count stays in its tip.
+    const QString count = progressLabel_->text();
+    showSource();
+    if (count.startsWith(QStringLiteral("已查询")))
+        progressLabel_->setToolTip(progressLabel_->toolTip() + QStringLiteral("\n上次查询：") +
+                                   count);
     singleRadio_->setEnabled(true);
     rangeRadio_->setEnabled(true);
     queryButton_->setText(kQueryCaption);

@@ -52,6 +52,7 @@ private:
     void endRun();
     void showProgress(quint64 done, quint64 total);
     void showSource();
+    void sayIfIncomplete(const QByteArray& address);
     void Message(const QString& text);
 
     AppContext context_;

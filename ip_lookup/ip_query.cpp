@@ -67,6 +67,37 @@ RangeCheck checkIpRange(const QByteArray& startText, const QByteArray& endText) 
     return RangeCheck::Ok;
 }
 
+QString reversedRangeReason(const QByteArray& startText, const QByteArray& endText) {
+    const QList<QByteArray> start = SplitText(startText, ".");
+    const QList<QByteArray> end = SplitText(endText, ".");
+    for (int i = 1; i <= start.size(); ++i) {
+        const QByteArray s = octetAt(start, i);
+        const QByteArray e = octetAt(end, i);
+        if (s.isEmpty() || e.isEmpty() || ToNumber(e) >= ToNumber(s))
+            continue;
+        return QStringLiteral("第 %1 段：终止地址的 %2 小于起始地址的 %3。终止地址的每一段须不小于"
+                              "起始地址的同一段（空的一段不比较）。")
+            .arg(i)
+            .arg(QString::fromLatin1(e), QString::fromLatin1(s));
+    }
+    return {};
+}
+
+QString incompleteAddressReason(const QByteArray& addressText) {
+    if (addressText.isEmpty())
+        return {};
+    const QList<QByteArray> octets = SplitText(addressText, ".");
+    QStringList blank;
+    for (int i = 1; i <= 4; ++i)
+        if (octetAt(octets, i).isEmpty())
+            blank.append(QString::number(i));
+    if (blank.isEmpty())
+        return {};
+    return QStringLiteral("查询的IP不完整：第 %1 段为空。IP地址的四段都须填写 0 到 255 之间的数值，"
+                          "查到的地理位置可能为空。")
+        .arg(blank.join(QStringLiteral("、")));
+}
+
 IpRange rangeBounds(const QByteArray& startText, const QByteArray& endText) {
     const QList<QByteArray> start = SplitText(startText, ".");
     const QList<QByteArray> end = SplitText(endText, ".");

@@ -36,6 +36,14 @@ enum class RangeCheck { Ok, BothEmpty, EndBelowStart };
 // the start's (positions counted over the start's octets).
 RangeCheck checkIpRange(const QByteArray& startText, const QByteArray& endText);
 
+// Why checkIpRange refused a range, for the person who typed it: the first position whose end
+// octet is below its start octet, and what each position must be. Empty when it did not.
+QString reversedRangeReason(const QByteArray& startText, const QByteArray& endText);
+
+// Why an address text of the single address is not a whole address: which octets are blank.
+// Empty for a whole address (or an empty text, which has its own message).
+QString incompleteAddressReason(const QByteArray& addressText);
+
 // Per octet, low from the start text and high from the end text (an empty octet gives 0).
 struct IpRange {
     std::array<int32_t, 4> low{};

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace {
 
@@ -34,13 +36,16 @@ public:
         setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-            if (!text.isEmpty() && text.toInt() > 255)
+            if (!text.isEmpty() && text.toInt() > 255) {
                 setText(QStringLiteral("255"));
+                box_->showRangeHint(index_);
+            }
         });
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        box_->hideRangeHint();
         if (event->matches(QKeySequence::Paste)) {
             const QString pasted = QGuiApplication::clipboard()->text().trimmed();
             if (pasted.contains(QLatin1Char('.'))) {
@@ -50,8 +55,10 @@ protected:
             }
         }
         const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (plainKey && event->text() == QLatin1String(".")) {
-            if (!text().isEmpty() && index_ < 3)
+        if (plainKey && (event->text() == QLatin1String(".") || event->key() == Qt::Key_Space)) {
+            // Only after an octet was typed: the dot that follows a third digit (which has
+            // already moved on) or one typed into a blank or wholly selected field is dropped.
+            if (!text().isEmpty() && !hasSelectedText() && cursorPosition() > 0 && index_ < 3)
                 box_->focusField(index_ + 1, true);
             return;
         }
@@ -71,9 +78,24 @@ protected:
             box_->focusField(index_ + 1, true);
     }
 
+    // Entering a field by a click selects its octet, as a Tab does, so that typing replaces
+    // it. Qt gives the focus before the press places the cursor, so the selection is made
+    // when the button comes up, unless the press dragged out a selection of its own.
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        selectOnRelease_ = event->reason() == Qt::MouseFocusReason;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLineEdit::mouseReleaseEvent(event);
+        if (selectOnRelease_ && !hasSelectedText())
+            selectAll();
+        selectOnRelease_ = false;
+    }
+
 private:
     IpAddressBox* box_;
     int index_;
+    bool selectOnRelease_ = false;
 };
 
 IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
@@ -118,6 +140,38 @@ void IpAddressBox::setAddressText(const QString& text) {
 void IpAddressBox::clear() {
     for (QLineEdit* field : fields_)
         field->clear();
+}
+
+QString IpAddressBox::rangeHint() {
+    return QStringLiteral("请输入 0 到 255 之间的数值");
+}
+
+void IpAddressBox::showRangeHint(int index) {
+    // A balloon of our own: a tooltip would go with the release of the very key that typed
+    // the digit. It stays until the next key or a few seconds.
+    if (!hint_) {
+        hint_ = new QLabel(rangeHint(), this, Qt::ToolTip);
+        hint_->setObjectName(QStringLiteral("rangeHint"));
+        hint_->setForegroundRole(QPalette::ToolTipText);
+        hint_->setBackgroundRole(QPalette::ToolTipBase);
+        hint_->setAutoFillBackground(true);
+        hint_->setMargin(4);
+        hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        hintTimer_ = new QTimer(this);
+        hintTimer_->setSingleShot(true);
+        connect(hintTimer_, &QTimer::timeout, hint_, &QWidget::hide);
+    }
+    QLineEdit* field = fields_.at(index);
+    hint_->adjustSize();
+    hint_->move(field->mapToGlobal(QPoint(0, field->height() + 2)));
+    hint_->show();
+    hintTimer_->start(4000);
+    emit octetOutOfRange(index);
+}
+
+void IpAddressBox::hideRangeHint() {
+    if (hint_)
+        hint_->hide();
 }
 
 void IpAddressBox::focusField(int index, bool atStart) {

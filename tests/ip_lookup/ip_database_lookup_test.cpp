@@ -279,7 +279,9 @@ TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
     const QString beijing = QStringLiteral("北京海淀区 教育网 某大学");
     EXPECT_EQ(h.results(), block("7.7.7.254", beijing) + block("7.7.7.255", beijing) +
                                block("7.7.8.254", {}) + block("7.7.8.255", {}));
-    EXPECT_EQ(h.label(), QStringLiteral("已查询 4 / 4 个地址"));
+    // The source line comes back when the run ends, the count in its tip.
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库 2026-09-16"));
+    EXPECT_TRUE(label->toolTip().endsWith(QStringLiteral("上次查询：已查询 4 / 4 个地址")));
 
     // A blank start octet runs from 0.
     h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.");
@@ -334,6 +336,9 @@ TEST(IpDatabaseLookup, LongRunStopsAtTheButton) {
     const int blocks = int(h.results().count(QStringLiteral("官方数据查询结果：")));
     EXPECT_GT(blocks, 0);
     EXPECT_LT(blocks, 65536);
-    EXPECT_EQ(h.label(), QStringLiteral("已查询 %1 / 65536 个地址").arg(blocks));
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库 2026-09-16"));
+    EXPECT_TRUE(h.get<QLabel>("progressLabel")
+                    ->toolTip()
+                    .endsWith(QStringLiteral("已查询 %1 / 65536 个地址").arg(blocks)));
     EXPECT_EQ(h.get<QPushButton>("按钮1")->text(), QStringLiteral("查  询 &A"));
 }

@@ -30,37 +30,40 @@
 
 using namespace std::chrono_literals;
 
-TEST(IpLookupWindow, OpensWithEveryControlInItsDesignedPlace) {
+// The window opens as a click on the selected 单选框1 leaves it (height 300, the range set
+// hidden, 单选框2 and 按钮1 moved), every other control in its designed place.
+TEST(IpLookupWindow, OpensInTheSingleAddressLayoutWithEveryControlInPlace) {
     Harness h;
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("IP地址在线查询系统"));
-    EXPECT_EQ(h.window->geometry(), QRect(50, 50, 380, 359));
+    EXPECT_EQ(h.window->geometry(), QRect(50, 50, 380, 300));
     const struct {
         const char* name;
         const char* parent;
         QRect geometry;
         const char* text;
+        bool shown;
     } controls[] = {
-        {"编辑框1", nullptr, {7, 5, 360, 120}, ""},
-        {"单选框1", nullptr, {17, 136, 88, 16}, "普通式查询"},
-        {"单选框2", nullptr, {113, 132, 88, 24}, "网段式查询"},
-        {"分组框1", nullptr, {9, 150, 356, 56}, ""},
-        {"标签1", "分组框1", {13, 19, 80, 24}, "输入查询IP："},
-        {"IP编辑框1", "分组框1", {94, 19, 248, 24}, ""},
-        {"分组框2", nullptr, {9, 175, 356, 107}, ""},
-        {"标签2", nullptr, {27, 202, 64, 16}, "起始地址："},
-        {"IP编辑框2", nullptr, {98, 198, 248, 24}, ""},
-        {"标签3", nullptr, {27, 234, 63, 16}, "终止地址："},
-        {"IP编辑框3", nullptr, {98, 229, 248, 24}, ""},
-        {"标签4", nullptr, {27, 260, 304, 16}, "注：如果部分网段不查询，请设为空。"},
-        {"按钮1", nullptr, {76, 295, 98, 24}, "查  询 &A"},
-        {"超级链接框2", nullptr, {240, 304, 136, 24}, "如有漏洞,点击这里"},
+        {"编辑框1", nullptr, {7, 5, 360, 120}, "", true},
+        {"单选框1", nullptr, {17, 136, 88, 16}, "普通式查询", true},
+        {"单选框2", nullptr, {17, 210, 88, 24}, "网段式查询", true},
+        {"分组框1", nullptr, {9, 150, 356, 56}, "", true},
+        {"标签1", "分组框1", {13, 19, 80, 24}, "输入查询IP：", true},
+        {"IP编辑框1", "分组框1", {94, 19, 248, 24}, "", true},
+        {"分组框2", nullptr, {9, 175, 356, 107}, "", false},
+        {"标签2", nullptr, {27, 202, 64, 16}, "起始地址：", false},
+        {"IP编辑框2", nullptr, {98, 198, 248, 24}, "", false},
+        {"标签3", nullptr, {27, 234, 63, 16}, "终止地址：", false},
+        {"IP编辑框3", nullptr, {98, 229, 248, 24}, "", false},
+        {"标签4", nullptr, {27, 260, 304, 16}, "注：如果部分网段不查询，请设为空。", false},
+        {"按钮1", nullptr, {76, 238, 98, 24}, "查  询 &A", true},
+        {"超级链接框2", nullptr, {240, 304, 136, 24}, "如有漏洞,点击这里", true},
     };
     for (const auto& c : controls) {
         QWidget* control = h.get(c.name);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->parentWidget(), c.parent ? h.get(c.parent) : h.window.get()) << c.name;
         EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-        EXPECT_TRUE(control->isVisible()) << c.name;
+        EXPECT_EQ(control->isVisible(), c.shown) << c.name;
         QString text;
         if (auto* label = qobject_cast<QLabel*>(control))
             text = label->text();
@@ -74,6 +77,7 @@ TEST(IpLookupWindow, OpensWithEveryControlInItsDesignedPlace) {
             text = address->addressText();
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
     }
+    EXPECT_TRUE(h.hasFocus("IP编辑框1"));
     auto* result = h.get<QPlainTextEdit>("编辑框1");
     EXPECT_TRUE(result->isReadOnly());
     EXPECT_EQ(result->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -132,7 +136,10 @@ TEST(IpLookupWindow, EachRefusalShowsItsMessageAndMovesTheFocus) {
         {"单选框1", "", "1.2.3.4", "1.2.3.4", 200, "请输入查询IP！！", "IP编辑框1", 0},
         {"单选框1", "1.2.3.4", "", "", 404, "读取信息失败！！", "按钮1", 1},
         {"单选框2", "1.2.3.4", "", "", 200, "输入查询的IP网段不能为空！！", "IP编辑框2", 0},
-        {"单选框2", "", "1.2.200.4", "1.2.20.4", 200, "输入查询的IP网段不正确！！", "IP编辑框3", 0},
+        {"单选框2", "", "1.2.200.4", "1.2.20.4", 200,
+         "输入查询的IP网段不正确！！\n第 3 段：终止地址的 20 小于起始地址的 200。终止地址的每一段须"
+         "不小于起始地址的同一段（空的一段不比较）。",
+         "IP编辑框3", 0},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -154,9 +161,9 @@ TEST(IpLookupWindow, EachRefusalShowsItsMessageAndMovesTheFocus) {
     }
 }
 
-// Right after opening, both input sets show but 单选框1 is selected: the single address is
-// looked up, empty octets and all, and the range boxes are not read.
-TEST(IpLookupWindow, SingleLookupSendsThePartlyFilledAddressVerbatim) {
+// Right after opening, 单选框1 is selected: the single address is looked up, empty octets and
+// all, and the range boxes are not read; then the window says which octets were blank.
+TEST(IpLookupWindow, SingleLookupSendsThePartlyFilledAddressVerbatimAndSaysWhatIsMissing) {
     Harness h;
     h.box("IP编辑框1")->setAddressText("10..3.");
     h.box("IP编辑框2")->setAddressText("1.1.1.1");
@@ -164,7 +171,43 @@ TEST(IpLookupWindow, SingleLookupSendsThePartlyFilledAddressVerbatim) {
     h.click("按钮1");
     EXPECT_EQ(h.targets(), QList<QByteArray>{targetFor("10..3.")});
     EXPECT_EQ(h.results(), blocksFor({"10..3."}));
-    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    ASSERT_EQ(h.desktop.messages.size(), 1);
+    EXPECT_EQ(h.desktop.messages[0].text,
+              QStringLiteral("查询的IP不完整：第 2、4 段为空。IP地址的四段都须填写 0 到 255 "
+                             "之间的数值，查到的地理位置可能为空。"));
+    EXPECT_EQ(h.desktop.messages[0].style, 0);
+}
+
+// The window opens in the single layout, so every field of the single address takes a click
+// through the window and the source line shows; typing over an address looks up what was
+// typed, not a mix of old and new digits.
+TEST(IpLookupWindow, TypingOverTheShownAddressLooksUpWhatWasTyped) {
+    Harness h;
+    auto* single = h.box("IP编辑框1");
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* field = single->field(i);
+        const QPoint at = field->mapTo(h.window.get(), field->rect().center());
+        EXPECT_EQ(h.window->childAt(at), field) << "field " << i;
+        QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "field " << i;
+    }
+    auto* label = h.get<QLabel>("progressLabel");
+    EXPECT_EQ(h.window->childAt(label->geometry().center()), label);
+
+    const auto typeAt = [&](int index, const QString& keys) {
+        QLineEdit* field = single->field(index);
+        QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {},
+                          field->mapTo(h.window.get(), field->rect().center()));
+        for (const QChar key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    typeAt(0, "1.2.3.4");
+    typeAt(0, "192.168.1.1");
+    typeAt(0, "255.255.255.255");
+    EXPECT_EQ(h.targets(), (QList<QByteArray>{targetFor("1.2.3.4"), targetFor("192.168.1.1"),
+                                              targetFor("255.255.255.255")}));
+    EXPECT_EQ(h.results(), blocksFor({"255.255.255.255"}));
 }
 
 TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
@@ -200,8 +243,12 @@ TEST(IpLookupWindow, RangeRunsQueryEveryAddressInAscendingOrder) {
         EXPECT_EQ(h.targets(), targets) << c.start << " to " << c.end;
         EXPECT_EQ(h.results(), blocksFor(ips)) << c.start << " to " << c.end;
         EXPECT_TRUE(h.desktop.messages.isEmpty()) << c.start << " to " << c.end;
+        // The source line is back; the count of the run is in its tip.
         EXPECT_EQ(h.get<QLabel>("progressLabel")->text(),
-                  QStringLiteral("已查询 %1 / %1 个地址").arg(ips.size()));
+                  QStringLiteral("数据来源：网页 ") + h.settings.ipLocationHost);
+        EXPECT_TRUE(h.get<QLabel>("progressLabel")
+                        ->toolTip()
+                        .endsWith(QStringLiteral("已查询 %1 / %1 个地址").arg(ips.size())));
         // The view follows the newest block.
         const QScrollBar* bar = h.get<QPlainTextEdit>("编辑框1")->verticalScrollBar();
         EXPECT_EQ(bar->value(), bar->maximum());

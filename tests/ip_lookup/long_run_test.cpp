@@ -52,8 +52,9 @@ TEST(IpLookupLongRun, RangeOf65536AddressesKeepsOnlyItsResultsInMemory) {
         EXPECT_TRUE(text.startsWith(blocksFor({"1.2.0.0", "1.2.0.1"})));
         EXPECT_TRUE(text.endsWith(blocksFor({"1.2.255.254", "1.2.255.255"})));
     }
-    EXPECT_EQ(run.get<QLabel>("progressLabel")->text(),
-              QStringLiteral("已查询 %1 / %1 个地址").arg(kAddresses));
+    EXPECT_TRUE(run.get<QLabel>("progressLabel")
+                    ->toolTip()
+                    .endsWith(QStringLiteral("已查询 %1 / %1 个地址").arg(kAddresses)));
 
     ASSERT_EQ(heap.size(), std::size(marks));
     const long long firstHalf = heap[1] - heap[0];

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -87,4 +90,63 @@ TEST(IpAddressBox, BackspaceAtAFieldStartGoesBackAndPasteFillsAllFields) {
     shown.box->clear();
     QTest::keySequence(shown.box->field(2), QKeySequence::Paste);
     EXPECT_EQ(shown.box->addressText(), QStringLiteral("..8."));
+}
+
+// Keyed like the standard IP address control: entering a field by a click or Tab selects its
+// octet, so what is typed replaces it; "." or a space after an octet moves on, and the dot that
+// follows a third digit is not a second move.
+TEST(IpAddressBox, TypingOverAnAddressReplacesItFieldByField) {
+    const struct {
+        const char* before;
+        int clickField; // -1: Tab into the box from the button before it
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {"1.2.3.4", 0, "192.168.1.1", "192.168.1.1"},
+        {"1.2.3.4", 0, "255.255.255.255", "255.255.255.255"},
+        {"1.2.3.4", 0, "10.0.0.7", "10.0.0.7"},
+        {"1.2.3.4", 2, "7", "1.2.7.4"},
+        {"1.2.3.4", 1, "20 30", "1.20.30.4"},
+        {"1.2.3.4", -1, "10 0 0 7", "10.0.0.7"},
+        {"", 0, "172.16.0.1", "172.16.0.1"},
+        {"", -1, "8 8 8 8", "8.8.8.8"},
+        {"", 0, ".5", "5..."}, // a dot in a blank field stays there
+    };
+    for (const auto& c : cases) {
+        ShownBox shown;
+        auto* before = new QPushButton(QStringLiteral("x"), &shown.window);
+        before->setGeometry(0, 0, 8, 8);
+        before->show();
+        QWidget::setTabOrder(before, shown.box);
+        shown.box->setAddressText(c.before);
+        // As after a lookup: the focus is elsewhere when the person comes back to the box.
+        before->setFocus();
+        if (c.clickField < 0) {
+            QTest::keyClick(before, Qt::Key_Tab);
+        } else {
+            QLineEdit* field = shown.box->field(c.clickField);
+            // A click through the window, where a person clicks: on the field's digits.
+            QTest::mouseClick(shown.window.windowHandle(), Qt::LeftButton, {},
+                              field->mapTo(&shown.window, field->rect().center()));
+        }
+        shown.type(c.keys);
+        EXPECT_EQ(shown.box->addressText(), QString(c.after))
+            << c.before << " + " << c.keys << " (field " << c.clickField << ")";
+    }
+}
+
+TEST(IpAddressBox, ANumberAbove255BecomesTheTopAndTheHintSaysSo) {
+    ShownBox shown;
+    QSignalSpy outOfRange(shown.box, &IpAddressBox::octetOutOfRange);
+    shown.type("10.999");
+    EXPECT_EQ(shown.box->addressText(), QStringLiteral("10.255.."));
+    ASSERT_EQ(outOfRange.size(), 1);
+    EXPECT_EQ(outOfRange.at(0).at(0).toInt(), 1);
+    // The balloon under the field, as the person sees it when the key comes up.
+    const auto* hint = shown.box->findChild<QLabel*>(QStringLiteral("rangeHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("请输入 0 到 255 之间的数值"));
+    shown.type("1");
+    EXPECT_FALSE(hint->isVisible());
 }
