@@ -1,5 +1,7 @@
 #include "app/picture_loader.h"
 
+#include "app/picture_formats.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +34,46 @@ PictureLoadResult emptyFile(const QString& name) {
     return result;
 }
 
+QString tooLargeMessage(const QString& name, QSize size) {
+    return QStringLiteral("无法读取图片“%1”：它声明的尺寸为 %2 x %3 像素，"
+                          "超过了 %4 百万像素的上限。")
+        .arg(name)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPictureMegapixels);
+}
+
+// HEIC and AVIF, which Qt has no reader for: the whole file through libheif or libavif.
+PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, const QString& name,
+                                 const PictureLoadOptions& options) {
+    PictureLoadResult result;
+    result.format = format;
+    QSize tooLarge;
+    DecodedPicture decoded = decodeHeifFamily(
+        device->readAll(), format, qint64(kMaxPictureMegapixels) * 1000 * 1000, &tooLarge);
+    if (tooLarge.isValid()) {
+        result.error = tooLargeMessage(name, tooLarge);
+        return result;
+    }
+    if (decoded.image.isNull()) {
+        result.error = QStringLiteral("无法读取图片“%1”：%2 文件已损坏，无法解码（%3）。")
+                           .arg(name, pictureFormatName(format), decoded.error);
+        return result;
+    }
+    result.fullSize = decoded.image.size();
+    if (!options.stretchTo.isEmpty())
+        decoded.image = decoded.image.scaled(options.stretchTo, Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+    result.image = std::move(decoded.image);
+    return result;
+}
+
 PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
                                  const PictureLoadOptions& options) {
+    const QByteArray format = sniffPictureFormat(device->peek(64));
+    if (format == "heic" || format == "avif")
+        return loadHeifFamily(device, format, name, options);
+
     PictureLoadResult result;
     QImageReader reader(device);
     // The content decides the format, whatever the file's name says.
@@ -41,24 +81,30 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) {
-        result.error = QStringLiteral("无法读取图片“%1”：不支持的图片格式。").arg(name);
+        // A picture whose reader this machine lacks is named by its format.
+        if (!format.isEmpty() && !canReadPictureFormat(format))
+            result.error = QStringLiteral("无法读取图片“%1”：这台电脑上没有 %2 格式的解码器。")
+                               .arg(name, pictureFormatName(format));
+        else
+            result.error = QStringLiteral("无法读取图片“%1”：不支持的图片格式。").arg(name);
         return result;
     }
+    result.format = reader.format();
     const QSize size = reader.size();
     if (size.isValid()) {
         const qint64 pixels = qint64(size.width()) * size.height();
         if (pixels > qint64(kMaxPictureMegapixels) * 1000 * 1000) {
-            result.error = QStringLiteral("无法读取图片“%1”：它声明的尺寸为 %2 x %3 像素，"
-                                          "超过了 %4 百万像素的上限。")
-                               .arg(name)
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(kMaxPictureMegapixels);
+            result.error = tooLargeMessage(name, size);
             return result;
         }
-        if (options.atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        QSize upright = size;
+        if (swapsSides(reader.transformation()))
+            upright.transpose();
+        result.fullSize = upright;
+        const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
+        if (atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
             reader.format() == "jpeg") {
-            QSize wanted = options.atLeast;
+            QSize wanted = atLeast;
             if (swapsSides(reader.transformation()))
                 wanted.transpose();
             const QSize reduced = reducedDecodeSize(size, wanted);

@@ -5,7 +5,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // The one way the program reads a picture (composer, resizer, preview), with one policy:
+// every format Qt reads (with its WebP and TIFF plugins), HEIC and AVIF besides;
 // EXIF orientation applied; pictures up to kMaxPictureMegapixels accepted; a picture that
 // declares more refused from its header, before any pixel is decoded; a read that fails
 // counted as a failure even when the decoder left a partly filled image behind.
@@ -14,6 +17,10 @@ inline constexpr int kMaxPictureMegapixels = 100;
 struct PictureLoadResult {
     QImage image;  // null on failure
     QString error; // a message for the user, naming the file; empty on success
+    // What the content is, in Qt's lower-case words ("jpeg", "png", "webp", "heic", "avif"...).
+    QByteArray format;
+    // The picture's own size, upright, also when it was decoded at a reduced size.
+    QSize fullSize;
     bool ok() const { return !image.isNull(); }
 };
 
@@ -21,6 +28,8 @@ struct PictureLoadOptions {
     // When valid: decode no smaller than this (in upright orientation) but shrunk toward it
     // where the format can decode at a reduced size (JPEG), which saves time and memory.
     QSize atLeast;
+    // When set: atLeast worked out from the picture's upright size, once its header is read.
+    std::function<QSize(QSize upright)> atLeastFor;
     // When not empty: the picture comes out stretched to exactly this size (in upright
     // orientation), smoothly, without a full-size decode where the format can avoid one (JPEG).
     // Takes the place of atLeast.

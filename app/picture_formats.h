@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The picture formats beyond Qt's own readers: HEIC through libheif and AVIF through libavif,
+// and the names of the formats whose reader may be missing on a machine (Qt's WebP and TIFF
+// plugins), so a picture the program cannot read is named by what it is.
+
+// "jpeg", "png", "gif", "bmp", "webp", "tiff", "heic" or "avif" from the first bytes of a
+// file; empty when none of these.
+QByteArray sniffPictureFormat(const QByteArray& head);
+
+// How a person calls the format: "HEIC", "WebP"...
+QString pictureFormatName(const QByteArray& format);
+
+// Whether this machine can read the format (a Qt plugin, libheif or libavif).
+bool canReadPictureFormat(const QByteArray& format);
+
+struct DecodedPicture {
+    QImage image;  // upright (the container's rotation and mirroring applied); null on failure
+    QString error; // what went wrong, for the user; empty on success
+};
+
+// Decodes a HEIC or AVIF file held in bytes. A picture that declares more than maxPixels is
+// refused before it is decoded, with *tooLarge set to its declared size.
+DecodedPicture decodeHeifFamily(const QByteArray& bytes, const QByteArray& format, qint64 maxPixels,
+                                QSize* tooLarge);
