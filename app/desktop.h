@@ -47,6 +47,14 @@ public:
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Opens a file with the program associated with its type.
     virtual bool openFile(const QString& path) = 0;
+    // A message box as MessageBox, offering one more button besides OK (such as "打开文件夹");
+    // true when the person chose it. This default offers none.
+    virtual bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
+                                      const QString& action) {
+        Q_UNUSED(action);
+        MessageBox(parent, text, style);
+        return false;
+    }
 };
 
 // One entry of a dialog's filter list as the program's own dialogs give it: a description and

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
@@ -40,6 +41,16 @@ void QtDesktop::MessageBox(QWidget* parent, const QString& text, int style) {
     QMessageBox box(style == kErrorMessage ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool QtDesktop::messageBoxWithAction(QWidget* parent, const QString& text, int style,
+                                     const QString& action) {
+    QMessageBox box(style == kErrorMessage ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QPushButton* chosen = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 FileDialogResult QtDesktop::showFileDialog(const FileDialogRequest& request) {

@@ -10,4 +10,6 @@ public:
     QString BrowseForFolder(QWidget* parent, const QString& title) override;
     bool OpenUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;
+    bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
+                              const QString& action) override;
 };

@@ -38,6 +38,7 @@ CommandArguments::CommandArguments(const QStringList& words, const QSet<QString>
             value = words[++i];
         }
         values_.insert(name, value);
+        repeated_[name].append(value);
     }
 }
 
@@ -55,5 +56,18 @@ int CommandArguments::number(const QString& name, int fallback, int low, int hig
                      .arg(low)
                      .arg(high)
                      .arg(values_.value(name));
+    return fallback;
+}
+
+int CommandArguments::integer(const QString& name, int fallback, const QString& expectation,
+                              QString* error) const {
+    if (!values_.contains(name))
+        return fallback;
+    bool ok = false;
+    const int value = values_.value(name).toInt(&ok);
+    if (ok)
+        return value;
+    if (error->isEmpty())
+        *error = QStringLiteral("--%1：%2，而不是“%3”").arg(name, expectation, values_.value(name));
     return fallback;
 }

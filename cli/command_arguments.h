@@ -19,13 +19,21 @@ public:
     QString value(const QString& name, const QString& fallback = {}) const {
         return values_.value(name, fallback);
     }
+    // Every value of an option that may be given more than once, in order (value() is the last).
+    QStringList values(const QString& name) const { return repeated_.value(name); }
     // The option as a whole number from low to high; fallback when it was not given. On a bad
     // value, fallback and *error set (when it is still empty).
     int number(const QString& name, int fallback, int low, int high, QString* error) const;
+    // The option as a whole number; fallback when it was not given. When the value is no whole
+    // number, fallback and *error set (when it is still empty) to "--name：" and expectation,
+    // which says in the user's words what the option takes ("宽度须为正整数").
+    int integer(const QString& name, int fallback, const QString& expectation,
+                QString* error) const;
 
 private:
     QStringList positional_;
     QHash<QString, QString> values_;
+    QHash<QString, QStringList> repeated_;
     QSet<QString> set_;
     QString error_;
 };

@@ -44,3 +44,10 @@ void ScriptedDesktop::answerOrCancelFileDialog(const QStringList& files) {
 void ScriptedDesktop::answerFolder(const QString& folder) {
     folderAnswers_.append(folder);
 }
+
+bool ScriptedDesktop::messageBoxWithAction(QWidget* parent, const QString& text, int style,
+                                           const QString& action) {
+    actions.append(action);
+    MessageBox(parent, text, style);
+    return !actionAnswers_.isEmpty() && actionAnswers_.takeFirst();
+}

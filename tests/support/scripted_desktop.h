@@ -20,6 +20,11 @@ public:
     QString BrowseForFolder(QWidget* parent, const QString& title) override;
     bool OpenUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;
+    // Recorded in messages like any box, with its extra button in actions; chooses the button
+    // when the test queued chooseAction().
+    bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
+                              const QString& action) override;
+    void chooseAction() { actionAnswers_.append(true); }
 
     // Queues a confirmed dialog choosing these files (filter entry index).
     void answerFileDialog(const QStringList& files, int filterIndex = 0);
@@ -33,6 +38,7 @@ public:
     QStringList folderTitles;
     QList<QUrl> openedUrls;
     QStringList openedFiles;
+    QStringList actions; // the extra button of each box that had one
     // What openFile answers: false as when no program is associated with the file.
     bool openFileSucceeds = true;
 
@@ -42,4 +48,5 @@ public:
 private:
     QList<FileDialogResult> fileAnswers_;
     QStringList folderAnswers_;
+    QList<bool> actionAnswers_;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "resizer/picture_collection.h"
+#include "resizer/picture_resizer.h"
+#include "resizer/resize_options.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// The outputs of one picture of a batch.
+struct PlannedPicture {
+    QString path;
+    QList<ResizeTarget> targets;
+};
+
+struct OutputPlan {
+    QList<PlannedPicture> pictures;
+    QString error; // a folder of the plan could not be made: words for the user
+};
+
+// Names every output of a batch before it starts, so the names never depend on which picture
+// finishes first: under target, a folder "WxH" per size when there are several, then the
+// picture's mirrored folder, then "n_1.ext" (n its place in the batch) or the source's name with
+// the output's extension. Two pictures of one run never get one name: the later becomes
+// "name (2).ext", "name (3).ext"... Makes the folders the outputs need.
+OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& target,
+                       const QList<QSize>& sizes, const ResizeOptions& options);
+
+// "photo (2).jpg" for "photo.jpg" and 2 (the number before the last extension).
+QString withCopyNumber(const QString& path, int number);

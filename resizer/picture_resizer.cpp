@@ -1,0 +1,248 @@
+#include "resizer/picture_resizer.h"
+
+#include "app/picture_loader.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+int scaledSide(int side, double factor) {
+    return qMax(1, int(std::lround(side * factor)));
+}
+
+// The scaled size for fit (cover false) or fill (cover true): the side that decides the
+// factor is met exactly, the other rounded.
+QSize aspectScaled(QSize source, QSize box, bool cover, bool enlarge) {
+    const double byWidth = double(box.width()) / source.width();
+    const double byHeight = double(box.height()) / source.height();
+    const bool widthDecides = cover ? byWidth >= byHeight : byWidth <= byHeight;
+    const double factor = widthDecides ? byWidth : byHeight;
+    if (!enlarge && factor >= 1.0)
+        return source;
+    return widthDecides ? QSize(box.width(), scaledSide(source.height(), factor))
+                        : QSize(scaledSide(source.width(), factor), box.height());
+}
+
+QString kilobytes(qint64 bytes) {
+    return QString::number((bytes + 1023) / 1024);
+}
+
+} // namespace
+
+ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mode, bool enlarge) {
+    const QSize stretchedBox(box.width(), box.height() + strip);
+    ResizeGeometry geometry;
+    switch (mode) {
+    case ResizeMode::Stretch:
+        geometry.scaled = stretchedBox;
+        geometry.kept = QRect(0, 0, box.width(), box.height());
+        break;
+    case ResizeMode::Fit:
+        geometry.scaled = aspectScaled(source, stretchedBox, false, enlarge);
+        geometry.kept = QRect(0, 0, geometry.scaled.width(), geometry.scaled.height() - strip);
+        break;
+    case ResizeMode::Fill: {
+        geometry.scaled = aspectScaled(source, stretchedBox, true, enlarge);
+        const int width = qMin(stretchedBox.width(), geometry.scaled.width());
+        const int height = qMin(stretchedBox.height(), geometry.scaled.height());
+        geometry.kept = QRect((geometry.scaled.width() - width) / 2,
+                              (geometry.scaled.height() - height) / 2, width, height - strip);
+        break;
+    }
+    }
+    if (geometry.kept.height() <= 0)
+        geometry.kept = QRect();
+    return geometry;
+}
+
+QImage resizePicture(const QImage& upright, const ResizeGeometry& geometry) {
+    const QImage scaled =
+        upright.size() == geometry.scaled
+            ? upright
+            : upright.scaled(geometry.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return geometry.kept == QRect(QPoint(0, 0), scaled.size()) ? scaled
+                                                               : scaled.copy(geometry.kept);
+}
+
+QByteArray outputFormatFor(OutputFormat format, const QString& sourcePath) {
+    switch (format) {
+    case OutputFormat::Jpeg:
+        return "jpeg";
+    case OutputFormat::Png:
+        return "png";
+    case OutputFormat::Webp:
+        return "webp";
+    case OutputFormat::Same:
+        break;
+    }
+    const QString suffix = QFileInfo(sourcePath).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("gif"))
+        return "png";
+    if (suffix == QLatin1String("webp"))
+        return "webp";
+    if (suffix == QLatin1String("bmp"))
+        return "bmp";
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return "tiff";
+    return "jpeg";
+}
+
+QString extensionFor(const QByteArray& writerFormat) {
+    if (writerFormat == "jpeg")
+        return QStringLiteral("jpg");
+    if (writerFormat == "tiff")
+        return QStringLiteral("tif");
+    return QString::fromLatin1(writerFormat);
+}
+
+QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality) {
+    QImage picture = image;
+    if ((writerFormat == "jpeg" || writerFormat == "bmp") && picture.hasAlphaChannel()) {
+        QImage flat(picture.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = flat;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, writerFormat);
+    if (writerFormat == "jpeg" || writerFormat == "webp")
+        writer.setQuality(quality);
+    if (writerFormat == "jpeg")
+        writer.setOptimizedWrite(true);
+    if (!writer.write(picture))
+        return {};
+    return bytes;
+}
+
+EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat, int quality,
+                            qint64 maxBytes, qint64 extraBytes) {
+    const qint64 budget = maxBytes - extraBytes;
+    EncodedPicture best;
+    best.bytes = encodePicture(image, writerFormat, quality);
+    best.quality = quality;
+    if (best.bytes.isEmpty() || best.bytes.size() <= budget)
+        return best;
+    // The largest quality below `quality` that fits, between low (fits, or 0) and high (not).
+    int low = 0;
+    int high = quality;
+    QByteArray lowBytes;
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        QByteArray bytes = encodePicture(image, writerFormat, middle);
+        if (!bytes.isEmpty() && bytes.size() <= budget) {
+            low = middle;
+            lowBytes = std::move(bytes);
+        } else {
+            high = middle;
+            if (middle == 1)
+                best = {std::move(bytes), 1, false};
+        }
+    }
+    if (low == 0) {
+        if (best.quality != 1)
+            best = {encodePicture(image, writerFormat, 1), 1, false};
+        best.fits = false;
+        return best;
+    }
+    return {std::move(lowBytes), low, true};
+}
+
+ResizeJobResult runResizeJob(const ResizeJob& job) {
+    ResizeJobResult result;
+    const QString name = QFileInfo(job.picturePath).fileName();
+    const ResizeOptions& options = job.options;
+
+    // Decoded no larger than the largest output needs: JPEG then decodes at a fraction.
+    PictureLoadOptions load;
+    load.atLeastFor = [&](QSize upright) {
+        QSize needed;
+        for (const ResizeTarget& target : job.targets)
+            needed = needed.expandedTo(
+                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge)
+                    .scaled);
+        return needed;
+    };
+    PictureLoadResult picture = loadPictureFile(job.picturePath, load);
+    if (!picture.ok()) {
+        result.error = picture.error;
+        return result;
+    }
+    // The size the geometry is worked out on is the picture's own, before any reduced decode.
+    const QSize fullSize = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
+
+    for (const ResizeTarget& target : job.targets) {
+        if (job.cancelled && job.cancelled->load()) {
+            result.cancelled = true;
+            result.outputs.clear();
+            return result;
+        }
+        const ResizeGeometry geometry =
+            resizeGeometry(fullSize, target.box, job.strip, options.mode, options.enlarge);
+        if (geometry.kept.isEmpty()) {
+            result.error = QStringLiteral("“%1”缩放后高 %2 像素，不够删除底部的 %3 像素。")
+                               .arg(name)
+                               .arg(geometry.scaled.height())
+                               .arg(job.strip);
+            result.outputs.clear();
+            return result;
+        }
+        // A reduced decode is scaled from its own size to the same geometry.
+        QImage output = resizePicture(picture.image, geometry);
+        // The encoder writes the colour profile the pixels carry: the source's, when metadata
+        // is kept; stripped, the pixels are turned to sRGB so they still look the same.
+        const QColorSpace profile = picture.image.colorSpace();
+        if (options.metadata == MetadataMode::Strip) {
+            if (profile.isValid() && profile != QColorSpace(QColorSpace::SRgb))
+                output.convertToColorSpace(QColorSpace::SRgb);
+            output.setColorSpace(QColorSpace());
+        } else {
+            output.setColorSpace(profile);
+        }
+
+        QByteArray bytes;
+        const bool sized =
+            options.maxKb > 0 && (target.writerFormat == "jpeg" || target.writerFormat == "webp");
+        if (sized) {
+            // What the metadata adds is measured once, on a first encode, and kept free.
+            qint64 extra = 0;
+            if (options.metadata != MetadataMode::Strip) {
+                QByteArray probe = encodePicture(output, target.writerFormat, options.quality);
+                const qint64 plain = probe.size();
+                if (copyPictureMetadata(job.picturePath, probe, options.metadata, output.size())
+                        .isEmpty())
+                    extra = probe.size() - plain;
+            }
+            const qint64 cap = qint64(options.maxKb) * 1024;
+            EncodedPicture encoded =
+                encodeWithin(output, target.writerFormat, options.quality, cap, extra);
+            if (!encoded.fits)
+                result.notes << QStringLiteral("“%1”即使用最低质量也有 %2 KB，超过了 %3 KB")
+                                    .arg(name, kilobytes(encoded.bytes.size() + extra))
+                                    .arg(options.maxKb);
+            bytes = std::move(encoded.bytes);
+        } else {
+            bytes = encodePicture(output, target.writerFormat, options.quality);
+        }
+        if (bytes.isEmpty()) {
+            result.error = QStringLiteral("无法把“%1”编码为 %2。")
+                               .arg(name, QString::fromLatin1(target.writerFormat.toUpper()));
+            result.outputs.clear();
+            return result;
+        }
+        const QString metadataError =
+            copyPictureMetadata(job.picturePath, bytes, options.metadata, output.size());
+        if (!metadataError.isEmpty())
+            result.notes << QStringLiteral("“%1”已保存，但没有元数据：%2").arg(name, metadataError);
+        result.outputs.append({target.path, std::move(bytes)});
+    }
+    return result;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "resizer/resize_options.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+// Where a picture of size source lands for an output of box (W x H) with strip rows cut off:
+// it is scaled to `scaled`, of which `kept` is what the output holds. Every mode works in the
+// box W x (H + strip) and then cuts the bottom strip, as the designed stretch does. Fit and fill
+// keep the aspect (to the nearest pixel), fill cuts its overflow centred, and without enlarge
+// neither makes a smaller picture larger. kept is empty when the strip leaves nothing.
+struct ResizeGeometry {
+    QSize scaled;
+    QRect kept;
+};
+ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mode, bool enlarge);
+
+// upright brought to the geometry (smoothly).
+QImage resizePicture(const QImage& upright, const ResizeGeometry& geometry);
+
+// The writer format ("jpeg", "png", "webp", "bmp", "tiff") for a picture read from sourcePath.
+// Same keeps the source's format where the program can write it; GIF becomes PNG (no GIF
+// writer), HEIC and AVIF become JPEG (read only).
+QByteArray outputFormatFor(OutputFormat format, const QString& sourcePath);
+// "jpg", "png", "webp", "bmp", "tif".
+QString extensionFor(const QByteArray& writerFormat);
+
+// image in writerFormat; JPEG and BMP hold no transparency, so what is transparent is laid on
+// white. quality applies to JPEG and WebP; the image's colour space is written as its profile.
+// Empty on failure.
+QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality);
+
+struct EncodedPicture {
+    QByteArray bytes;
+    int quality = 0;
+    bool fits = true; // false: even quality 1 is above the size asked for
+};
+// The highest quality up to `quality` whose file, extraBytes added (the metadata that will
+// join it), is at most maxBytes; quality 1 when none is. Binary search: a few encodes.
+EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat, int quality,
+                            qint64 maxBytes, qint64 extraBytes);
+
+// One output of a picture.
+struct ResizeTarget {
+    QSize box;               // W x H
+    QString path;            // where it goes
+    QByteArray writerFormat; // from outputFormatFor
+};
+
+// One picture's work, fixed on the GUI thread when a run starts, run on any thread.
+struct ResizeJob {
+    QString picturePath;
+    int strip = 0;
+    ResizeOptions options;
+    QList<ResizeTarget> targets;
+    const std::atomic_bool* cancelled = nullptr; // may be null
+};
+
+struct ResizedOutput {
+    QString path;
+    QByteArray bytes;
+};
+
+struct ResizeJobResult {
+    QList<ResizedOutput> outputs; // in target order; none when error is set
+    QString error;                // the picture could not be made: words for the user
+    QStringList notes;            // made, but with something to say (size not met, metadata)
+    bool cancelled = false;
+};
+
+// Decodes the picture once (no larger than its largest output needs) and makes every target.
+ResizeJobResult runResizeJob(const ResizeJob& job);
