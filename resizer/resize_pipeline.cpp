@@ -98,7 +98,8 @@ RenderResult renderPicture(const RenderJob& job) {
         result.error = converted.error;
         return result;
     }
-    const QByteArray jpeg = encodeJpeg(region, kResizeJpegQuality, result.outputPath, &result.error);
+    const QByteArray jpeg =
+        encodeJpeg(region, kResizeJpegQuality, result.outputPath, &result.error);
     if (!result.ok())
         return result;
     if (job.cancelled && job.cancelled->load()) {

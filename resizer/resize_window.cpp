@@ -9,7 +9,11 @@
 #include "app/text.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
+#include "resizer/output_plan.h"
 #include "resizer/picture_collection.h"
+#include "resizer/picture_resizer.h"
+#include "resizer/resize_batch.h"
+#include "resizer/resize_options_dialog.h"
 #include "resizer/resize_pipeline.h"
 
 #include <QFileInfo>
@@ -18,12 +22,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 
 ResizeWindow::ResizeWindow(AppContext context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setUpWindow(this, QStringLiteral("图片处理功能"), 526, 207);
     buildControls();
     setUpKeyboard(this);
+    recall();
 }
 
 ResizeWindow::~ResizeWindow() = default;
@@ -65,6 +71,9 @@ void ResizeWindow::buildControls() {
         button("按钮3", {472, 128, 40, 24}, QStringLiteral("选择"));
     connect(chooseTarget, &QPushButton::clicked, this, &ResizeWindow::ChooseTargetFolder);
     pairWithInput(chooseTarget, targetEdit_);
+    // Right of 批处理, in the row of the two action buttons: no designed control moves.
+    optionsButton_ = button("选项按钮", {440, 48, 72, 32}, QStringLiteral("选项…"));
+    connect(optionsButton_, &QPushButton::clicked, this, &ResizeWindow::openOptions);
     progress_ = placeControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
     progress_->setFormat(QStringLiteral("%v / %m"));
@@ -110,14 +119,55 @@ void ResizeWindow::RunBatchResize() {
         }
     }
 
+    remember();
+    // The options too are taken once, when the run starts.
+    const ResizeOptions options = options_;
+    const bool designed = options == ResizeOptions();
     QStringList& pictures = context_.globals.gPictureFiles;
-    CollectPictures(pictures, source);
+    QList<CollectedPicture> collected;
+    if (designed) {
+        CollectPictures(pictures, source);
+    } else {
+        collected = collectPictureTree(source, target, options.allFormats, options.recursive);
+        pictures.clear();
+        for (const CollectedPicture& picture : collected)
+            pictures.append(picture.path);
+    }
     const int count = int(pictures.size());
     if (count == 0) {
-        context_.desktop.MessageBox(
-            this, QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source),
-            kPlainMessage);
+        QString text =
+            options.allFormats
+                ? QStringLiteral("源文件目录“%1”中没有图片。").arg(source)
+                : QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。").arg(source);
+        if (const qsizetype others =
+                options.allFormats
+                    ? 0
+                    : collectPictureTree(source, target, true, options.recursive).size())
+            text += QStringLiteral("\n其中有 %1 张其他格式的图片：在“选项…”的图片类型中选上"
+                                   "“也处理 PNG、WebP、TIFF、HEIC、AVIF”即可处理。")
+                        .arg(others);
+        context_.desktop.MessageBox(this, text, kPlainMessage);
         return;
+    }
+    OutputPlan plan;
+    if (!designed) {
+        QList<QSize> sizeList{QSize(sizes.width, sizes.height)};
+        for (QSize extra : options.extraSizes) {
+            if (const QString refused =
+                    checkResizeSizes(extra.width(), extra.height(), sizes.strip);
+                !refused.isEmpty()) {
+                context_.desktop.MessageBox(this, refused, kErrorMessage);
+                return;
+            }
+            if (!sizeList.contains(extra))
+                sizeList.append(extra);
+        }
+        // Every name is fixed before the first picture starts.
+        plan = planOutputs(collected, target, sizeList, options);
+        if (!plan.error.isEmpty()) {
+            context_.desktop.MessageBox(this, plan.error, kErrorMessage);
+            return;
+        }
     }
 
     runButton_->setText(QStringLiteral("停止"));
@@ -130,8 +180,10 @@ void ResizeWindow::RunBatchResize() {
     // The run keeps what the boxes said when it started; they cannot change while it runs.
     const BatchSettings settings{sizes, target};
     BatchRunner::Hooks hooks;
-    hooks.prepare = [this, &settings, count](int index) {
-        return prepareBatchItem(index, settings, index == count - 1);
+    const auto notes = std::make_shared<QStringList>();
+    hooks.prepare = [&](int index) {
+        return designed ? prepareBatchItem(index, settings, index == count - 1)
+                        : makeResizeItem(plan.pictures[index], sizes.strip, options, notes);
     };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
     const BatchOutcome outcome = runner_.run(count, hooks);
@@ -150,20 +202,69 @@ void ResizeWindow::RunBatchResize() {
     const QString failures = describeFailures(outcome.failures);
     const QString head = outcome.stopped ? QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
                                          : QStringLiteral("处理完成：%1 张图片已保存到 %2");
-    context_.desktop.MessageBox(this, head.arg(outcome.written.size()).arg(target) + failures,
-                                failures.isEmpty() ? 0 : 16);
+    QString text = head.arg(outcome.written.size()).arg(target);
+    if (outcome.replaced > 0)
+        text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
+    sayDone(text + describeNotes(*notes) + failures, failures.isEmpty() ? 0 : 16, target);
+}
+
+void ResizeWindow::sayDone(const QString& text, int style, const QString& target) {
+    if (context_.desktop.messageBoxWithAction(this, text, style, QStringLiteral("打开文件夹")) &&
+        !context_.desktop.openFile(target))
+        context_.desktop.MessageBox(
+            this, QStringLiteral("无法打开文件夹“%1”：没有能打开它的程序。").arg(target),
+            kErrorMessage);
+}
+
+void ResizeWindow::openOptions() {
+    auto* dialog = new ResizeOptionsDialog(options_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        options_ = dialog->options();
+        remember();
+    });
+    dialog->open();
+}
+
+void ResizeWindow::recall() {
+    if (!context_.remembered)
+        return;
+    QSettings& store = *context_.remembered;
+    store.beginGroup(QStringLiteral("resize"));
+    for (auto [key, box] : {std::pair{"width", widthEdit_},
+                            {"height", heightEdit_},
+                            {"strip", stripEdit_},
+                            {"source", sourceEdit_},
+                            {"target", targetEdit_}})
+        box->setText(store.value(QString::fromLatin1(key), box->text()).toString());
+    store.endGroup();
+    options_ = loadResizeOptions(store);
+}
+
+void ResizeWindow::remember() const {
+    if (!context_.remembered)
+        return;
+    QSettings& store = *context_.remembered;
+    store.beginGroup(QStringLiteral("resize"));
+    for (auto [key, box] : {std::pair{"width", widthEdit_},
+                            {"height", heightEdit_},
+                            {"strip", stripEdit_},
+                            {"source", sourceEdit_},
+                            {"target", targetEdit_}})
+        store.setValue(QString::fromLatin1(key), box->text());
+    store.endGroup();
+    saveResizeOptions(store, options_);
 }
 
 void ResizeWindow::lockBatchInputs(bool locked) {
     // Disabled rather than only read-only: the style then shows at a glance that they are held.
-    for (QWidget* input : std::initializer_list<QWidget*>{widthEdit_, heightEdit_, stripEdit_,
-                                                          sourceEdit_, targetEdit_,
-                                                          chooseSourceButton_, chooseTargetButton_})
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             widthEdit_, heightEdit_, stripEdit_, sourceEdit_, targetEdit_, chooseSourceButton_,
+             chooseTargetButton_, optionsButton_})
         input->setEnabled(!locked);
 }
 
-BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings,
-                                         bool last) {
+BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings, bool last) {
     BatchItem item;
     const QStringList& pictures = context_.globals.gPictureFiles;
     if (index >= pictures.size()) {
@@ -224,7 +325,10 @@ void ResizeWindow::PreviewResize() {
     request.owner = this;
     // The picture to preview is most likely one of the batch's.
     request.initialDir = sourceEdit_->text();
-    request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp)"),
+    request.filters = {options_.allFormats
+                           ? QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp *.png *.webp *.tif "
+                                            "*.tiff *.heic *.heif *.avif)")
+                           : QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp)"),
                        QStringLiteral("所有文件 (*)")};
     const FileDialogResult chosen = context_.desktop.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
@@ -247,6 +351,30 @@ void ResizeWindow::PreviewResize() {
         return;
     }
 
+    if (options_ != ResizeOptions()) {
+        // The first size, with the options the batch would use.
+        ResizeJob job;
+        job.picturePath = copy;
+        job.strip = sizes.strip;
+        job.options = options_;
+        const QByteArray format = outputFormatFor(options_.format, chosenPath);
+        const QString output = scratch + QStringLiteral("/temp_1.") + extensionFor(format);
+        job.targets = {{QSize(sizes.width, sizes.height), output, format}};
+        const ResizeJobResult made = runResizeJob(job);
+        QString problem = made.error;
+        if (problem.isEmpty() && !WriteFile(output, made.outputs.first().bytes))
+            problem = QStringLiteral("无法写入临时文件“%1”。").arg(output);
+        if (!problem.isEmpty()) {
+            context_.desktop.MessageBox(
+                this, QStringLiteral("无法预览“%1”：%2").arg(chosenName, problem), kErrorMessage);
+            return;
+        }
+        if (!context_.desktop.openFile(output))
+            context_.desktop.MessageBox(
+                this, QStringLiteral("无法打开预览图片“%1”：没有能打开它的程序。").arg(output),
+                kErrorMessage);
+        return;
+    }
     const RenderResult result =
         RenderResizedPicture(sizes.width, sizes.height, sizes.strip, copy,
                              scratch + QStringLiteral("/temp"), context_.scratch);
@@ -265,6 +393,7 @@ void ResizeWindow::PreviewResize() {
 }
 
 void ResizeWindow::done(int result) {
+    remember();
     if (runner_.running()) {
         closed_ = true;
         runner_.Stop();

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "batch/batch_runner.h"
+#include "resizer/resize_options.h"
 #include "resizer/resize_pipeline.h"
 
 #include <QDialog>
@@ -29,6 +30,9 @@ public Q_SLOTS:
     // runs (the button then reads "停止"), stops it.
     void RunBatchResize();
     void PreviewResize();
+    // 选项…: the batch's options beyond the sizes, confirmed in their dialog.
+    void openOptions();
+    const ResizeOptions& options() const { return options_; }
     // Closing the window while a batch runs stops it: no other picture starts, the pictures
     // under way are left whole or not at all, and nothing more is said.
     void done(int result) override;
@@ -50,18 +54,25 @@ private:
     BatchItem prepareBatchItem(int index, const BatchSettings& settings, bool last);
     // While a batch runs, the boxes and buttons that feed it cannot be changed.
     void lockBatchInputs(bool locked);
+    // The closing message of a run, offering to open the target folder.
+    void sayDone(const QString& text, int style, const QString& target);
+    // The boxes and options from, and to, the remembered store (when there is one).
+    void recall();
+    void remember() const;
 
     AppContext context_;
-    QLineEdit* widthEdit_ = nullptr;   // 编辑框1
-    QLineEdit* heightEdit_ = nullptr;  // 编辑框2
-    QLineEdit* stripEdit_ = nullptr;   // 编辑框5
-    QLineEdit* sourceEdit_ = nullptr;  // 编辑框3
-    QLineEdit* targetEdit_ = nullptr;  // 编辑框4
-    DrawingCanvas* canvas_ = nullptr;  // 画板1
-    QProgressBar* progress_ = nullptr; // 进度条1
-    QPushButton* runButton_ = nullptr; // 按钮1
+    QLineEdit* widthEdit_ = nullptr;            // 编辑框1
+    QLineEdit* heightEdit_ = nullptr;           // 编辑框2
+    QLineEdit* stripEdit_ = nullptr;            // 编辑框5
+    QLineEdit* sourceEdit_ = nullptr;           // 编辑框3
+    QLineEdit* targetEdit_ = nullptr;           // 编辑框4
+    DrawingCanvas* canvas_ = nullptr;           // 画板1
+    QProgressBar* progress_ = nullptr;          // 进度条1
+    QPushButton* runButton_ = nullptr;          // 按钮1
     QPushButton* chooseSourceButton_ = nullptr; // 按钮2
     QPushButton* chooseTargetButton_ = nullptr; // 按钮3
+    QPushButton* optionsButton_ = nullptr;      // 选项…
+    ResizeOptions options_;
     BatchRunner runner_;
     bool closed_ = false; // the window was closed while a batch ran
 };

@@ -106,8 +106,10 @@ TEST_F(ResizeWindowTest, BatchNumbersOutputsByPositionAndSaysDone) {
         EXPECT_EQ(progress->maximum(), 10);
         EXPECT_EQ(progress->value(), 10);
         ASSERT_EQ(desktop_.messages.size(), run);
+        // The second run replaced the first run's files, and says how many.
+        const QString replaced = run == 2 ? QStringLiteral("\n替换了 10 个已有文件") : QString();
         EXPECT_EQ(desktop_.messages.last().text,
-                  QStringLiteral("处理完成：10 张图片已保存到 ") + target_.path());
+                  QStringLiteral("处理完成：10 张图片已保存到 ") + target_.path() + replaced);
         EXPECT_EQ(desktop_.messages.last().style, 0);
     }
     // The hidden canvas keeps the last rendering's size: W x (H - S).

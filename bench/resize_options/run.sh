@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The resizer's options from the shell, as whole processes over the corpus: fit to 670 x 990 as
+# WebP at quality 80 against one `vipsthumbnail` process doing the same (with peak memory), and
+# a JPEG run with --max-kb 150 against the same run at its fixed starting quality; medians of
+# interleaved rounds compared.
+# Usage: run.sh BUILD_DIR ROUNDS, with BENCH_CORPUS set (bench/run.sh does).
+# Prints one line per figure: name|measured|ratio|target|notes
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+build=$1
+rounds=${2:-5}
+corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
+program=$build/zorvelta
+if [ ! -x "$program" ]; then
+    echo "resize_options: $program is not built" >&2
+    exit 1
+fi
+command -v vipsthumbnail >/dev/null || {
+    echo "resize_options: vipsthumbnail is missing (Debian libvips-tools)" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ZORVELTA_SCRATCH_DIR=$work/scratch
+
+mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
+
+# Each run prints "milliseconds peak-kB"; the outputs stay in $work/NAME.
+timed() {
+    local name=$1
+    shift
+    rm -rf "${work:?}/$name" && mkdir "$work/$name"
+    local start end
+    start=$(now)
+    if ! /usr/bin/time -f %M -o "$work/$name.kb" "$@" >/dev/null 2>"$work/$name.err"; then
+        # zorvelta's exit 1 only lists pictures it could not read; anything else is a failure.
+        grep -q "处理完成" "$work/$name.err" || { cat "$work/$name.err" >&2; exit 1; }
+    fi
+    end=$(now)
+    echo "$(((end - start) / 1000000)) $(tail -1 "$work/$name.kb")"
+}
+run_fit() {
+    timed fit env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/fit" \
+        --mode fit --strip 0 --format webp --quality 80 --names keep
+}
+run_vips() {
+    timed vips vipsthumbnail -s 670x990 -o "$work/vips/%s.webp[Q=80]" "${pictures[@]}"
+}
+run_plain() {
+    timed plain env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/plain" --quality 90
+}
+run_sized() {
+    timed sized env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/sized" --quality 90 --max-kb 150
+}
+
+run_fit >/dev/null
+run_vips >/dev/null
+run_plain >/dev/null
+run_sized >/dev/null
+fit=() vips=() plain=() sized=() fit_kb=0
+for ((i = 0; i < rounds; i++)); do
+    read -r ms kb < <(run_fit)
+    fit+=("$ms")
+    ((kb > fit_kb)) && fit_kb=$kb
+    read -r ms kb < <(run_vips)
+    vips+=("$ms")
+    read -r ms kb < <(run_plain)
+    plain+=("$ms")
+    read -r ms kb < <(run_sized)
+    sized+=("$ms")
+done
+fit_ms=$(printf '%s\n' "${fit[@]}" | median)
+vips_ms=$(printf '%s\n' "${vips[@]}" | median)
+plain_ms=$(printf '%s\n' "${plain[@]}" | median)
+sized_ms=$(printf '%s\n' "${sized[@]}" | median)
+made=$(find "$work/fit" -name '*.webp' | wc -l)
+by_vips=$(find "$work/vips" -name '*.webp' | wc -l)
+largest=$(find "$work/sized" -name '*.jpg' -printf '%s\n' | sort -n | tail -1)
+over=$(find "$work/sized" -name '*.jpg' -size +150k | wc -l)
+echo "opt_fit_webp|fit WebP q80 ${fit_ms} ms vs one vipsthumbnail ${vips_ms} ms, ${made} and ${by_vips} of ${#pictures[@]} pictures (median of ${rounds})|$(awk -v a="$fit_ms" -v b="$vips_ms" 'BEGIN {printf "%.2f", a / b}')|0.60|whole processes, no display"
+echo "opt_fit_memory|peak resident of the fit WebP run, highest of ${rounds}|$((fit_kb / 1024)) MB|< 300 MB|whole process"
+echo "opt_max_kb|--max-kb 150 ${sized_ms} ms vs plain quality 90 ${plain_ms} ms (median of ${rounds})|$(awk -v a="$sized_ms" -v b="$plain_ms" 'BEGIN {printf "%.2f", a / b}')|2.50|largest file ${largest} bytes, ${over} above 150 KB"

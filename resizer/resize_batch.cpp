@@ -1,0 +1,56 @@
+#include "resizer/resize_batch.h"
+
+#include "batch/output_files.h"
+#include "resizer/picture_resizer.h"
+
+#include <QFileInfo>
+
+BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeOptions& options,
+                         const std::shared_ptr<QStringList>& notes) {
+    BatchItem item;
+    item.name = QFileInfo(picture.path).fileName();
+    ResizeJob job;
+    job.picturePath = picture.path;
+    job.strip = strip;
+    job.options = options;
+    job.targets = picture.targets;
+    const bool replace = options.existing == ExistingFiles::Replace;
+    item.work = [job, replace, notes](const std::atomic_bool& cancelled) {
+        ResizeJob mine = job;
+        mine.cancelled = &cancelled;
+        const ResizeJobResult made = runResizeJob(mine);
+        BatchItemResult result;
+        result.error = made.error;
+        result.cancelled = made.cancelled || (made.error.isEmpty() && cancelled.load());
+        if (!result.ok())
+            return result;
+        for (const ResizedOutput& output : made.outputs) {
+            QString error;
+            const PendingFile pending = writePending(output.path, output.bytes, replace, &error);
+            if (pending.temporary.isEmpty()) {
+                // All of a picture's outputs or none.
+                for (const PendingFile& written : result.files)
+                    discardPending(written);
+                result.files.clear();
+                result.error = error;
+                return result;
+            }
+            result.files.append(pending);
+        }
+        if (!made.notes.isEmpty()) {
+            const QStringList said = made.notes;
+            result.shown = [notes, said] { notes->append(said); };
+        }
+        return result;
+    };
+    return item;
+}
+
+QString describeNotes(const QStringList& notes) {
+    if (notes.isEmpty())
+        return {};
+    QString text = QStringLiteral("\n\n") + notes.mid(0, 5).join(QLatin1Char('\n'));
+    if (notes.size() > 5)
+        text += QStringLiteral("\n……另有 %1 条").arg(notes.size() - 5);
+    return text;
+}

@@ -1,0 +1,148 @@
+// zorvelta resize from a shell: its options, exit codes and messages, as a process on real files.
+#include "app/picture_loader.h"
+#include "test_pictures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ResizeCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        source_ = folder("source");
+        target_ = folder("target");
+    }
+    QString folder(const QString& name) const {
+        EXPECT_TRUE(QDir().mkpath(dir_.filePath(name)));
+        return dir_.filePath(name);
+    }
+    // The program as a shell on a machine without a desktop runs it.
+    Finished resize(const QStringList& options) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert("ZORVELTA_SCRATCH_DIR", dir_.filePath("scratch"));
+        process.setProcessEnvironment(environment);
+        process.start(ZORVELTA_PROGRAM, QStringList{"resize", source_, target_} + options);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+    QSize sizeOf(const QString& relative) const {
+        return loadPictureBytes(ReadFileBytes(target_ + "/" + relative), relative).image.size();
+    }
+    static QByteArray ReadFileBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    QString source_;
+    QString target_;
+};
+
+} // namespace
+
+TEST_F(ResizeCommandTest, BadOptionsSayWhatTheyTakeAndExitTwo) {
+    savePicture(bands(40, 40, {kRed}), source_ + "/a.jpg");
+    const struct {
+        QStringList options;
+        const char* says;
+    } cases[] = {
+        {{"--width", "abc"}, "--width：宽度须为正整数，而不是“abc”"},
+        {{"--height", "1.5"}, "高度须为正整数"},
+        {{"--mode", "round"}, "--mode 须为 stretch、fit 或 fill，而不是“round”"},
+        {{"--format", "gif"}, "--format 须为 jpeg、png、webp 或 same"},
+        {{"--size", "10by20"}, "--size 须写成 宽x高"},
+        {{"--quality", "0"}, "--quality"},
+        {{"--metadata", "all"}, "--metadata 须为 strip、keep 或 strip-gps"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = resize(c.options);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(QDir(target_).isEmpty());
+    }
+}
+
+TEST_F(ResizeCommandTest, NothingThereIsNoErrorButPicturesNoneCouldTakeAre) {
+    // An empty folder: nothing to do, and said.
+    Finished run = resize({});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("没有 JPEG、GIF 或 BMP 图片")) << run.err.toStdString();
+
+    // Pictures the designed run leaves out: said, with how to take them.
+    savePicture(bands(40, 40, {kRed}), source_ + "/a.png");
+    run = resize({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("有 1 张其他格式的图片：加 --all-formats"))
+        << run.err.toStdString();
+
+    // Pictures none of which could be read.
+    saveBytes("not a picture", source_ + "/broken.jpg");
+    saveBytes("", source_ + "/empty.gif");
+    run = resize({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("2 张图片一张也没能处理")) << run.err.toStdString();
+    EXPECT_TRUE(QDir(target_).isEmpty());
+}
+
+TEST_F(ResizeCommandTest, ASecondRunSaysHowManyEarlierFilesItReplaced) {
+    savePicture(bands(40, 40, {kRed}), source_ + "/a.jpg");
+    savePicture(bands(40, 40, {kBlue}), source_ + "/b.bmp");
+    const Finished first = resize({"--width", "20", "--height", "10"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(first.err.contains("替换了")) << first.err.toStdString();
+    const Finished second = resize({"--width", "20", "--height", "10"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.err.contains("替换了 2 个已有文件")) << second.err.toStdString();
+    EXPECT_EQ(QDir(target_).entryList(QDir::Files, QDir::Name),
+              (QStringList{"1_1.jpg", "2_1.jpg"}));
+}
+
+TEST_F(ResizeCommandTest, OptionsMirrorTheTreeAtSeveralSizesKeepingEarlierFiles) {
+    savePicture(bands(200, 100, {kRed, kBlue}), source_ + "/wide.jpg");
+    QDir().mkpath(source_ + "/sub");
+    savePicture(bands(100, 200, {kRed, kBlue}), source_ + "/sub/tall.png");
+    const QStringList options{"--mode",     "fit",   "--strip",     "0",
+                              "--format",   "png",   "--names",     "keep",
+                              "--existing", "keep",  "--size",      "40x40",
+                              "--size",     "20x20", "--recursive", "--all-formats"};
+    const Finished first = resize(options);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const struct {
+        const char* file;
+        QSize size;
+    } expected[] = {
+        {"40x40/wide.png", {40, 20}},
+        {"20x20/wide.png", {20, 10}},
+        {"40x40/sub/tall.png", {20, 40}},
+        {"20x20/sub/tall.png", {10, 20}},
+    };
+    QStringList listed;
+    for (const auto& e : expected) {
+        EXPECT_EQ(sizeOf(e.file), e.size) << e.file;
+        listed << target_ + "/" + e.file;
+    }
+    EXPECT_EQ(first.out.split('\n', Qt::SkipEmptyParts), listed);
+
+    // Again: the earlier files stay, the new ones are numbered beside them.
+    const Finished second = resize(options);
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("替换了"));
+    EXPECT_EQ(sizeOf("40x40/wide (2).png"), QSize(40, 20));
+    EXPECT_EQ(sizeOf("20x20/sub/tall (2).png"), QSize(10, 20));
+}

@@ -1,0 +1,174 @@
+// The resizer's options and remembered values as a person meets them: on the shown window,
+// with clicks and typing.
+#include "app/picture_loader.h"
+#include "resize_window_fixture.h"
+#include "resizer/resize_options_dialog.h"
+#include "test_pictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+void clickOn(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Selects what a box holds and types text over it, as a person does.
+void typeInto(QWidget* box, const QString& text) {
+    clickOn(box);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class ResizeOptionsWindowTest : public ResizeWindowTest {
+protected:
+    // Clicks 选项… on the shown window and gives the dialog it opened.
+    ResizeOptionsDialog* openOptions(ResizeWindow& window) {
+        auto* button = window.findChild<QPushButton*>("选项按钮");
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        // It sits where the person sees it: on top, clickable, beside 批处理.
+        EXPECT_EQ(window.childAt(button->geometry().center()), button);
+        EXPECT_EQ(button->text(), "选项…");
+        clickOn(button);
+        auto* dialog = window.findChild<ResizeOptionsDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
+        return dialog;
+    }
+    void confirm(ResizeOptionsDialog* dialog) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "确定")
+                clickOn(b);
+    }
+};
+
+TEST_F(ResizeOptionsWindowTest, OptionsChosenOnScreenShapeTheBatchAndTheFolderOpens) {
+    savePicture(bands(200, 100, {kRed, kBlue}), sourcePath("wide.jpg"));
+    savePicture(bands(60, 120, {kRed, kBlue}), sourcePath("tall.png"));
+    ResizeWindow window(context_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    ResizeOptionsDialog* dialog = openOptions(window);
+    ASSERT_NE(dialog, nullptr);
+    // 缩放方式: one down from 拉伸 is 等比适应; 输出格式: two down from JPEG is WebP.
+    auto* mode = dialog->findChild<QComboBox*>("mode");
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    auto* format = dialog->findChild<QComboBox*>("format");
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Down);
+    QTest::keyClick(format, Qt::Key_Down);
+    auto* names = dialog->findChild<QComboBox*>("names");
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Down);
+    clickOn(dialog->findChild<QCheckBox*>("allFormats"));
+    typeInto(dialog->findChild<QLineEdit*>("sizes"), "20x20");
+    EXPECT_EQ(mode->currentText(), "等比适应");
+    EXPECT_EQ(format->currentText(), "WebP");
+    const QPointer<ResizeOptionsDialog> shown = dialog;
+    confirm(dialog);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(window.options().mode, ResizeMode::Fit);
+    EXPECT_EQ(window.options().extraSizes, QList<QSize>{QSize(20, 20)});
+
+    typeInto(find<QLineEdit>(window, "编辑框1"), "40");
+    typeInto(find<QLineEdit>(window, "编辑框2"), "40");
+    typeInto(find<QLineEdit>(window, "编辑框5"), "0");
+    setText(window, "编辑框3", source_.path());
+    setText(window, "编辑框4", target_.path());
+    desktop_.chooseAction();
+    clickOn(find<QPushButton>(window, "按钮1"));
+
+    const struct {
+        const char* file;
+        QSize size;
+    } expected[] = {
+        {"40x40/wide.webp", {40, 20}},
+        {"20x20/wide.webp", {20, 10}},
+        {"40x40/tall.webp", {20, 40}},
+        {"20x20/tall.webp", {10, 20}},
+    };
+    for (const auto& e : expected) {
+        const PictureLoadResult out = loadPictureFile(Target(e.file));
+        ASSERT_TRUE(out.ok()) << e.file << out.error.toStdString();
+        EXPECT_EQ(out.format, "webp");
+        EXPECT_EQ(out.image.size(), e.size) << e.file;
+    }
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_EQ(desktop_.messages[0].text, "处理完成：4 张图片已保存到 " + target_.path());
+    EXPECT_EQ(desktop_.actions, QStringList{"打开文件夹"});
+    EXPECT_EQ(desktop_.openedFiles, QStringList{target_.path()});
+}
+
+TEST_F(ResizeOptionsWindowTest, RememberedBetweenOpeningsUntilRestoredToTheDesign) {
+    QTemporaryDir config;
+    QSettings store(config.filePath("zorvelta.conf"), QSettings::IniFormat);
+    context_.remembered = &store;
+    {
+        ResizeWindow window(context_);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        typeInto(find<QLineEdit>(window, "编辑框1"), "800");
+        setText(window, "编辑框4", target_.path());
+        ResizeOptionsDialog* dialog = openOptions(window);
+        ASSERT_NE(dialog, nullptr);
+        clickOn(dialog->findChild<QCheckBox*>("recursive"));
+        auto* metadata = dialog->findChild<QComboBox*>("metadata");
+        metadata->setFocus();
+        QTest::keyClick(metadata, Qt::Key_End); // 去除位置信息
+        confirm(dialog);
+        window.close();
+    }
+    store.sync();
+    {
+        ResizeWindow window(context_);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(find<QLineEdit>(window, "编辑框1")->text(), "800");
+        EXPECT_EQ(find<QLineEdit>(window, "编辑框2")->text(), "990");
+        EXPECT_EQ(find<QLineEdit>(window, "编辑框4")->text(), target_.path());
+        ResizeOptionsDialog* dialog = openOptions(window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->findChild<QCheckBox*>("recursive")->isChecked());
+        EXPECT_EQ(dialog->findChild<QComboBox*>("metadata")->currentText(), "去除位置信息");
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "恢复默认")
+                clickOn(b);
+        EXPECT_FALSE(dialog->findChild<QCheckBox*>("recursive")->isChecked());
+        EXPECT_EQ(dialog->findChild<QComboBox*>("metadata")->currentText(), "全部去除");
+        EXPECT_EQ(dialog->findChild<QComboBox*>("mode")->currentText(), "拉伸");
+        confirm(dialog);
+        EXPECT_EQ(window.options(), ResizeOptions());
+        window.close();
+    }
+    ResizeWindow again(context_);
+    EXPECT_EQ(again.options(), ResizeOptions());
+}
+
+TEST_F(ResizeOptionsWindowTest, SizesThatCannotBeReadAreSaidInTheDialog) {
+    ResizeWindow window(context_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ResizeOptionsDialog* dialog = openOptions(window);
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog->findChild<QLineEdit*>("sizes"), "300x200, big");
+    confirm(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* problem = dialog->findChild<QLabel*>("problem");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains("“big”不是尺寸")) << problem->text().toStdString();
+    EXPECT_EQ(window.options(), ResizeOptions());
+}
