@@ -34,16 +34,27 @@ int placeOnAxis(int start, int length, int backgroundLength, int pictureLength, 
 
 } // namespace
 
+// How much larger the picture's shorter side is than the background's.
+double ratioTo(const WatermarkStamp& stamp, QSize picture) {
+    const int backgroundSide = std::min(stamp.background.width(), stamp.background.height());
+    return backgroundSide > 0 ? double(std::min(picture.width(), picture.height())) / backgroundSide
+                              : 1.0;
+}
+
 QRect placeStamp(const WatermarkStamp& stamp, QSize picture) {
-    const QSize background = stamp.background;
-    if (picture == background)
+    if (picture == stamp.background && stamp.anchor == Anchor::None)
         return stamp.placed;
-    const int backgroundSide = std::min(background.width(), background.height());
-    const double ratio = backgroundSide > 0
-                             ? double(std::min(picture.width(), picture.height())) / backgroundSide
-                             : 1.0;
-    const QSize size(std::max(1, scaled(stamp.placed.width(), ratio)),
-                     std::max(1, scaled(stamp.placed.height(), ratio)));
+    const double ratio = ratioTo(stamp, picture);
+    return placeStamp(stamp, picture,
+                      QSize(std::max(1, scaled(stamp.placed.width(), ratio)),
+                            std::max(1, scaled(stamp.placed.height(), ratio))));
+}
+
+QRect placeStamp(const WatermarkStamp& stamp, QSize picture, QSize size) {
+    const QSize background = stamp.background;
+    const double ratio = ratioTo(stamp, picture);
+    if (stamp.anchor != Anchor::None)
+        return {placeAtAnchor(picture, size, stamp.anchor, scaled(stamp.margin, ratio)), size};
     const int x = placeOnAxis(stamp.placed.x(), stamp.placed.width(), background.width(),
                               picture.width(), size.width(), ratio);
     const int y = placeOnAxis(stamp.placed.y(), stamp.placed.height(), background.height(),
@@ -51,22 +62,38 @@ QRect placeStamp(const WatermarkStamp& stamp, QSize picture) {
     return {QPoint(x, y), size};
 }
 
-QImage stampPicture(QImage picture, const WatermarkStamp& stamp) {
+QImage stampPicture(QImage picture, const WatermarkStamp& stamp, const PlaceholderValues& values) {
     // The formats the canvas holds its pictures in.
     const QImage::Format format =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (picture.format() != format)
         picture.convertTo(format);
-    if (stamp.mark.isNull() || stamp.transparency >= 100 || picture.isNull())
+    if ((stamp.mark.isNull() && !stamp.text) || stamp.transparency >= 100 || picture.isNull())
         return picture;
-    const QRect place = placeStamp(stamp, picture.size());
-    const QImage mark =
-        place.size() == stamp.mark.size()
-            ? stamp.mark
-            : stamp.mark.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage mark;
+    QRect place;
+    if (stamp.text) {
+        mark = renderTextMark(*stamp.text, expandPlaceholders(stamp.text->text, values),
+                              std::min(picture.width(), picture.height()));
+        if (mark.isNull())
+            return picture;
+        place = placeStamp(stamp, picture.size(), mark.size());
+    } else {
+        place = placeStamp(stamp, picture.size());
+        mark =
+            place.size() == stamp.mark.size()
+                ? stamp.mark
+                : stamp.mark.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QPainter painter(&picture);
     painter.setOpacity((100 - stamp.transparency) / 100.0);
-    painter.drawImage(place.topLeft(), mark);
+    if (stamp.tiled) {
+        TileGrid grid = stamp.tiles;
+        grid.spacing = scaled(grid.spacing, ratioTo(stamp, picture.size()));
+        drawTiles(painter, picture.size(), mark, grid);
+    } else {
+        painter.drawImage(place.topLeft(), mark);
+    }
     return picture;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "batch/batch_runner.h"
+#include "watermark/mark_layout.h"
+#include "watermark/text_mark.h"
 
 #include <QByteArray>
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The watermark as the user placed it on the background at full scale: what every picture of
 // a batch gets.
@@ -18,6 +21,18 @@ struct WatermarkStamp {
     int transparency = 50; // 0 opaque to 100 invisible, as 滑块条1
     QSize background;      // the background's own size
     QRect placed;          // the watermark on the background at full scale
+
+    // Beside the watermark dragged into place. Lengths are pixels of the background and go
+    // with the picture's shorter side like the watermark's size.
+    // A text, drawn anew for each picture (its placeholders expanded for it) at its share of
+    // the picture's shorter side; mark is then the text as drawn for the background.
+    std::optional<TextMarkStyle> text;
+    // Snapped to a place margin pixels in from the edges, instead of the corner rule.
+    Anchor anchor = Anchor::None;
+    int margin = 0;
+    // Repeated over the whole picture.
+    bool tiled = false;
+    TileGrid tiles;
 };
 
 // Where the watermark goes on a picture of that size. Its size follows the ratio of the
@@ -26,11 +41,16 @@ struct WatermarkStamp {
 // centre lies exactly in the middle it stays in the middle. The background's own size gives
 // the placed rectangle itself.
 QRect placeStamp(const WatermarkStamp& stamp, QSize picture);
+// The same for a mark of markSize (a text drawn for the picture): the corner's distance scaled,
+// or the place it was snapped to.
+QRect placeStamp(const WatermarkStamp& stamp, QSize picture, QSize markSize);
 
 // The picture with the watermark drawn over it at the place PlaceStamp gives, drawn as the
 // composer's canvas draws it, so a picture of the background's size comes out with exactly
 // the pixels of the composer's own export. A picture with an alpha channel keeps it.
-QImage stampPicture(QImage picture, const WatermarkStamp& stamp);
+// A text's placeholders take the values given.
+QImage stampPicture(QImage picture, const WatermarkStamp& stamp,
+                    const PlaceholderValues& values = {});
 
 // The name a stamped picture is written under in folder: the source's own name, its extension
 // changed to the written format's where the name says another format (a GIF written as PNG is

@@ -446,6 +446,16 @@ WatermarkStamp WatermarkWindow::captureStamp() {
     stamp.placed = QRect(
         canvas_->GetObjectLeft(g.gWatermarkObject), canvas_->GetObjectTop(g.gWatermarkObject),
         canvas_->GetObjectWidth(g.gWatermarkObject), canvas_->GetObjectHeight(g.gWatermarkObject));
+    stamp.text = textMark_;
+    stamp.anchor = anchor_;
+    stamp.margin = margin_->value();
+    if (tiled()) {
+        // The canvas shows the tiles as one layer; each picture gets them drawn for its size.
+        stamp.mark = markPicture_;
+        stamp.placed = QRect(QPoint(0, 0), markPicture_.size());
+        stamp.tiled = true;
+        stamp.tiles = tileGrid();
+    }
     setScalePosition(s);
     ApplyScale();
     return stamp;
