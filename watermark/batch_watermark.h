@@ -26,13 +26,24 @@ struct WatermarkStamp {
     // with the picture's shorter side like the watermark's size.
     // A text, drawn anew for each picture (its placeholders expanded for it) at its share of
     // the picture's shorter side; mark is then the text as drawn for the background.
-    std::optional<TextMarkStyle> text;
+    std::optional<TextMarkStyle> text{};
     // Snapped to a place margin pixels in from the edges, instead of the corner rule.
     Anchor anchor = Anchor::None;
     int margin = 0;
     // Repeated over the whole picture.
     bool tiled = false;
-    TileGrid tiles;
+    TileGrid tiles{};
+};
+
+// How a batch writes each picture.
+struct StampOutput {
+    // Empty: each picture in its own format (JPEG, PNG, BMP and WebP as they are, GIF and the
+    // rest as PNG); otherwise "jpeg", "png" or "webp" for every picture.
+    QByteArray format;
+    int quality = 90; // JPEG and WebP
+    // The source's EXIF and colour profile copied (the orientation reset, as the pixels are
+    // upright), or nothing.
+    bool keepMetadata = false;
 };
 
 // Where the watermark goes on a picture of that size. Its size follows the ratio of the

@@ -602,9 +602,28 @@ void WatermarkWindow::buildExtraControls() {
     connect(saveFormat_, &QComboBox::currentIndexChanged, this, &WatermarkWindow::remember);
     connect(saveQuality_, &QSpinBox::valueChanged, this, &WatermarkWindow::remember);
 
+    label("标签批量输出", {8, 614, 54, 20}, "批量输出");
+    batchFormat_ = placeControl<QComboBox>(this, "批量输出", {62, 614, 96, 20});
+    batchFormat_->addItems({QStringLiteral("原格式"), QStringLiteral("JPEG"), QStringLiteral("PNG"),
+                            QStringLiteral("WebP")});
+    label("标签元数据", {168, 614, 44, 20}, "元数据");
+    batchMetadata_ = placeControl<QComboBox>(this, "元数据", {212, 614, 110, 20});
+    batchMetadata_->addItems({QStringLiteral("去除"), QStringLiteral("保留（方向归正）")});
+    connect(batchFormat_, &QComboBox::currentIndexChanged, this, &WatermarkWindow::remember);
+    connect(batchMetadata_, &QComboBox::currentIndexChanged, this, &WatermarkWindow::remember);
+
     connect(
         placeControl<QPushButton>(this, "恢复默认", {520, 614, 90, 20}, QStringLiteral("恢复默认")),
         &QPushButton::clicked, this, &WatermarkWindow::restoreDefaults);
+}
+
+StampOutput WatermarkWindow::batchOutput() const {
+    static const char* const formats[] = {"", "jpeg", "png", "webp"};
+    StampOutput output;
+    output.format = formats[std::clamp(batchFormat_->currentIndex(), 0, 3)];
+    output.quality = saveQuality_->value();
+    output.keepMetadata = batchMetadata_->currentIndex() == 1;
+    return output;
 }
 
 bool WatermarkWindow::tiled() const {
@@ -701,7 +720,9 @@ void WatermarkWindow::restoreDefaults() {
                                            QSignalBlocker(tileSpacing_),
                                            QSignalBlocker(tileAngle_),
                                            QSignalBlocker(saveFormat_),
-                                           QSignalBlocker(saveQuality_)};
+                                           QSignalBlocker(saveQuality_),
+                                           QSignalBlocker(batchFormat_),
+                                           QSignalBlocker(batchMetadata_)};
         transparencySlider_->setValue(50);
         margin_->setValue(kDefaultMargin);
         tile_->setChecked(false);
@@ -709,6 +730,8 @@ void WatermarkWindow::restoreDefaults() {
         tileAngle_->setValue(kDefaultTileAngle);
         saveFormat_->setCurrentIndex(kDesignedDialog);
         saveQuality_->setValue(kJpegQuality);
+        batchFormat_->setCurrentIndex(0);
+        batchMetadata_->setCurrentIndex(0);
     }
     if (QSettings* store = context_.remembered)
         store->remove(QString::fromLatin1(kRememberedGroup));
@@ -735,6 +758,8 @@ void WatermarkWindow::remember() {
     store->setValue(QStringLiteral("tileAngle"), tileAngle_->value());
     store->setValue(QStringLiteral("saveFormat"), saveFormat_->currentIndex());
     store->setValue(QStringLiteral("quality"), saveQuality_->value());
+    store->setValue(QStringLiteral("batchFormat"), batchFormat_->currentIndex());
+    store->setValue(QStringLiteral("metadata"), batchMetadata_->currentIndex());
     store->endGroup();
 }
 
@@ -754,6 +779,8 @@ void WatermarkWindow::recall() {
     tile_->setChecked(store->value(QStringLiteral("tile"), false).toBool());
     saveFormat_->setCurrentIndex(std::clamp(number("saveFormat", kDesignedDialog), 0, 4));
     saveQuality_->setValue(number("quality", kJpegQuality));
+    batchFormat_->setCurrentIndex(std::clamp(number("batchFormat", 0), 0, 3));
+    batchMetadata_->setCurrentIndex(std::clamp(number("metadata", 0), 0, 1));
     anchor_ = anchorFromWord(store->value(QStringLiteral("anchor")).toString());
     const QString text = store->value(QStringLiteral("text")).toString();
     const QString markPicture = store->value(QStringLiteral("markPicture")).toString();

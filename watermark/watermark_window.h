@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "batch/batch_runner.h"
+#include "watermark/batch_watermark.h"
 #include "watermark/common_file_dialog.h"
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"
@@ -18,7 +19,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-struct WatermarkStamp;
 class QScrollBar;
 class QSlider;
 class QSpinBox;
@@ -100,6 +100,8 @@ private:
     void placeOnBackground();
     bool tiled() const;
     TileGrid tileGrid() const;
+    // The output options of a batch, as the controls give them.
+    StampOutput batchOutput() const;
     void recall();
     void remember();
     void setScalePosition(int position);
@@ -125,6 +127,8 @@ private:
     QSpinBox* tileAngle_ = nullptr;
     QComboBox* saveFormat_ = nullptr;
     QSpinBox* saveQuality_ = nullptr;
+    QComboBox* batchFormat_ = nullptr;   // 批量输出
+    QComboBox* batchMetadata_ = nullptr; // 元数据
     AnimationCanvas* canvas_ = nullptr;
     AnimationObjectTemplate* template_ = nullptr;
     QFrame* viewport_ = nullptr;
