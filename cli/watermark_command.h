@@ -8,16 +8,16 @@
 #include <QSize>
 #include <QStringList>
 
-// zorvelta watermark --mark FILE [--opacity 50] [--corner se|sw|ne|nw|center]
-// [--margin PIXELS] [--size PERCENT] --out DIR PICTURE...: the batch watermark without its
-// window, the watermark placed by a corner instead of by hand.
+// zorvelta watermark (--mark FILE | --text TEXT) --out DIR [options] PICTURE...: the batch
+// watermark without its window, the mark placed at one of nine places instead of by hand, or
+// tiled; the options are in help().
 class WatermarkCommand {
 public:
     static QString help();
 
     // Where a mark of markSize goes on a picture: its longer side sizePercent per cent of the
-    // picture's shorter side (at least one pixel), margin pixels in from the corner's two
-    // edges ("center": in the middle).
+    // picture's shorter side (at least one pixel), margin pixels in from the edges the corner
+    // names (se sw ne nw n s e w; "c" and "center": in the middle).
     static QRect placeByCorner(QSize picture, QSize markSize, const QString& corner, int margin,
                                int sizePercent);
 

@@ -106,6 +106,7 @@ QString stampTargetPath(const QString& folder, const QString& sourcePath,
         {"jpeg", {"jpg", "jpeg", "jpe", "jfif"}},
         {"png", {"png"}},
         {"bmp", {"bmp", "dib"}},
+        {"webp", {"webp"}},
     };
     const QString name = QFileInfo(sourcePath).fileName();
     const QString path = QDir(folder).absolutePath() + QLatin1Char('/') + name;
@@ -123,8 +124,9 @@ QString stampTargetPath(const QString& folder, const QString& sourcePath,
     return path;
 }
 
-BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
-                                     const QString& folder, const std::atomic_bool& cancelled) {
+BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOutput& output,
+                                     const QString& sourcePath, int number, const QString& folder,
+                                     const std::atomic_bool& cancelled) {
     BatchItemResult result;
     if (cancelled.load()) {
         result.cancelled = true;
@@ -138,26 +140,29 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString&
         result.error = loaded.error;
         return result;
     }
-    const QImage stamped = stampPicture(std::move(loaded.image), stamp);
+    const PlaceholderValues values =
+        stamp.text ? placeholderValuesFor(sourcePath, number) : PlaceholderValues{};
+    const QImage stamped = stampPicture(std::move(loaded.image), stamp, values);
     loaded.image = QImage();
     if (cancelled.load()) {
         result.cancelled = true;
         return result;
     }
 
-    const QByteArray format = sourceFormat == "jpeg"  ? QByteArray("jpeg")
-                              : sourceFormat == "bmp" ? QByteArray("bmp")
-                                                      : QByteArray("png");
+    const QByteArray format = !output.format.isEmpty() ? output.format
+                              : sourceFormat == "jpeg" ? QByteArray("jpeg")
+                              : sourceFormat == "bmp"  ? QByteArray("bmp")
+                              : sourceFormat == "webp" ? QByteArray("webp")
+                                                       : QByteArray("png");
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format);
-        if (format == "jpeg")
-            writer.setQuality(kStampJpegQuality);
+        if (format == "jpeg" || format == "webp")
+            writer.setQuality(output.quality);
         if (!writer.write(stamped)) {
-            result.error =
-                QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString());
+            result.error = QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString());
             return result;
         }
     }

@@ -35,12 +35,15 @@ struct WatermarkStamp {
     TileGrid tiles{};
 };
 
+// The quality of the JPEG files a batch writes.
+inline constexpr int kStampJpegQuality = 90;
+
 // How a batch writes each picture.
 struct StampOutput {
     // Empty: each picture in its own format (JPEG, PNG, BMP and WebP as they are, GIF and the
     // rest as PNG); otherwise "jpeg", "png" or "webp" for every picture.
     QByteArray format;
-    int quality = 90; // JPEG and WebP
+    int quality = kStampJpegQuality; // JPEG and WebP
     // The source's EXIF and colour profile copied (the orientation reset, as the pixels are
     // upright), or nothing.
     bool keepMetadata = false;
@@ -70,13 +73,12 @@ QImage stampPicture(QImage picture, const WatermarkStamp& stamp,
 QString stampTargetPath(const QString& folder, const QString& sourcePath,
                         const QByteArray& writtenFormat);
 
-// The quality of the JPEG files a batch writes.
-inline constexpr int kStampJpegQuality = 90;
-
 // Reads the picture at sourcePath (the picture loader's policy: EXIF orientation, size limit),
-// stamps it and leaves it whole under a temporary name in folder, for the batch to commit under
-// stampTargetPath: in the source's own format, JPEG at quality 90, PNG, BMP; other formats (GIF,
-// which cannot be written, and the rest) as PNG. Stops before encoding once cancelled is set.
-// Safe on any thread.
-BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const QString& sourcePath,
-                                     const QString& folder, const std::atomic_bool& cancelled);
+// stamps it (a text's placeholders for that picture, {序号} being number) and leaves it whole
+// under a temporary name in folder, for the batch to commit under stampTargetPath: in the
+// output's format, or in the source's own (JPEG, PNG, BMP, WebP; GIF, which cannot be written,
+// and the rest as PNG), JPEG and WebP at the output's quality. Stops before encoding once
+// cancelled is set. Safe on any thread.
+BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOutput& output,
+                                     const QString& sourcePath, int number, const QString& folder,
+                                     const std::atomic_bool& cancelled);

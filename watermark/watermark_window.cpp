@@ -501,14 +501,16 @@ void WatermarkWindow::runBatchWatermark() {
 
     // Later changes to the composition do not reach a batch under way.
     const auto stamp = std::make_shared<const WatermarkStamp>(captureStamp());
+    const StampOutput output = batchOutput();
+    remember();
     const QStringList pictures = chosen.files;
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        item.work = [stamp, source, folder](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(*stamp, source, folder, cancelled);
+        item.work = [stamp, output, source, index, folder](const std::atomic_bool& cancelled) {
+            return renderStampedPicture(*stamp, output, source, index + 1, folder, cancelled);
         };
         return item;
     };

@@ -329,3 +329,39 @@ TEST_F(ComposerMarks, SettingsAreRememberedAndRestoredToTheDesignsStart) {
     EXPECT_EQ(pixelsNotOfColour(onScreen(&next), visible, kGround), 0) << "the background alone";
     EXPECT_FALSE(store.childGroups().contains(QStringLiteral("watermark")));
 }
+
+// 批量加水印 with a text: each picture gets its own number at the place it was snapped to (the
+// margin scaled with the picture), written in the format chosen under 批量输出.
+TEST_F(ComposerMarks, TheBatchCarriesTheTextToEveryPictureInTheChosenFormat) {
+    chooseBackground(picture(QStringLiteral("bg.png"), {400, 300}, kGround));
+    chooseText(QStringLiteral("No.{序号}"));
+    clickButton("锚点se");
+    auto* format = Control<QComboBox>("批量输出");
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Down);
+    QTest::keyClick(format, Qt::Key_Down);
+    ASSERT_EQ(format->currentText(), QStringLiteral("PNG"));
+
+    QTemporaryDir target;
+    const QString first = picture(QStringLiteral("p1.jpg"), {200, 150}, kGround);
+    const QString second = picture(QStringLiteral("p2.jpg"), {200, 150}, kGround);
+    desktop.answerFileDialog({first, second});
+    desktop.answerFolder(target.path());
+    clickButton("批量加水印");
+    ASSERT_TRUE(desktop.messages.last().text.startsWith(QStringLiteral("处理完成：2 张图片")))
+        << desktop.messages.last().text.toStdString();
+
+    QImage out[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString written = target.filePath(QStringLiteral("p%1.png").arg(i + 1));
+        EXPECT_EQ(QImageReader::imageFormat(written), "png");
+        out[i] = QImageReader(written).read();
+        ASSERT_EQ(out[i].size(), QSize(200, 150));
+        // Half the background's shorter side: 5 pixels in from the bottom right.
+        const QRect ink = inkBounds(out[i], out[i].rect(), kGround);
+        EXPECT_NEAR(ink.right(), 200 - 5 - 1, 3);
+        EXPECT_NEAR(ink.bottom(), 150 - 5 - 1, 3);
+        EXPECT_LT(ink.height(), 15);
+    }
+    EXPECT_NE(out[0], out[1]) << "No.1 and No.2";
+}

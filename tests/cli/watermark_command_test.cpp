@@ -1,0 +1,222 @@
+// zorvelta watermark's text, places, tiles and output options, run as a process on real files.
+#include "on_screen.h"
+#include "test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QColor kGround(30, 90, 160);
+
+class WatermarkCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("scratch")));
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString folder(const QString& name) const {
+        EXPECT_TRUE(QDir().mkpath(path(name)));
+        return path(name);
+    }
+    QString ground(const QString& name, QSize size) {
+        return savePicture(solidPicture(size, kGround), path(name));
+    }
+
+    // The program in a shell without a desktop.
+    Finished run(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(ZORVELTA_PROGRAM), QStringList{"watermark"} + arguments);
+        EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QTemporaryDir dir_;
+};
+
+// The bounding box of the pixels that differ from the ground colour.
+QRect inkBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixelColor(x, y), kGround, 12))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+} // namespace
+
+// A text with placeholders: each picture its own ink, the same name the same ink, the ink
+// inside the place and margin asked for; the text turned a quarter stands upright.
+TEST_F(WatermarkCommandTest, TextIsDrawnPerPictureAtItsPlace) {
+    const QString first = folder("first");
+    const QString second = folder("second");
+    const QString beach = ground("beach.png", {400, 300});
+    const QString hill = ground("hill.png", {400, 300});
+    const QStringList text = {
+        "--text", "Z {文件名} {序号}", "--opacity", "100",      "--color", "#ff0000", "--size",
+        "8",      "--corner",          "n",         "--margin", "12"};
+    Finished done = run(text + QStringList{"--out", first, beach, hill});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_EQ(done.out, first + "/beach.png\n" + first + "/hill.png\n");
+    done = run(text + QStringList{"--out", second, beach});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+
+    const QImage beachOut = decode(first + "/beach.png");
+    const QImage hillOut = decode(first + "/hill.png");
+    EXPECT_EQ(decode(second + "/beach.png"), beachOut) << "the same name and number, the same ink";
+    EXPECT_NE(hillOut, beachOut);
+    const QRect ink = inkBounds(beachOut);
+    ASSERT_TRUE(ink.isValid());
+    // Centred across, 12 pixels down (the letters start a little below the box's top), 8 % of
+    // 300 high at most.
+    EXPECT_NEAR(ink.center().x(), 200, 2);
+    EXPECT_GE(ink.top(), 12);
+    EXPECT_LE(ink.bottom(), 12 + 30);
+    EXPECT_GT(ink.width(), 3 * ink.height());
+    EXPECT_GT(ink.width() * ink.height() - pixelsNotOfColour(beachOut, ink, Qt::red, 60), 40)
+        << "red letters";
+
+    const QString turned = folder("turned");
+    done = run({"--text", "MMMMMMMM", "--opacity", "100", "--angle", "90", "--corner", "e", "--out",
+                turned, beach});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    const QRect upright = inkBounds(decode(turned + "/beach.png"));
+    EXPECT_GT(upright.height(), 3 * upright.width());
+    // At the right edge's middle, 10 pixels in (and the few of the box around the ink).
+    EXPECT_NEAR(upright.right(), 400 - 10 - 1, 6);
+    EXPECT_NEAR(upright.center().y(), 150, 2);
+}
+
+// --corner's nine places on a landscape and a portrait picture.
+TEST_F(WatermarkCommandTest, EachPlaceOnLandscapeAndPortrait) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    const QString landscape = ground("landscape.png", {300, 200});
+    const QString portrait = ground("portrait.png", {200, 300});
+    struct Place {
+        const char* corner;
+        QPoint landscape; // a 40 x 40 mark (20 % of 200), 5 pixels in
+        QPoint portrait;
+    };
+    const Place places[] = {
+        {"nw", {5, 5}, {5, 5}},     {"n", {130, 5}, {80, 5}},     {"ne", {255, 5}, {155, 5}},
+        {"w", {5, 80}, {5, 130}},   {"c", {130, 80}, {80, 130}},  {"e", {255, 80}, {155, 130}},
+        {"sw", {5, 155}, {5, 255}}, {"s", {130, 155}, {80, 255}}, {"se", {255, 155}, {155, 255}},
+    };
+    for (const Place& p : places) {
+        const QString out = folder(QString::fromLatin1(p.corner));
+        const Finished done = run({"--mark", path("mark.png"), "--opacity", "100", "--corner",
+                                   p.corner, "--margin", "5", "--out", out, landscape, portrait});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+        EXPECT_EQ(inkBounds(decode(out + "/landscape.png")), QRect(p.landscape, QSize(40, 40)))
+            << p.corner;
+        EXPECT_EQ(inkBounds(decode(out + "/portrait.png")), QRect(p.portrait, QSize(40, 40)))
+            << p.corner;
+    }
+}
+
+// --tile: marks over every ninth of the picture, turned with the grid.
+TEST_F(WatermarkCommandTest, TilesCoverEveryNinth) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    const QString out = folder("out");
+    const Finished done =
+        run({"--mark", path("mark.png"), "--opacity", "100", "--size", "5", "--tile", "--spacing",
+             "10", "--angle", "30", "--out", out, ground("wide.png", {600, 200})});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    const QImage tiled = decode(out + "/wide.png");
+    for (int i = 0; i < 9; ++i) {
+        const QRect ninth(200 * (i % 3), 200 * (i / 3) / 3, 200, 66);
+        const int marked =
+            ninth.width() * ninth.height() - pixelsNotOfColour(tiled, ninth, Qt::red, 12);
+        EXPECT_GT(marked, 0) << "ninth " << i;
+        EXPECT_LT(marked, ninth.width() * ninth.height() / 2) << "ninth " << i;
+    }
+}
+
+// --format, --quality: written in the format asked for under its extension, read back.
+TEST_F(WatermarkCommandTest, OutputFormatsAndQuality) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    QImage noisy(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + y * 7) % 256));
+    const QString photo = savePicture(noisy, path("photo.jpg"));
+    const QString moving = path("moving.gif");
+    saveBytes(gifBytes(solidPicture({50, 40}, kGround)), moving);
+    struct Case {
+        QStringList options;
+        const char* written;
+        QByteArray format;
+    };
+    const Case cases[] = {
+        {{}, "photo.jpg", "jpeg"},
+        {{"--format", "same"}, "moving.png", "png"},
+        {{"--format", "png"}, "photo.png", "png"},
+        {{"--format", "webp", "--quality", "40"}, "photo.webp", "webp"},
+        {{"--format", "jpeg", "--quality", "30"}, "photo.jpg", "jpeg"},
+    };
+    qint64 sizes[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        const Case& c = cases[i];
+        const QString out = folder(QStringLiteral("out%1").arg(i));
+        const QString source = QString::fromLatin1(c.written).startsWith("moving") ? moving : photo;
+        const Finished done = run(QStringList{"--mark", path("mark.png"), "--out", out} +
+                                  c.options + QStringList{source});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+        const QString written = out + "/" + c.written;
+        EXPECT_EQ(done.out, written + "\n");
+        EXPECT_EQ(QImageReader::imageFormat(written), c.format) << c.written;
+        EXPECT_FALSE(decode(written).isNull());
+        sizes[i] = QFileInfo(written).size();
+    }
+    EXPECT_LT(sizes[4] * 2, sizes[0]) << "quality 30 against the default 90";
+}
+
+TEST_F(WatermarkCommandTest, BadOptionsAreUsageErrorsNamingTheOption) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    const QString picture = ground("p.png", {20, 20});
+    const QString out = folder("out");
+    const QString mark = path("mark.png");
+    struct Case {
+        QStringList words;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"--out", out, picture}, "--text"},
+        {{"--mark", mark, "--text", "x", "--out", out, picture}, "只能用一个"},
+        {{"--text", "", "--out", out, picture}, "--text"},
+        {{"--text", "x", "--corner", "up", "--out", out, picture}, "--corner"},
+        {{"--text", "x", "--format", "gif", "--out", out, picture}, "--format"},
+        {{"--text", "x", "--metadata", "some", "--out", out, picture}, "--metadata"},
+        {{"--text", "x", "--color", "red", "--out", out, picture}, "--color"},
+        {{"--text", "x", "--quality", "0", "--out", out, picture}, "quality"},
+        {{"--text", "x", "--angle", "91", "--out", out, picture}, "angle"},
+        {{"--text", "x", "--spacing", "-1", "--out", out, picture}, "spacing"},
+        {{"--text", "x", "--font", "没有这种字体", "--out", out, picture}, "没有这种字体"},
+    };
+    for (const Case& c : cases) {
+        const Finished done = run(c.words);
+        EXPECT_EQ(done.exitCode, 2) << c.words.join(' ').toStdString();
+        EXPECT_TRUE(done.err.contains(QString::fromUtf8(c.named))) << done.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(out).isEmpty());
+}
