@@ -4,22 +4,75 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "cli/command_arguments.h"
+#include "ip_lookup/address_finder.h"
+#include "ip_lookup/answer_rows.h"
+#include "ip_lookup/ip_address.h"
 #include "ip_lookup/ip_database.h"
 #include "ip_lookup/ip_query.h"
 #include "ip_lookup/ip_source.h"
 #include "ip_lookup/query_ip_database.h"
 #include "ip_lookup/query_ip_location.h"
 
+#include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Standard output in large blocks, written with write(2); a reader that went away (| head)
+// makes it quietly stop taking more.
+class BlockOutput {
+public:
+    ~BlockOutput() { flush(); }
+    void append(const char* data, size_t size) {
+        if (broken_)
+            return;
+        buffer_.append(data, size);
+        if (buffer_.size() >= kBlock)
+            flush();
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    // Room to write up to count bytes in place; commit() says how many were.
+    char* reserve(size_t count) {
+        used_ = buffer_.size();
+        buffer_.resize(used_ + count);
+        return buffer_.data() + used_;
+    }
+    void commit(size_t count) {
+        buffer_.resize(used_ + count);
+        if (buffer_.size() >= kBlock)
+            flush();
+    }
+    void flush() {
+        size_t done = 0;
+        while (!broken_ && done < buffer_.size()) {
+            const ssize_t wrote =
+                ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                broken_ = true;
+            else
+                done += size_t(wrote);
+        }
+        buffer_.clear();
+    }
+    bool broken() const { return broken_; }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::string buffer_;
+    size_t used_ = 0;
+    bool broken_ = false;
+};
 
 namespace {
-
-// On the command line an address is a whole address: the window's blank-octet convention
-// belongs to its boxes, where a blank field is seen.
-bool isWholeAddress(const QString& text) {
-    return parseIpv4(text.toLatin1()).has_value() && text.toLatin1() == text.toUtf8();
-}
 
 // A block of CR LF lines as lines of this system.
 QString blockText(const QByteArray& gbkBlock) {
@@ -37,18 +90,97 @@ QString blockLocation(const QString& text) {
     return {};
 }
 
+// One job of the command line: a block of consecutive addresses, named by its word.
+struct Job {
+    QString word;
+    IpBlock block;
+};
+
+QString numberText(IpNumber n) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(n % 10)));
+        n /= 10;
+    } while (n);
+    return QString::fromStdString(digits);
+}
+
+// The words as jobs: an address, a CIDR network, START-END, or (as the only two words) START
+// END. Empty, with the reason in *why, when a word is none of these.
+std::vector<Job> parseJobs(const QStringList& words, QString* why) {
+    std::vector<Job> jobs;
+    const auto address = [](const QString& word) { return parseIpAddress(word.toStdString()); };
+    if (words.size() == 2 && address(words[0]) && address(words[1])) {
+        const IpAddress start = *address(words[0]);
+        const IpAddress end = *address(words[1]);
+        if (start.v6 != end.v6) {
+            *why = QStringLiteral("起始地址和终止地址须同为 IPv4 或同为 IPv6");
+            return {};
+        }
+        if (end.number < start.number) {
+            *why = QStringLiteral("输入查询的IP网段不正确！！起始地址“%1”大于终止地址“%2”")
+                       .arg(words[0], words[1]);
+            return {};
+        }
+        jobs.push_back(
+            {words[0] + QLatin1Char(' ') + words[1], {start.v6, start.number, end.number}});
+        return jobs;
+    }
+    for (const QString& word : words) {
+        const std::string text = word.toStdString();
+        if (const auto one = parseIpAddress(text)) {
+            jobs.push_back({word, {one->v6, one->number, one->number}});
+            continue;
+        }
+        if (word.contains(QLatin1Char('/'))) {
+            std::string reason;
+            const auto network = parseCidr(text, &reason);
+            if (!network) {
+                *why = QStringLiteral("“%1”%2").arg(word, QString::fromStdString(reason));
+                return {};
+            }
+            jobs.push_back({word, *network});
+            continue;
+        }
+        const qsizetype dash = word.indexOf(QLatin1Char('-'));
+        if (dash > 0) {
+            const auto start = address(word.left(dash));
+            const auto end = address(word.mid(dash + 1));
+            if (start && end && start->v6 == end->v6 && start->number <= end->number) {
+                jobs.push_back({word, {start->v6, start->number, end->number}});
+                continue;
+            }
+        }
+        *why = QStringLiteral("“%1”不是完整的 IP 地址、网段或地址范围（写作 a.b.c.d、"
+                              "2400:3200::1、1.2.3.0/24 或 1.2.3.4-1.2.3.9）")
+                   .arg(word);
+        return {};
+    }
+    return jobs;
+}
+
 } // namespace
 
 QString IpCommand::help() {
-    return QStringLiteral("查询 IP 地址的地理位置：查一个地址，或从起始地址到终止地址逐段查询\n"
-                          "用法：zorvelta ip ADDRESS [选项]\n"
-                          "      zorvelta ip START END [选项]\n"
-                          "  --source offline|web  数据来源：离线数据库或网页；默认与查询窗口相同\n"
-                          "  --tsv                 每个地址一行：地址、制表符、地理位置\n"
-                          "  --help                显示本说明\n"
-                          "地址写作 a.b.c.d，四段都要写（窗口里可以留空的段，命令行上不能留空）。\n"
-                          "结果写到标准输出（UTF-8）。\n"
-                          "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
+    return QStringLiteral(
+        "查询 IP 地址（IPv4 或 "
+        "IPv6）的地理位置：一个或几个地址、网段、地址范围，或标出文本里的每个地址\n"
+        "用法：zorvelta ip ADDRESS|CIDR|START-END… [选项]\n"
+        "      zorvelta ip START END [选项]     从 START 到 END 的每个地址，连续地逐个查询\n"
+        "      zorvelta ip --annotate [FILE…]  原样输出文本（无文件时读标准输入），\n"
+        "                                     在每个地址后写上“ [地理位置]”\n"
+        "  --format text|tsv|csv|json  text 为查询窗口的结果格式（默认）；tsv、csv 先写标题行，\n"
+        "                        列为 address network country region city district isp owner\n"
+        "                        location source；json 每行一个对象，键同上\n"
+        "  --tsv                 即 --format tsv\n"
+        "  --all                 允许 2^32 个及以上地址的网段（如 0.0.0.0/0）\n"
+        "  --source offline|web  数据来源：离线数据库或网页（网页只查 IPv4）；默认与查询窗口相同\n"
+        "  --help                显示本说明\n"
+        "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
+        "命令行上的范围是连续的（1.2.3.250 到 1.2.4.5 共 12 "
+        "个地址），与查询窗口逐段计数的规则不同。\n"
+        "结果写到标准输出（UTF-8）；读取方提前关闭（如 | head）时安静地结束。\n"
+        "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
 }
 
 void IpCommand::stop() {
@@ -57,38 +189,46 @@ void IpCommand::stop() {
 }
 
 int IpCommand::run(const QStringList& words) {
-    const CommandArguments arguments(words, {QStringLiteral("source")}, {QStringLiteral("tsv")});
+    const CommandArguments arguments(
+        words, {QStringLiteral("source"), QStringLiteral("format")},
+        {QStringLiteral("tsv"), QStringLiteral("annotate"), QStringLiteral("all")});
     QString usage = arguments.error();
-    QStringList addresses;
-    for (const QString& address : arguments.positional())
-        addresses.append(address);
-    if (usage.isEmpty() && (addresses.isEmpty() || addresses.size() > 2))
-        usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
+    const bool annotate = arguments.has(QStringLiteral("annotate"));
     const QString sourceName = arguments.value(QStringLiteral("source"));
     if (usage.isEmpty() && arguments.has(QStringLiteral("source")) &&
         sourceName != QLatin1String("offline") && sourceName != QLatin1String("web"))
         usage = QStringLiteral("--source 须为 offline 或 web，而不是“%1”").arg(sourceName);
-    for (const QString& address : addresses)
-        if (usage.isEmpty() && !isWholeAddress(address))
-            usage = QStringLiteral("“%1”不是完整的 IP 地址（写作 a.b.c.d，每段 0 到 255）")
-                        .arg(address);
-    const bool single = addresses.size() == 1;
-    QByteArray start;
-    QByteArray end;
-    if (usage.isEmpty() && !single) {
-        start = toGbk(addresses[0]);
-        end = toGbk(addresses[1]);
-        switch (checkIpRange(start, end)) {
-        case RangeCheck::BothEmpty:
-            usage = QStringLiteral("输入查询的IP网段不能为空！！");
-            break;
-        case RangeCheck::EndBelowStart:
-            usage = QStringLiteral("输入查询的IP网段不正确！！");
-            break;
-        case RangeCheck::Ok:
-            break;
-        }
+    RowFormat format = arguments.has(QStringLiteral("tsv")) ? RowFormat::Tsv : RowFormat::Text;
+    if (arguments.has(QStringLiteral("format"))) {
+        const QString name = arguments.value(QStringLiteral("format"));
+        const QHash<QString, RowFormat> formats = {{"text", RowFormat::Text},
+                                                   {"tsv", RowFormat::Tsv},
+                                                   {"csv", RowFormat::Csv},
+                                                   {"json", RowFormat::Json}};
+        if (!formats.contains(name) && usage.isEmpty())
+            usage = QStringLiteral("--format 须为 text、tsv、csv 或 json，而不是“%1”").arg(name);
+        format = formats.value(name, RowFormat::Text);
     }
+    std::vector<Job> jobs;
+    if (usage.isEmpty() && !annotate) {
+        if (arguments.positional().isEmpty())
+            usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
+        else
+            jobs = parseJobs(arguments.positional(), &usage);
+    }
+    const IpNumber kLargest = IpNumber(1) << 32;
+    for (const Job& job : jobs)
+        if (usage.isEmpty() && !arguments.has(QStringLiteral("all")) &&
+            (job.block.size() == 0 || job.block.size() >= kLargest))
+            usage = QStringLiteral("“%1”有 %2 个地址，太多了；确要全部查询请加 --all")
+                        .arg(job.word, job.block.size() == 0 ? QStringLiteral("2^128")
+                                                             : numberText(job.block.size()));
+    const bool web = sourceName == QLatin1String("web");
+    if (usage.isEmpty() && web && annotate)
+        usage = QStringLiteral("--annotate 只用离线数据库");
+    for (const Job& job : jobs)
+        if (usage.isEmpty() && web && job.block.v6)
+            usage = QStringLiteral("网页只查 IPv4 地址，“%1”是 IPv6").arg(job.word);
     if (!usage.isEmpty()) {
         console_.err(QStringLiteral("zorvelta ip：%1（见 zorvelta ip --help）\n").arg(usage));
         return 2;
@@ -96,11 +236,10 @@ int IpCommand::run(const QStringList& words) {
 
     const Settings settings = Settings::fromEnvironment();
     std::optional<IpDatabase> database;
-    const bool web = sourceName == QLatin1String("web");
-    if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline")))
+    if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
         database.emplace(settings.ipDatabasePath);
     IpSource source;
-    if (sourceName == QLatin1String("offline")) {
+    if (sourceName == QLatin1String("offline") || annotate) {
         if (database->state() != IpDatabase::State::Ready) {
             console_.err(QStringLiteral("zorvelta ip：离线数据库不可用：%1\n%2\n")
                              .arg(database->problem(), database->path()));
@@ -112,51 +251,133 @@ int IpCommand::run(const QStringList& words) {
     } else {
         source = chooseIpSource(settings, database ? &*database : nullptr);
     }
-    if (console_.errIsTerminal())
+    if (console_.errIsTerminal() && !annotate)
         console_.err(source.label + QLatin1Char('\n'));
+    for (const Job& job : jobs)
+        if (!source.database && job.block.v6) {
+            console_.err(
+                QStringLiteral("zorvelta ip：网页只查 IPv4 地址，“%1”是 IPv6\n").arg(job.word));
+            return 2;
+        }
 
-    const bool tsv = arguments.has(QStringLiteral("tsv"));
-    const std::unique_ptr<QNetworkAccessManager> network = newFetchManager();
+    // A reader that goes away ends the output quietly, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    BlockOutput out;
+    if (annotate)
+        return runAnnotate(*source.database, arguments.positional(), out);
+
+    out.append(rowHeader(format));
+    const std::string prefix = rowPrefix(format);
     QString damage;
-    // One address: its blocks on standard output. False when the lookup failed.
-    const auto query = [&](const QByteArray& address) {
-        const auto print = [&](const QByteArray& block) {
-            const QString text = blockText(block);
-            if (tsv)
-                console_.out(fromGbk(address) + QLatin1Char('\t') + blockLocation(text) +
-                             QLatin1Char('\n'));
-            else
-                console_.out(text);
-        };
-        if (source.database)
-            return queryIpDatabase(*source.database, address, print, &damage);
-        FetchOptions options;
-        options.cancel = &cancel_;
-        options.manager = network.get();
-        return QueryIpLocation(settings.ipLocationHost.toUtf8(), address, print, options) != 0;
+    bool failed = false;
+    IpNumber total = 0;
+    for (const Job& job : jobs)
+        total += job.block.size();
+    quint64 done = 0;
+    const bool showProgress = total > 1;
+    if (showProgress)
+        console_.progress(0, quint64(total), QStringLiteral("个地址"));
+    quint64 sinceEvents = 0;
+    // Lets the interrupt in now and then; false when the run is to end.
+    const auto keepGoing = [&](quint64 lines) {
+        sinceEvents += lines + 64;
+        if (sinceEvents < 65536)
+            return !out.broken();
+        sinceEvents = 0;
+        ProcessEvents();
+        if (showProgress)
+            console_.progress(done, quint64(total), QStringLiteral("个地址"));
+        return !stopRequested_ && !out.broken();
     };
 
-    bool failed = false;
-    if (single) {
-        failed = !query(toGbk(addresses[0]));
-    } else {
-        const IpRange range = rangeBounds(start, end);
-        const quint64 total = countAddresses(range);
-        quint64 done = 0;
-        console_.progress(0, total, QStringLiteral("个地址"));
-        forEachAddress(range, [&](const QByteArray& address) {
-            ProcessEvents();
-            if (stopRequested_)
-                return false;
-            if (!query(address)) {
-                failed = true;
-                return false;
+    if (source.database) {
+        DatabaseAnswers answers(*source.database);
+        for (const Job& job : jobs) {
+            // One walk of the tree for each network the block crosses, not for each address.
+            IpNumber at = job.block.first;
+            for (;;) {
+                const IpAddress address{job.block.v6, at};
+                const DatabaseAnswers::Answer answer = answers.lookup(address);
+                if (answer.damaged) {
+                    damage = answer.damage;
+                    failed = true;
+                    break;
+                }
+                const int bits = job.block.v6 ? 128 : 32;
+                const int hostBits = bits - answer.prefixLength;
+                const IpNumber mask =
+                    hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
+                const IpNumber last = std::min(at | mask, job.block.last);
+                AnswerColumns columns = *answer.columns;
+                columns.network = networkText(address, answer.prefixLength);
+                const std::string suffix = rowSuffix(format, columns);
+                const IpNumber count = last - at + 1;
+                if (!job.block.v6) {
+                    for (uint32_t a = uint32_t(at);; ++a) {
+                        char* row = out.reserve(prefix.size() + 15 + suffix.size());
+                        std::memcpy(row, prefix.data(), prefix.size());
+                        size_t length = prefix.size();
+                        length += writeIpv4(a, row + length);
+                        std::memcpy(row + length, suffix.data(), suffix.size());
+                        out.commit(length + suffix.size());
+                        if (a == uint32_t(last) || ((a & 0xffff) == 0xffff && !keepGoing(65536)))
+                            break;
+                    }
+                } else {
+                    for (IpNumber a = at;; ++a) {
+                        out.append(prefix);
+                        out.append(ipText({true, a}));
+                        out.append(suffix);
+                        if (a == last || ((a & 0xffff) == 0xffff && !keepGoing(65536)))
+                            break;
+                    }
+                }
+                done += quint64(count);
+                if (!keepGoing(0) || last == job.block.last)
+                    break;
+                at = last + 1;
             }
-            console_.progress(++done, total, QStringLiteral("个地址"));
-            return true;
-        });
-        console_.endProgress();
+            if (failed || stopRequested_ || out.broken())
+                break;
+        }
+    } else {
+        const std::unique_ptr<QNetworkAccessManager> network = newFetchManager();
+        for (const Job& job : jobs) {
+            for (IpNumber at = job.block.first; !failed; ++at) {
+                ProcessEvents();
+                if (stopRequested_ || out.broken())
+                    break;
+                const std::string text = ipText({false, at});
+                const QByteArray address = QByteArray::fromStdString(text);
+                const auto print = [&](const QByteArray& block) {
+                    AnswerColumns columns;
+                    columns.location = blockLocation(blockText(block)).toStdString();
+                    columns.source = "网页";
+                    out.append(prefix);
+                    out.append(text);
+                    out.append(rowSuffix(format, columns));
+                };
+                FetchOptions options;
+                options.cancel = &cancel_;
+                options.manager = network.get();
+                failed =
+                    QueryIpLocation(settings.ipLocationHost.toUtf8(), address, print, options) == 0;
+                ++done;
+                if (showProgress)
+                    console_.progress(done, quint64(total), QStringLiteral("个地址"));
+                out.flush();
+                if (at == job.block.last)
+                    break;
+            }
+            if (failed || stopRequested_ || out.broken())
+                break;
+        }
     }
+    out.flush();
+    if (showProgress)
+        console_.endProgress();
+    if (out.broken())
+        return 0;
     if (stopRequested_) {
         console_.err(QStringLiteral("查询已中断。\n"));
         return 1;
@@ -167,4 +388,78 @@ int IpCommand::run(const QStringList& words) {
         return 1;
     }
     return 0;
+}
+
+int IpCommand::runAnnotate(const IpdbReader& database, const QStringList& files, BlockOutput& out) {
+    DatabaseAnswers answers(database);
+    std::string block;
+    std::string carried;
+    constexpr size_t kChunk = 1 << 20;
+    const auto annotateText = [&](std::string_view text) {
+        size_t copied = 0;
+        findAddresses(text, [&](const FoundAddress& found) {
+            const DatabaseAnswers::Answer answer = answers.lookup(found.address);
+            out.append(text.data() + copied, found.offset + found.length - copied);
+            copied = found.offset + found.length;
+            out.append(" [");
+            if (!answer.damaged)
+                out.append(answer.columns->location);
+            out.append("]");
+        });
+        out.append(text.data() + copied, text.size() - copied);
+    };
+    // Reads fd to its end in chunks, cut where no address is split.
+    const auto annotateFile = [&](int fd) {
+        carried.clear();
+        for (;;) {
+            block = carried;
+            const size_t had = block.size();
+            block.resize(had + kChunk);
+            const ssize_t got = ::read(fd, block.data() + had, kChunk);
+            if (got < 0 && errno == EINTR) {
+                block.resize(had);
+                continue;
+            }
+            if (got <= 0) {
+                annotateText(std::string_view(block.data(), had));
+                return got == 0;
+            }
+            block.resize(had + size_t(got));
+            const size_t cut = safeCut(block);
+            annotateText(std::string_view(block.data(), cut));
+            carried.assign(block, cut);
+            ProcessEvents();
+            if (stopRequested_ || out.broken())
+                return true;
+        }
+    };
+    QStringList names = files;
+    if (names.isEmpty())
+        names.append(QStringLiteral("-"));
+    int status = 0;
+    for (const QString& name : names) {
+        if (name == QLatin1String("-")) {
+            annotateFile(STDIN_FILENO);
+        } else {
+            QFile file(name);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                out.flush();
+                console_.err(QStringLiteral("zorvelta ip：无法读取“%1”：%2\n")
+                                 .arg(name, file.errorString()));
+                status = 1;
+                continue;
+            }
+            annotateFile(file.handle());
+        }
+        if (stopRequested_ || out.broken())
+            break;
+    }
+    out.flush();
+    if (out.broken())
+        return 0;
+    if (stopRequested_) {
+        console_.err(QStringLiteral("查询已中断。\n"));
+        return 1;
+    }
+    return status;
 }

@@ -7,6 +7,9 @@
 
 // zorvelta ip ADDRESS | zorvelta ip START END [--source offline|web] [--tsv]: the IP lookup
 // window's checks and enumeration without its window.
+class BlockOutput;
+class IpdbReader;
+
 class IpCommand {
 public:
     static QString help();
@@ -19,6 +22,8 @@ public:
     void stop();
 
 private:
+    int runAnnotate(const IpdbReader& database, const QStringList& files, BlockOutput& out);
+
     Console& console_;
     FetchCancel cancel_;
     bool stopRequested_ = false;

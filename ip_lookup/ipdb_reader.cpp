@@ -152,6 +152,7 @@ IpdbReader::Lookup IpdbReader::finish(uint32_t node, int depth) const {
     }
     Lookup answer = node == nodeCount_ ? Lookup{} : record(node);
     answer.prefixLength = depth;
+    answer.recordId = node;
     return answer;
 }
 

@@ -29,6 +29,8 @@ public:
         // Found or not, how many leading bits of the address the answer covers: every address
         // that shares them gets the same answer (for IPv4, bits of the IPv4 address).
         int prefixLength = 0;
+        // When found, which record: the same number for every address that shares it.
+        uint32_t recordId = 0;
     };
     using Ipv6 = std::array<uint8_t, 16>;
 

@@ -255,10 +255,12 @@ TEST_F(CliTest, IpRangeAsTabSeparatedLinesFromTheOfflineDatabase) {
     const Finished run = runProgram({"ip", "10.0.0.2", "10.0.0.5", "--tsv", "--source", "offline"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "10.0.0.2\t北京 电信\n"
-                       "10.0.0.3\t北京 电信\n"
-                       "10.0.0.4\t上海 联通\n"
-                       "10.0.0.5\t上海 联通\n");
+    EXPECT_EQ(run.out,
+              "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\n"
+              "10.0.0.2\t10.0.0.0/30\t中国\t北京\t北京\t\t电信\t\t北京 电信\t离线数据库\n"
+              "10.0.0.3\t10.0.0.0/30\t中国\t北京\t北京\t\t电信\t\t北京 电信\t离线数据库\n"
+              "10.0.0.4\t10.0.0.4/30\t中国\t上海\t上海\t\t联通\t\t上海 联通\t离线数据库\n"
+              "10.0.0.5\t10.0.0.4/30\t中国\t上海\t上海\t\t联通\t\t上海 联通\t离线数据库\n");
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 
     // One address gives the window's block; the database is the default source.

@@ -1,0 +1,166 @@
+#include "ip_lookup/answer_rows.h"
+
+#include "app/text.h"
+#include "ip_lookup/ip_query.h"
+
+namespace {
+
+const char* const kColumnNames[] = {"address",  "network", "country", "region",   "city",
+                                    "district", "isp",     "owner",   "location", "source"};
+
+// The columns after the address, in order.
+std::array<const std::string*, 9> after(const AnswerColumns& c) {
+    return {&c.network, &c.country, &c.region,   &c.city,  &c.district,
+            &c.isp,     &c.owner,   &c.location, &c.source};
+}
+
+// A TSV field cannot hold a tab or a line break: they become spaces.
+std::string tsvField(std::string_view text) {
+    std::string field(text);
+    for (char& c : field)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return field;
+}
+
+std::string valueOf(const IpdbReader& database, const IpdbReader::Lookup& found, const char* name) {
+    const qsizetype index = database.fieldNames().indexOf(QLatin1String(name));
+    if (index < 0)
+        return {};
+    return std::string(found.values[size_t(index)]);
+}
+
+} // namespace
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (uint8_t(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[uint8_t(c) >> 4];
+                out += hex[uint8_t(c) & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + '"';
+}
+
+std::string rowHeader(RowFormat format) {
+    if (format != RowFormat::Tsv && format != RowFormat::Csv)
+        return {};
+    std::string header;
+    for (const char* name : kColumnNames) {
+        if (!header.empty())
+            header += format == RowFormat::Tsv ? '\t' : ',';
+        header += name;
+    }
+    return header + '\n';
+}
+
+std::string rowPrefix(RowFormat format) {
+    switch (format) {
+    case RowFormat::Text:
+        return "官方数据查询结果：\n查  询IP：";
+    case RowFormat::Json:
+        return "{\"address\":\"";
+    case RowFormat::Tsv:
+    case RowFormat::Csv:
+        break;
+    }
+    return {};
+}
+
+std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
+    std::string suffix;
+    switch (format) {
+    case RowFormat::Text:
+        return "\n地理位置：" + columns.location + "\n";
+    case RowFormat::Tsv:
+        for (const std::string* value : after(columns))
+            suffix += '\t' + tsvField(*value);
+        return suffix + '\n';
+    case RowFormat::Csv:
+        for (const std::string* value : after(columns))
+            suffix += ',' + csvField(*value);
+        return suffix + '\n';
+    case RowFormat::Json: {
+        suffix = "\"";
+        int i = 1;
+        for (const std::string* value : after(columns))
+            suffix += std::string(",\"") + kColumnNames[i++] + "\":" + jsonString(*value);
+        return suffix + "}\n";
+    }
+    }
+    return suffix;
+}
+
+DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
+    const IpdbReader::Lookup found =
+        address.v6 ? database_.lookupV6(address.v6Bytes()) : database_.lookupV4(address.v4());
+    Answer answer;
+    answer.prefixLength = found.prefixLength;
+    if (found.status == IpdbReader::Status::Damaged) {
+        answer.damaged = true;
+        answer.damage = found.damage;
+        return answer;
+    }
+    none_.source = "离线数据库";
+    if (found.status == IpdbReader::Status::NotFound) {
+        answer.columns = &none_;
+        return answer;
+    }
+    auto it = records_.find(found.recordId);
+    if (it == records_.end()) {
+        AnswerColumns columns;
+        columns.country = valueOf(database_, found, "country_name");
+        columns.region = valueOf(database_, found, "region_name");
+        columns.city = valueOf(database_, found, "city_name");
+        columns.district = valueOf(database_, found, "district_name");
+        columns.isp = valueOf(database_, found, "isp_domain");
+        columns.owner = valueOf(database_, found, "owner_domain");
+        LocationRecord record;
+        record.country = QString::fromStdString(columns.country);
+        record.region = QString::fromStdString(columns.region);
+        record.city = QString::fromStdString(columns.city);
+        record.district = QString::fromStdString(columns.district);
+        record.owner = QString::fromStdString(columns.owner);
+        record.carrier = QString::fromStdString(columns.isp);
+        columns.location = fromGbk(locationText(record)).toStdString();
+        columns.source = "离线数据库";
+        it = records_.emplace(found.recordId, std::move(columns)).first;
+    }
+    answer.columns = &it->second;
+    return answer;
+}

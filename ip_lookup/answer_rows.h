@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ip_lookup/ip_address.h"
+#include "ip_lookup/ipdb_reader.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// What a lookup says of an address, as the table formats write it (UTF-8).
+struct AnswerColumns {
+    std::string network;
+    std::string country;
+    std::string region;
+    std::string city;
+    std::string district;
+    std::string isp;
+    std::string owner;
+    std::string location; // as the result box shows it
+    std::string source;
+};
+
+// text: the result box's block; tsv and csv: a header line, then one line an address with the
+// columns address, network, country, region, city, district, isp, owner, location, source;
+// json: one object a line with the same keys.
+enum class RowFormat { Text, Tsv, Csv, Json };
+
+// The line before the rows ("" for text and json).
+std::string rowHeader(RowFormat format);
+// A row is prefix, the address text, suffix: the suffix is the same for every address of a
+// network, so a range writes it once per network and copies it.
+std::string rowPrefix(RowFormat format);
+std::string rowSuffix(RowFormat format, const AnswerColumns& columns);
+
+// A CSV field, quoted when it holds a comma, a quote or a line break (quotes doubled).
+std::string csvField(std::string_view text);
+// A JSON string with its quotes; control bytes, quotes and backslashes escaped.
+std::string jsonString(std::string_view text);
+
+// Answers from the offline database, each record's columns made once and kept.
+class DatabaseAnswers {
+public:
+    explicit DatabaseAnswers(const IpdbReader& database) : database_(database) {}
+
+    struct Answer {
+        bool damaged = false;
+        QString damage;
+        // Every address sharing this many leading bits gets the same answer.
+        int prefixLength = 0;
+        // Empty columns when the database has no record; no network filled in.
+        const AnswerColumns* columns = nullptr;
+    };
+    Answer lookup(const IpAddress& address);
+
+private:
+    const IpdbReader& database_;
+    std::unordered_map<uint32_t, AnswerColumns> records_;
+    AnswerColumns none_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// IPv4 and IPv6 addresses as the command line, the address finder and the offline database
+// meet them. One 128-bit number holds either: an IPv4 address in its low 32 bits.
+using IpNumber = unsigned __int128;
+using Ipv6Bytes = std::array<uint8_t, 16>;
+
+struct IpAddress {
+    bool v6 = false;
+    IpNumber number = 0;
+
+    uint32_t v4() const { return uint32_t(number); }
+    Ipv6Bytes v6Bytes() const;
+    static IpAddress fromV4(uint32_t address) { return {false, address}; }
+    static IpAddress fromV6(const Ipv6Bytes& bytes);
+    bool operator==(const IpAddress&) const = default;
+};
+
+// "a.b.c.d" (four decimal octets of one to three digits, each at most 255; "010" is refused
+// as it reads as octal to some programs) or an IPv6 address in any of its text forms
+// (inet_pton's, "::ffff:1.2.3.4" included; no brackets, no zone).
+std::optional<IpAddress> parseIpAddress(std::string_view text);
+
+// Dotted decimal into out, which must have room for 15 bytes; the count written.
+size_t writeIpv4(uint32_t address, char* out);
+// The canonical text of either kind (RFC 5952 for IPv6).
+std::string ipText(const IpAddress& address);
+
+// A block of consecutive addresses of one kind, first to last inclusive.
+struct IpBlock {
+    bool v6 = false;
+    IpNumber first = 0;
+    IpNumber last = 0;
+    // The count, or 0 when it is 2^128 (all of IPv6).
+    IpNumber size() const { return last - first + 1; }
+};
+
+// "1.2.3.0/24" or "2400:3200::/120": the network's whole block (host bits ignored, as ip
+// and ipcalc do). Nothing, with the reason in *why, for another text.
+std::optional<IpBlock> parseCidr(std::string_view text, std::string* why);
+
+// The prefix's network text, "1.2.3.0/24".
+std::string networkText(const IpAddress& address, int prefixLength);
