@@ -1,6 +1,7 @@
 #include "watermark/batch_watermark.h"
 
 #include "app/picture_loader.h"
+#include "app/picture_metadata.h"
 #include "platform/image_converter.h"
 
 #include <QBuffer>
@@ -163,6 +164,15 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOut
             writer.setQuality(output.quality);
         if (!writer.write(stamped)) {
             result.error = QStringLiteral("图片“%1”无法编码：%2").arg(name, writer.errorString());
+            return result;
+        }
+    }
+    // BMP carries no metadata; the others take the source's, upright.
+    if (output.keepMetadata && format != "bmp") {
+        const QString problem =
+            copyPictureMetadata(sourcePath, bytes, MetadataMode::Keep, stamped.size());
+        if (!problem.isEmpty()) {
+            result.error = QStringLiteral("图片“%1”的元数据无法保留：%2").arg(name, problem);
             return result;
         }
     }

@@ -1,7 +1,10 @@
 // zorvelta watermark's text, places, tiles and output options, run as a process on real files.
+#include "app/picture_metadata.h"
+#include "made_pictures.h"
 #include "on_screen.h"
 #include "test_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,6 +192,53 @@ TEST_F(WatermarkCommandTest, OutputFormatsAndQuality) {
         sizes[i] = QFileInfo(written).size();
     }
     EXPECT_LT(sizes[4] * 2, sizes[0]) << "quality 30 against the default 90";
+}
+
+// --metadata keep: the source's EXIF read back from the written picture, the orientation reset
+// as the pixels are upright; strip, the default: none.
+TEST_F(WatermarkCommandTest, MetadataKeptUprightOrStripped) {
+    QImage stored(200, 100, QImage::Format_RGB32); // shown turned a quarter: 100 x 200
+    stored.fill(kGround);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "jpeg", 95);
+    const QString photo = path("photo.jpg");
+    saveBytes(withMetadata(jpeg, {{"Exif.Image.Orientation", "6"},
+                                  {"Exif.Image.Make", "Zorvelta Test"},
+                                  {"Exif.Photo.DateTimeOriginal", "2019:07:01 10:20:30"}}),
+              photo);
+    struct Case {
+        QStringList options;
+        const char* written;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{}, "photo.jpg", false},
+        {{"--metadata", "keep"}, "photo.jpg", true},
+        {{"--metadata", "keep", "--format", "png"}, "photo.png", true},
+        {{"--metadata", "strip", "--format", "webp"}, "photo.webp", false},
+    };
+    QImage marks[2];
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        const QString out = folder(QStringLiteral("out%1").arg(i));
+        const Finished done =
+            run(QStringList{"--text", "{拍摄日期}", "--out", out} + c.options + QStringList{photo});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+        const QString written = out + "/" + c.written;
+        const PictureMetadata read = readPictureMetadata(written);
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(read.exif.value("Exif.Image.Make"), c.kept ? "Zorvelta Test" : "");
+        if (c.kept) {
+            EXPECT_EQ(read.orientation(), 1);
+        }
+        const QImage upright = decode(written);
+        EXPECT_EQ(upright.size(), QSize(100, 200));
+        if (i < 2)
+            marks[i] = upright;
+    }
+    EXPECT_EQ(inkBounds(marks[0]), inkBounds(marks[1])) << "the metadata does not move the mark";
 }
 
 TEST_F(WatermarkCommandTest, BadOptionsAreUsageErrorsNamingTheOption) {

@@ -1,13 +1,16 @@
 // The text watermark and the tiles, read from the pixels they draw.
+#include "made_pictures.h"
 #include "test_pictures.h"
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,15 +63,22 @@ TEST(TextMark, PlaceholdersAreExpandedAndEverythingElseKept) {
             << c.text;
 }
 
-TEST(TextMark, TheDateTakenFallsBackToTheFilesDate) {
+TEST(TextMark, TheDateTakenComesFromExifElseTheFilesDate) {
+    QTemporaryDir dir;
     // A picture without EXIF: the day the file was last written (today, just made).
-    const QString path = QDir::temp().filePath(QStringLiteral("zorvelta_text_mark_date.png"));
-    savePicture(solidPicture({8, 8}, Qt::red), path);
-    const PlaceholderValues values = placeholderValuesFor(path, 3);
-    EXPECT_EQ(values.fileName, QStringLiteral("zorvelta_text_mark_date"));
-    EXPECT_EQ(values.taken, QFileInfo(path).lastModified().date());
+    const QString plain = savePicture(solidPicture({8, 8}, Qt::red), dir.filePath("plain.png"));
+    const PlaceholderValues values = placeholderValuesFor(plain, 3);
+    EXPECT_EQ(values.fileName, QStringLiteral("plain"));
+    EXPECT_EQ(values.taken, QFileInfo(plain).lastModified().date());
     EXPECT_EQ(values.number, 3);
-    QFile::remove(path);
+
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    solidPicture({8, 8}, Qt::red).save(&buffer, "jpeg");
+    const QString shot = dir.filePath("shot.jpg");
+    saveBytes(withMetadata(jpeg, {{"Exif.Photo.DateTimeOriginal", "2019:07:01 10:20:30"}}), shot);
+    EXPECT_EQ(placeholderValuesFor(shot, 1).taken, QDate(2019, 7, 1));
 }
 
 // Mixed Chinese and Latin text, in the program's own face and in a face without Chinese
