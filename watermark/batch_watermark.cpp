@@ -141,8 +141,10 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOut
         result.error = loaded.error;
         return result;
     }
-    const PlaceholderValues values =
-        stamp.text ? placeholderValuesFor(sourcePath, number) : PlaceholderValues{};
+    // The file's metadata is read only for a text that may need its date.
+    const PlaceholderValues values = stamp.text && stamp.text->text.contains(QLatin1Char('{'))
+                                         ? placeholderValuesFor(sourcePath, number)
+                                         : PlaceholderValues{};
     const QImage stamped = stampPicture(std::move(loaded.image), stamp, values);
     loaded.image = QImage();
     if (cancelled.load()) {
