@@ -111,6 +111,17 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
     }
     reader.v4Root_ = node;
     reader.v4Depth_ = depth;
+    if (node < reader.nodeCount_) {
+        auto starts = std::make_shared<std::vector<Start>>(size_t(1) << 16);
+        for (uint32_t high = 0; high < (1u << 16); ++high) {
+            uint32_t at = node;
+            int steps = 0;
+            for (; steps < 16 && at < reader.nodeCount_; ++steps)
+                at = reader.child(at, int((high >> (15 - steps)) & 1));
+            (*starts)[high] = {at, steps};
+        }
+        reader.v4Starts_ = std::move(starts);
+    }
     return reader;
 }
 
@@ -128,6 +139,11 @@ IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
         answer.prefixLength = 0;
         return answer;
     }
+    const Start start = (*v4Starts_)[address >> 16];
+    node = start.node;
+    if (start.depth < 16)
+        return finish(node, start.depth);
+    bit = 15;
     for (; bit >= 0 && node < nodeCount_; --bit)
         node = child(node, int((address >> bit) & 1));
     return finish(node, 31 - bit);

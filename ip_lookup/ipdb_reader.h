@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,13 @@ private:
     // How deep the IPv4 root lies in the tree: 96 in an IPv6 tree, 0 in an IPv4 one.
     int v4Depth_ = 0;
     bool hasIpv6_ = false;
+    // The node (or leaf) that the first 16 bits of each IPv4 address lead to, with how deep
+    // the walk ended: half of every IPv4 walk done once at opening.
+    struct Start {
+        uint32_t node;
+        int depth;
+    };
+    std::shared_ptr<const std::vector<Start>> v4Starts_;
     int languageOffset_ = 0;
     QStringList fields_;
     int64_t buildTime_ = 0;
