@@ -39,12 +39,6 @@ const std::pair<MetadataMode, const char*> kMetadata[] = {{MetadataMode::Strip, 
 
 } // namespace
 
-bool ResizeOptions::designedRender() const {
-    const ResizeOptions designed;
-    return mode == designed.mode && format == designed.format && quality == designed.quality &&
-           maxKb == designed.maxKb && metadata == designed.metadata && extraSizes.isEmpty();
-}
-
 QString modeWord(ResizeMode mode) {
     return wordOf(mode, kModes);
 }

@@ -40,9 +40,6 @@ struct ResizeOptions {
     QList<QSize> extraSizes; // sizes besides W x H; with any, each size gets its folder
 
     bool operator==(const ResizeOptions&) const = default;
-    // The designed render (stretch, JPEG at 75, no metadata, one size): names and collection
-    // may still differ.
-    bool designedRender() const;
 };
 
 // The words of the command line and the remembered store: "stretch", "fit", "fill"; "jpeg",

@@ -74,6 +74,9 @@ void ResizeWindow::buildControls() {
     // Right of 批处理, in the row of the two action buttons: no designed control moves.
     optionsButton_ = button("选项按钮", {440, 48, 72, 32}, QStringLiteral("选项…"));
     connect(optionsButton_, &QPushButton::clicked, this, &ResizeWindow::openOptions);
+    // Kept out of the Tab round, which stays the designed one.
+    optionsButton_->setFocusPolicy(Qt::ClickFocus);
+    optionsButton_->setToolTip(QStringLiteral("批处理选项"));
     progress_ = placeControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
     progress_->setFormat(QStringLiteral("%v / %m"));

@@ -16,7 +16,9 @@ class QPushButton;
 
 // The batch picture resizer: redraws every JPEG, GIF and BMP picture of a source folder at the
 // chosen size with a strip cut off at the bottom, as numbered JPEG files in a target folder;
-// a preview does the same for one chosen picture and opens the result.
+// a preview does the same for one chosen picture and opens the result. 选项… adds fit and fill,
+// other formats, kept names, subfolders, metadata, a target size and several sizes; at their
+// defaults the batch is the designed one.
 class ResizeWindow : public QDialog {
     Q_OBJECT
 public:

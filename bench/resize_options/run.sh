@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The resizer's options from the shell, as whole processes over the corpus: fit to 670 x 990 as
 # WebP at quality 80 against one `vipsthumbnail` process doing the same (with peak memory), and
-# a JPEG run with --max-kb 150 against the same run at its fixed starting quality; medians of
+# a JPEG run with --max-kb 150 against the same run at its fixed starting quality (95); medians of
 # interleaved rounds compared.
 # Usage: run.sh BUILD_DIR ROUNDS, with BENCH_CORPUS set (bench/run.sh does).
 # Prints one line per figure: name|measured|ratio|target|notes
@@ -48,10 +48,10 @@ run_vips() {
     timed vips vipsthumbnail -s 670x990 -o "$work/vips/%s.webp[Q=80]" "${pictures[@]}"
 }
 run_plain() {
-    timed plain env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/plain" --quality 90
+    timed plain env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/plain" --quality 95
 }
 run_sized() {
-    timed sized env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/sized" --quality 90 --max-kb 150
+    timed sized env -u DISPLAY -u QT_QPA_PLATFORM "$program" resize "$corpus" "$work/sized" --quality 95 --max-kb 150
 }
 
 run_fit >/dev/null
@@ -78,6 +78,9 @@ made=$(find "$work/fit" -name '*.webp' | wc -l)
 by_vips=$(find "$work/vips" -name '*.webp' | wc -l)
 largest=$(find "$work/sized" -name '*.jpg' -printf '%s\n' | sort -n | tail -1)
 over=$(find "$work/sized" -name '*.jpg' -size +150k | wc -l)
+# The pictures whose plain file is larger than the cap: those the search had to bring down.
+searched=$(find "$work/plain" -name '*.jpg' -size +150k | wc -l)
+smallest=$(find "$work/sized" -name '*.jpg' -printf '%s\n' | sort -n | head -1)
 echo "opt_fit_webp|fit WebP q80 ${fit_ms} ms vs one vipsthumbnail ${vips_ms} ms, ${made} and ${by_vips} of ${#pictures[@]} pictures (median of ${rounds})|$(awk -v a="$fit_ms" -v b="$vips_ms" 'BEGIN {printf "%.2f", a / b}')|0.60|whole processes, no display"
 echo "opt_fit_memory|peak resident of the fit WebP run, highest of ${rounds}|$((fit_kb / 1024)) MB|< 300 MB|whole process"
-echo "opt_max_kb|--max-kb 150 ${sized_ms} ms vs plain quality 90 ${plain_ms} ms (median of ${rounds})|$(awk -v a="$sized_ms" -v b="$plain_ms" 'BEGIN {printf "%.2f", a / b}')|2.50|largest file ${largest} bytes, ${over} above 150 KB"
+echo "opt_max_kb|--max-kb 150 ${sized_ms} ms vs plain quality 95 ${plain_ms} ms (median of ${rounds})|$(awk -v a="$sized_ms" -v b="$plain_ms" 'BEGIN {printf "%.2f", a / b}')|2.50|${searched} of ${#pictures[@]} above the cap at quality 95; sized files ${smallest} to ${largest} bytes, ${over} above 150 KB"
