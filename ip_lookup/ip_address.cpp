@@ -114,9 +114,9 @@ std::optional<IpBlock> parseCidr(std::string_view text, std::string* why) {
     const std::string_view digits = text.substr(slash + 1);
     int prefix = 0;
     bool ok = !digits.empty() && digits.size() <= 3;
-    for (const char c : digits) {
-        ok = ok && c >= '0' && c <= '9';
-        prefix = prefix * 10 + (c - '0');
+    for (size_t i = 0; ok && i < digits.size(); ++i) {
+        ok = digits[i] >= '0' && digits[i] <= '9';
+        prefix = prefix * 10 + (digits[i] - '0');
     }
     const int bits = address->v6 ? 128 : 32;
     if (!ok || prefix > bits) {

@@ -88,6 +88,7 @@ TEST(IpAddress, WordsAndNetworksAtTheirEdges) {
         {"1.2.3.0/", "", ""},
         {"1.2.3/24", "", ""},
         {"1.2.3.0/2x", "", ""},
+        {"2400::/1302340102", "", ""},
     };
     for (const auto& c : cases) {
         std::string why;
