@@ -159,8 +159,21 @@ TEST(Captions, EveryCaptionOfEveryWindowFitsItsControl) {
         const QFontInfo face(window->font());
         EXPECT_EQ(face.family(), programFont().family()) << entry.window;
         EXPECT_EQ(face.pixelSize(), 12) << entry.window;
-        EXPECT_EQ(overflows(window.get()).join(QLatin1Char('\n')).toStdString(), "")
-            << entry.window;
+        // The IP window opens in its single layout, where 超级链接框2 lies below the lower edge
+        // by design; the range layout shows it and the range's captions.
+        auto* ip = qobject_cast<IpLookupWindow*>(window.get());
+        QStringList found = overflows(window.get());
+        if (ip)
+            found.removeIf([](const QString& line) {
+                return line.startsWith(QStringLiteral("超级链接框2 "));
+            });
+        EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "") << entry.window;
+        if (ip) {
+            ip->ShowRangeMode();
+            QApplication::processEvents();
+            EXPECT_EQ(overflows(window.get()).join(QLatin1Char('\n')).toStdString(), "")
+                << entry.window << " range layout";
+        }
         if (!mainWindow)
             mainWindow = std::move(window);
     }

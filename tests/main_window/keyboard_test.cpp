@@ -101,12 +101,12 @@ TEST_F(Keyboard, TabWalksEachWindowInReadingOrderInputsBeforeTheirButtons) {
         EXPECT_EQ(tabWalk(stops(order)), order) << "MainWindow";
     }
     {
-        // The focus starts in the single address, then the range, the button and the link;
-        // the results and the mode switch (one stop, the selected radio button) follow round
-        // the loop.
+        // The window opens in its single layout: the focus starts in the single address, then
+        // the button and the link; the results and the mode switch (one stop, the selected
+        // radio button) follow round the loop.
         auto window = open<IpLookupWindow>();
-        const std::string order = tabRound(
-            {"IP编辑框1", "IP编辑框2", "IP编辑框3", "按钮1", "超级链接框2", "编辑框1", "单选框1"});
+        const std::string order =
+            tabRound({"IP编辑框1", "按钮1", "超级链接框2", "编辑框1", "单选框1"});
         EXPECT_EQ(tabWalk(stops(order)), order) << "IpLookupWindow";
         // In range mode the moved radio button and query button keep their places in it.
         QTest::mouseClick(window->findChild<QRadioButton*>(QStringLiteral("单选框2")),

@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, ToolWindowsOpenModallyAndAfreshEachTime) {
         const char* title;
         QSize size;
     } table[] = {
-        {"按钮2", "IP地址在线查询系统", {380, 359}},
+        {"按钮2", "IP地址在线查询系统", {380, 300}}, // opened in its single layout
         {"按钮4", "真人秀加水印", {772, 637}},
         {"按钮5", "图片处理功能", {526, 207}},
     };
