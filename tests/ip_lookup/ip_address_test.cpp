@@ -1,6 +1,9 @@
 #include "ip_lookup/address_finder.h"
 #include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_address.h"
+#include "ip_lookup/ip_database.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -140,4 +143,28 @@ TEST(AnswerRows, EachFormatQuotesAndEscapesItsOwnWay) {
     EXPECT_EQ(row(RowFormat::Text),
               "官方数据查询结果：\n查  询IP：1.2.3.4\n地理位置：back\\slash\x01\n");
     EXPECT_EQ(rowHeader(RowFormat::Json), "");
+}
+
+// The real database, when set-up has fetched it: IPv6 answers with their networks, and an IPv4
+// address mapped into IPv6 answers as the IPv4 address does.
+TEST(AnswerRows, RealDatabaseAnswersIpv6AndMappedIpv4) {
+    const QString path = QStringLiteral(ZORVELTA_IP_DB_FILE);
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no offline IP database at " << path.toStdString();
+    const IpDatabase database(path);
+    ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
+    ASSERT_TRUE(database.reader()->hasIpv6());
+    DatabaseAnswers answers(*database.reader());
+    const auto answer = [&](const char* text) {
+        const IpAddress address = *parseIpAddress(text);
+        const DatabaseAnswers::Answer found = answers.lookup(address);
+        EXPECT_FALSE(found.damaged) << text;
+        return networkText(address, found.prefixLength) + " " + found.columns->location;
+    };
+    EXPECT_EQ(answer("2400:3200::1"), "2400:3200::/32 浙江 阿里云");
+    EXPECT_EQ(answer("2001:4860:4860::8888"), "2001:4860::/32 美国 Google LLC");
+    const std::string v4 = answer("8.8.8.8");
+    const std::string mapped = answer("::ffff:8.8.8.8");
+    EXPECT_EQ(mapped.substr(mapped.find(' ')), v4.substr(v4.find(' ')));
+    EXPECT_NE(v4.find("谷歌"), std::string::npos) << v4;
 }
