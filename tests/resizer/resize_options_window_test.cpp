@@ -172,3 +172,25 @@ TEST_F(ResizeOptionsWindowTest, SizesThatCannotBeReadAreSaidInTheDialog) {
     EXPECT_TRUE(problem->text().contains("“big”不是尺寸")) << problem->text().toStdString();
     EXPECT_EQ(window.options(), ResizeOptions());
 }
+
+TEST_F(ResizeOptionsWindowTest, PreviewShowsWhatTheOptionsMake) {
+    QTemporaryDir config;
+    QSettings store(config.filePath("zorvelta.conf"), QSettings::IniFormat);
+    ResizeOptions fitAsWebp;
+    fitAsWebp.mode = ResizeMode::Fit;
+    fitAsWebp.format = OutputFormat::Webp;
+    saveResizeOptions(store, fitAsWebp);
+    context_.remembered = &store;
+    const QString picture = savePicture(bands(300, 100, {kRed, kBlue}), sourcePath("wide.jpg"));
+
+    ResizeWindow window(context_);
+    prepare(window, "60", "60", "0");
+    desktop_.answerFileDialog({picture});
+    click(window, "按钮4");
+    ASSERT_EQ(desktop_.openedFiles.size(), 1) << desktop_.messages.value(0).text.toStdString();
+    EXPECT_TRUE(desktop_.openedFiles[0].endsWith("/temp_1.webp"));
+    const PictureLoadResult shown = loadPictureFile(desktop_.openedFiles[0]);
+    ASSERT_TRUE(shown.ok()) << shown.error.toStdString();
+    EXPECT_EQ(shown.format, "webp");
+    EXPECT_EQ(shown.image.size(), QSize(60, 20));
+}
