@@ -23,6 +23,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ZORVELTA_SCRATCH_DIR=$work/scratch
+export QT_QPA_PLATFORM=offscreen
 
 mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
 text='© Zorvelta 2026'
