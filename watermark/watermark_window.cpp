@@ -547,6 +547,7 @@ void WatermarkWindow::done(int result) {
 }
 
 void WatermarkWindow::buildExtraControls() {
+    const QList<QWidget*> designed = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     auto label = [this](const char* name, QRect geometry, const char* caption) {
         return placeControl<QLabel>(this, name, geometry, QString::fromUtf8(caption));
     };
@@ -617,6 +618,11 @@ void WatermarkWindow::buildExtraControls() {
     connect(
         placeControl<QPushButton>(this, "恢复默认", {520, 614, 90, 20}, QStringLiteral("恢复默认")),
         &QPushButton::clicked, this, &WatermarkWindow::restoreDefaults);
+
+    // Taken by a click, kept out of the Tab round, which stays the designed one.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!designed.contains(control) && (control->focusPolicy() & Qt::TabFocus))
+            control->setFocusPolicy(Qt::ClickFocus);
 }
 
 StampOutput WatermarkWindow::batchOutput() const {
