@@ -9,3 +9,13 @@ QStringList qtNameFilters(const QList<FileFilter>& entries) {
     }
     return filters;
 }
+
+bool openWebPage(Desktop& desktop, QWidget* parent, const QUrl& url) {
+    if (desktop.OpenUrl(url))
+        return true;
+    desktop.MessageBox(parent,
+                       QStringLiteral("无法打开网页“%1”：没有可用的浏览器。")
+                           .arg(url.toString(QUrl::PreferLocalFile)),
+                       kErrorMessage);
+    return false;
+}

@@ -57,6 +57,10 @@ public:
     }
 };
 
+// Opens a web page through the desktop; when no browser took the address, says so in an error
+// box over parent. Whether the page was handed to a browser.
+bool openWebPage(Desktop& desktop, QWidget* parent, const QUrl& url);
+
 // One entry of a dialog's filter list as the program's own dialogs give it: a description and
 // its patterns separated by ";", such as {"jpg", "*.jpg;*.jpeg"}.
 struct FileFilter {

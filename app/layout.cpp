@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -172,9 +173,54 @@ QFont programFont() {
     return font;
 }
 
+namespace {
+
+// The face draws its underscore one pixel below its 12-pixel line, where a label that a layout
+// sizes to its text (every message box's) cut it off: "out_kleiber.jpg" read
+// "out kleiber.jpg". Such a label gets that pixel below its text before it is first shown;
+// labels the windows place themselves keep the room their layout table gives them. A message
+// box's text is drawn as plain text, like the labels: selectable text is laid out in a
+// document that clips each line to its line box, margins or not.
+class RoomBelowText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* label = qobject_cast<QLabel*>(watched); label && inLayout(label)) {
+                if (label->objectName().startsWith(QLatin1String("qt_msgbox_")))
+                    label->setTextInteractionFlags(Qt::NoTextInteraction);
+                QMargins margins = label->contentsMargins();
+                if (margins.bottom() < kRoomBelowText) {
+                    margins.setBottom(kRoomBelowText);
+                    label->setContentsMargins(margins);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool inLayout(const QWidget* control) {
+        const QWidget* parent = control->parentWidget();
+        return parent && parent->layout() && parent->layout()->indexOf(control) >= 0;
+    }
+
+    static constexpr int kRoomBelowText = 1;
+};
+
+} // namespace
+
 void useProgramFont() {
     QFont::insertSubstitution(QStringLiteral("宋体"), kSongFace);
     QApplication::setFont(programFont());
+    static const char kRoomName[] = "zorveltaRoomBelowText";
+    if (!qApp->findChild<RoomBelowText*>(QString::fromLatin1(kRoomName))) {
+        auto* room = new RoomBelowText(qApp);
+        room->setObjectName(QString::fromLatin1(kRoomName));
+        qApp->installEventFilter(room);
+    }
 }
 
 void setUpKeyboard(QWidget* window) {

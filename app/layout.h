@@ -23,7 +23,8 @@ void setUpWindow(QWidget* window, const QString& title, int width, int height);
 QFont programFont();
 
 // Makes programFont the program's font, and the name "宋体", which controls ask for, the
-// same face. Called once, before the first window.
+// same face; every label keeps room for the glyphs the face draws below its line. Called
+// once, before the first window.
 void useProgramFont();
 
 // The keyboard of a window built from its layout table; called once its controls exist.

@@ -15,16 +15,28 @@
 #include <QSettings>
 #include <optional>
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
     // A command word runs one job headless and leaves.
     if (CommandLine::wanted(argc, argv))
         return CommandLine::run(argc, argv);
+    // Without a display Qt would abort with its own English words.
+    if (CommandLine::noDisplay())
+        return CommandLine::refuseWindows();
+    // The browser engine will not start its sandbox for root and ends the program at the
+    // first page instead; run as root, the program goes without the sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ProgramLanguage::useChineseFormats();
     // Before any thread exists.
     BatchMemory::tuneAllocator();
     // The browser control shares its GL context with the widgets; this must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
+    // The desktop entry's name: the desktop finds the menu entry and icon of the windows by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.zorvelta.Zorvelta"));
     const ProgramLanguage language;
     useProgramFont();
 
@@ -40,8 +52,7 @@ int main(int argc, char** argv) {
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
-    return runProgram(
-        {globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr, &skin,
-         &remembered},
-        [](AppContext context) { return std::make_unique<MainWindow>(context); });
+    return runProgram({globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr,
+                       &skin, &remembered},
+                      [](AppContext context) { return std::make_unique<MainWindow>(context); });
 }

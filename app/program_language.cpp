@@ -4,7 +4,25 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include <QtCore/private/qlocale_p.h>
+
 #include <cstring>
+
+namespace {
+
+// The system locale as Qt sees it, in place of the one Qt reads from the environment: Simplified
+// Chinese from Qt's own locale data, whatever the desktop's language and whether or not the
+// machine has a Chinese locale generated. (Qt's hook for a system locale of a program's own.)
+class ChineseSystemLocale : public QSystemLocale {
+public:
+    // Nothing is answered here, so every format comes from the fallback's data.
+    QVariant query(QueryType, QVariant) const override { return {}; }
+    QLocale fallbackLocale() const override {
+        return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    }
+};
+
+} // namespace
 
 QString ProgramLanguage::MissingTexts::translate(const char* context, const char* sourceText,
                                                  const char*, int) const {
@@ -52,4 +70,10 @@ ProgramLanguage::~ProgramLanguage() {
     QCoreApplication::removeTranslator(&missing_);
     QCoreApplication::removeTranslator(&webEngine_);
     QCoreApplication::removeTranslator(&base_);
+}
+
+void ProgramLanguage::useChineseFormats() {
+    // Made once and kept to the process's very end, since Qt asks the system locale until then;
+    // making it tells Qt to forget what it read from the environment.
+    static const ChineseSystemLocale formats;
 }

@@ -8,6 +8,12 @@
 // browser engine; the translations stay installed for as long as this object lives.
 class ProgramLanguage {
 public:
+    // Qt's idea of the system's formats (dates, times, numbers, file sizes, which its file
+    // dialogs show) becomes Simplified Chinese, from Qt's own locale data, so no generated
+    // system locale is needed. Called once at start; the environment and the C library's
+    // locale are left as they were.
+    static void useChineseFormats();
+
     ProgramLanguage();
     ~ProgramLanguage();
     ProgramLanguage(const ProgramLanguage&) = delete;

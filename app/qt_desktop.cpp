@@ -14,7 +14,7 @@
 
 namespace {
 
-// How long openFile waits to hear whether a program took the file.
+// How long the opener is given to say whether a program took a file or an address.
 constexpr int kOpenFileWaitMs = 3000;
 
 // Room enough for Qt's own file dialog to show the whole size and date of a file.
@@ -98,20 +98,27 @@ QString QtDesktop::BrowseForFolder(QWidget* parent, const QString& title) {
 }
 
 bool QtDesktop::OpenUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    return handOver(url.toString(QUrl::FullyEncoded), url);
 }
 
 bool QtDesktop::openFile(const QString& path) {
+    return handOver(path, QUrl::fromLocalFile(path));
+}
+
+bool QtDesktop::handOver(const QString& target, const QUrl& url) {
     // Qt only reports whether xdg-open could be started, not whether any program took the
-    // file. So xdg-open is run here and its exit status read: it fails at once when no
-    // program is associated with the file; one still running after a moment has handed the
-    // file to a program (some keep running while that program shows it), which counts as done.
+    // address. So xdg-open is run here and its exit status read: it fails at once when no
+    // program is associated with it (no browser, no viewer); one still running after a moment
+    // has handed it to a program (some keep running while that program shows it), which
+    // counts as done.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return QDesktopServices::openUrl(url);
     auto* process = new QProcess;
     process->setProgram(opener);
-    process->setArguments({path});
+    process->setArguments({target});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QEventLoop wait;

@@ -12,4 +12,8 @@ public:
     bool openFile(const QString& path) override;
     bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
                               const QString& action) override;
+
+private:
+    // Hands a file name or an address to the desktop's opener; whether a program took it.
+    static bool handOver(const QString& target, const QUrl& url);
 };

@@ -19,6 +19,13 @@ struct Settings {
     // running application knows.
     static Settings defaults();
     // Defaults, with every variable that is set and not empty taking the place of its default;
-    // without ZORVELTA_IP_DB, the database is qqwry.ipdb in the program's folder.
+    // without ZORVELTA_IP_DB, the database is dataFile("qqwry.ipdb").
     static Settings fromEnvironment();
+
+    // Where one of the program's own files (the IP database, the skin file) lies. The first
+    // folder that holds it wins: the program's own folder, then ../share/zorvelta/ beside it
+    // (an installed tree: bin/ and share/), then zorvelta/ in the user's and the system's data
+    // folders ($XDG_DATA_HOME, $XDG_DATA_DIRS). A file found nowhere is named in the program's
+    // folder. Needs the application object.
+    static QString dataFile(const QString& name);
 };

@@ -21,7 +21,27 @@ QString usage() {
                           "  resize     批量缩放图片\n"
                           "  ip         查询 IP 地址\n"
                           "  watermark  批量加水印\n"
-                          "每个命令的说明：zorvelta 命令 --help\n");
+                          "  help       显示本说明\n"
+                          "每个命令的说明：zorvelta 命令 --help\n"
+                          "选项：-h, --help 显示本说明；--version 显示版本\n");
+}
+
+// Answers an option given before any command word, which needs no Qt at all: Qt would take
+// some of them (-platform, -style) for its own and open a window.
+int answerOption(const QString& option) {
+    const Console console;
+    if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+        console.out(usage());
+        return 0;
+    }
+    if (option == QLatin1String("--version")) {
+        console.out(QStringLiteral("zorvelta " ZORVELTA_VERSION "\n"));
+        return 0;
+    }
+    console.err(QStringLiteral("zorvelta：未知选项“%1”（选项只有 --help、-h、--version；"
+                               "命令见 zorvelta help）\n")
+                    .arg(option));
+    return 2;
 }
 
 // Qt's own notes (a runtime folder it had to guess, a font it fell back from) are no concern of
@@ -36,11 +56,30 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-bool CommandLine::wanted(int argc, char** argv) {
-    return argc > 1 && argv[1][0] != '-';
+bool CommandLine::wanted(int argc, char**) {
+    return argc > 1;
+}
+
+bool CommandLine::noDisplay() {
+    // Qt takes the display from these; a platform chosen by name (offscreen, vnc, a kiosk's
+    // eglfs) needs neither.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int CommandLine::refuseWindows() {
+    Console().err(QStringLiteral(
+        "zorvelta：没有可用的显示，无法打开窗口（DISPLAY 与 WAYLAND_DISPLAY 都未设置）。\n"
+        "不用窗口的命令照样可用：resize、ip、watermark，说明见 zorvelta help。\n"));
+    return 2;
 }
 
 int CommandLine::run(int argc, char** argv) {
+    const QString first = QString::fromLocal8Bit(argv[1]);
+    if (first.startsWith(QLatin1Char('-')))
+        return answerOption(first);
     // Before any thread exists.
     BatchMemory::tuneAllocator();
     // Pictures are drawn in memory only: no display is needed or asked for.

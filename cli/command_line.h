@@ -4,8 +4,13 @@
 // display, no browser engine.
 class CommandLine {
 public:
-    // The arguments start with a command word rather than nothing or a Qt option.
+    // There are arguments: a command word, or an option such as --help, which the command line
+    // answers without a window.
     static bool wanted(int argc, char** argv);
-    // Runs the command and returns the exit code.
+    // Runs the command (or answers the option) and returns the exit code.
     static int run(int argc, char** argv);
+    // The windows cannot be shown: no display to show them on, as far as the environment tells.
+    static bool noDisplay();
+    // Says so on standard error, with the way to the commands; gives the exit code (2).
+    static int refuseWindows();
 };

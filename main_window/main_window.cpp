@@ -8,12 +8,14 @@
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
+#include "platform/skin.h"
 #include "platform/win32/window_functions.h"
 #include "platform/win32/window_handle.h"
 #include "resizer/resize_window.h"
 #include "watermark/watermark_window.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -125,12 +127,15 @@ void MainWindow::SkinMainWindow() {
     // Twice, reading the handle and the key afresh each time. The second pass writes and
     // attaches the same skin and sets the same attributes again, leaving the window as the
     // first pass made it.
+    // Next to the program, or where an installed tree keeps its data.
+    const QString skinFolder =
+        QFileInfo(Settings::dataFile(QString::fromLatin1(kSkinFileName))).absolutePath();
     for (int pass = 0; pass < 2; ++pass) {
         const int32_t window = GetWindowHandle(this);
         // The picture box's background colour is the key, so the black box vanishes and only
         // the controls on it remain.
         const int32_t colorKey = toColorRef(pictureBox_->palette().color(QPalette::Window));
-        ApplySkin(*context_.skin, window, colorKey, 200, 1);
+        ApplySkin(*context_.skin, window, colorKey, 200, 1, skinFolder);
     }
 }
 
@@ -169,17 +174,17 @@ void MainWindow::OpenResize() {
 }
 
 void MainWindow::OpenForum() {
-    context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl));
+    openWebPage(context_.desktop, this, QUrl(context_.settings.forumUrl));
 }
 
 void MainWindow::OpenLatestVersion() {
-    context_.desktop.OpenUrl(QUrl(context_.settings.latestVersionUrl));
+    openWebPage(context_.desktop, this, QUrl(context_.settings.latestVersionUrl));
 }
 
 void MainWindow::OpenAuthorContact() {
-    context_.desktop.OpenUrl(QUrl(context_.settings.chatContactUrl));
+    openWebPage(context_.desktop, this, QUrl(context_.settings.chatContactUrl));
 }
 
 void MainWindow::OpenVoiceRoom() {
-    context_.desktop.OpenUrl(QUrl(context_.settings.voiceRoomUrl));
+    openWebPage(context_.desktop, this, QUrl(context_.settings.voiceRoomUrl));
 }

@@ -20,7 +20,7 @@ HyperlinkBox::HyperlinkBox(const QString& caption, Desktop& desktop, QWidget* pa
 
 void HyperlinkBox::activate() {
     if (target_.isValid())
-        desktop_.OpenUrl(target_);
+        openWebPage(desktop_, window(), target_);
 }
 
 void HyperlinkBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,7 +6,7 @@
 class Desktop;
 
 // A link-like caption that opens its target address in the default web browser when
-// clicked, with no code of the window behind it.
+// clicked, with no code of the window behind it; says so when no browser took it.
 class HyperlinkBox : public QLabel {
     Q_OBJECT
 public:

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Draws the program's icon: a 48 x 48, 32-bit icon file (one image, 9,662 bytes)."""
+"""Draws the program's icon: a 48 x 48, 32-bit icon file (one image, 9,662 bytes).
+
+With --png FOLDER it also draws the same badge as PNG files for the desktop's icon theme,
+FOLDER/SIZExSIZE/apps/NAME.png at the usual sizes, each sampled afresh at its own size.
+"""
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 48
 
@@ -39,5 +44,58 @@ def main(path):
         f.write(icondir + entry + image)
 
 
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+PNG_NAME = 'net.zorvelta.Zorvelta'
+SAMPLES = 4  # per axis, for smooth edges at every size
+
+
+def scaled_pixel(x, y, size):
+    # The mean of SAMPLES x SAMPLES points of the drawing over this pixel's area, the drawing's
+    # 48-pixel grid stretched over size pixels.
+    total = [0.0, 0.0, 0.0, 0.0]
+    for sy in range(SAMPLES):
+        for sx in range(SAMPLES):
+            u = (x + (sx + 0.5) / SAMPLES) * SIZE / size - 0.5
+            v = (y + (sy + 0.5) / SAMPLES) * SIZE / size - 0.5
+            r, g, b, a = pixel(u, v)
+            total[0] += r * a
+            total[1] += g * a
+            total[2] += b * a
+            total[3] += a
+    n = SAMPLES * SAMPLES
+    alpha = total[3] / n
+    if alpha == 0:
+        return (0, 0, 0, 0)
+    return tuple(int(round(c / total[3])) for c in total[:3]) + (int(round(alpha)),)
+
+
+def write_png(path, size):
+    rows = bytearray()
+    for y in range(size):
+        rows.append(0)  # no filter
+        for x in range(size):
+            rows += bytes(scaled_pixel(x, y, size))
+
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data +
+                struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                chunk(b'IDAT', zlib.compress(bytes(rows), 9)) + chunk(b'IEND', b''))
+
+
+def main_png(folder):
+    import os
+    for size in PNG_SIZES:
+        apps = os.path.join(folder, '%dx%d' % (size, size), 'apps')
+        os.makedirs(apps, exist_ok=True)
+        write_png(os.path.join(apps, PNG_NAME + '.png'), size)
+
+
 if __name__ == '__main__':
-    main(sys.argv[1] if len(sys.argv) > 1 else 'zorvelta.ico')
+    if len(sys.argv) > 2 and sys.argv[1] == '--png':
+        main_png(sys.argv[2])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else 'zorvelta.ico')

@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
+    qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
     libgtest-dev
     qt6-image-formats-plugins libheif-dev libavif-dev
     fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
     libexiv2-dev
-    xvfb xauth
+    xvfb xauth xdotool
 )
 
 scripts/install-packages.sh "${packages[@]}"

@@ -3,12 +3,15 @@
 #include "app/qt_desktop.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,4 +62,38 @@ TEST(ProgramLanguage, MessageBoxesAndFileDialogsSpeakChinese) {
 TEST(ProgramLanguage, TextsLookedUpByIdAloneAreLeftAsTheyAre) {
     EXPECT_EQ(qtTrId("zorvelta-no-such-id"), QStringLiteral("zorvelta-no-such-id"));
     EXPECT_EQ(QCoreApplication::translate(nullptr, "Folder"), QStringLiteral("Folder"));
+}
+
+// The dates and sizes of the file dialogs' lists are Chinese from Qt's own data, whatever the
+// machine's locale and whether or not a Chinese one was generated on it.
+TEST(ProgramLanguage, FileListDatesAndSizesAreChinese) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(999));
+    file.close();
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount(root) == 1; }, 5000));
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    EXPECT_EQ(model.data(model.index(0, 3, root)).toString(),
+              chinese.toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(model.data(model.index(0, 1, root)).toString(), chinese.formattedDataSize(999));
+}
+
+// The same test in a fresh process on an English desktop whose machine has no Chinese locale.
+TEST(ProgramLanguage, FileListIsChineseOnAnEnglishDesktop) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    environment.insert("LANG", "en_US.UTF-8");
+    environment.insert("LANGUAGE", "en_US");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ProgramLanguage.FileListDatesAndSizesAreChinese"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }

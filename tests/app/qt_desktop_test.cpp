@@ -83,6 +83,22 @@ TEST(QtDesktopOpenFile, TellsWhetherAProgramTookTheFile) {
     }
 }
 
+// A web page goes to the same opener; no browser for it is a failure the windows report.
+TEST(QtDesktopOpenUrl, TellsWhetherABrowserTookTheAddress) {
+    QtDesktop desktop;
+    {
+        FakeOpener opener("echo \"$1\" > \"$(dirname \"$0\")/asked\"; exit 0");
+        EXPECT_TRUE(desktop.OpenUrl(QUrl("http://forum.test/a b?x=1")));
+        QFile asked(opener.path("asked"));
+        ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+        EXPECT_EQ(asked.readAll(), "http://forum.test/a%20b?x=1\n");
+    }
+    {
+        FakeOpener opener("exit 3"); // xdg-open: no browser
+        EXPECT_FALSE(desktop.OpenUrl(QUrl("http://forum.test/")));
+    }
+}
+
 // Qt's own file dialogs show every file's size, type and date whole, in the open and save
 // dialogs and in the folder browser.
 TEST(QtDesktopFileDialog, ShowsSizesTypesAndDatesWhole) {

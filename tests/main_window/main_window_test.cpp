@@ -378,6 +378,17 @@ TEST_F(MainWindowTest, SupportButtonsAndLinkOpenTheirPages) {
         ASSERT_EQ(desktop.openedUrls.size(), 1) << row.control;
         EXPECT_EQ(desktop.openedUrls[0], QUrl(row.url)) << row.control;
     }
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    // Where no browser takes the address, each of them says so once, with the address.
+    desktop.openUrlSucceeds = false;
+    for (const auto& row : table) {
+        desktop.messages.clear();
+        click(row.control);
+        ASSERT_EQ(desktop.messages.size(), 1) << row.control;
+        EXPECT_EQ(desktop.messages[0].text, "无法打开网页“" + row.url + "”：没有可用的浏览器。");
+        EXPECT_EQ(desktop.messages[0].style, kErrorMessage);
+    }
 }
 
 TEST_F(MainWindowTest, ToolWindowsOpenModallyAndAfreshEachTime) {

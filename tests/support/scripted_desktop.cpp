@@ -18,7 +18,7 @@ QString ScriptedDesktop::BrowseForFolder(QWidget*, const QString& title) {
 
 bool ScriptedDesktop::OpenUrl(const QUrl& url) {
     openedUrls.append(url);
-    return true;
+    return openUrlSucceeds;
 }
 
 bool ScriptedDesktop::openFile(const QString& path) {

@@ -41,6 +41,8 @@ public:
     QStringList actions; // the extra button of each box that had one
     // What openFile answers: false as when no program is associated with the file.
     bool openFileSucceeds = true;
+    // What OpenUrl answers: false as when no browser took the address.
+    bool openUrlSucceeds = true;
 
     // Runs while a message box is "open" (the box's own modal loop is not simulated).
     std::function<void(const Message&)> onMessage;

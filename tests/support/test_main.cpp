@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     BatchMemory::tuneAllocator();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ProgramLanguage::useChineseFormats();
     QApplication app(argc, argv);
     const ProgramLanguage language;
     useProgramFont();
