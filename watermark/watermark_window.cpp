@@ -252,7 +252,7 @@ void WatermarkWindow::scrollHorizontally(int position) {
 }
 
 void WatermarkWindow::OpenForum() {
-    context_.desktop.OpenUrl(QUrl(context_.settings.forumUrl));
+    openWebPage(context_.desktop, this, QUrl(context_.settings.forumUrl));
 }
 
 void WatermarkWindow::chooseWatermark() {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 // A QQ Show lookup typed into the shown window: the browser engine starts, asks the service
@@ -46,8 +47,11 @@ echo "program ended: $?" >&2
     environment.insert("ZORVELTA_QQSHOW_HOST", service.baseUrl());
     QProcess session;
     session.setProcessEnvironment(environment);
-    session.start("xvfb-run", {"-a", "-s", "-screen 0 800x600x24", "sh", "-c", script, "sh",
-                               QStringLiteral(ZORVELTA_PROGRAM)});
+    // A session of its own, so the whole tree (xvfb-run, the server, the program and its engine)
+    // can be ended together: xvfb-run passes no signal on, and anything left running would keep
+    // the test's output open after it ends.
+    session.start("setsid", {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", script,
+                             "sh", QStringLiteral(ZORVELTA_PROGRAM)});
     ASSERT_TRUE(session.waitForStarted());
 
     const auto asked = [&service] {
@@ -62,11 +66,14 @@ echo "program ended: $?" >&2
     QTest::qWait(1500);
     const bool stillRunning = session.state() != QProcess::NotRunning;
     const QString errors = QString::fromUtf8(session.readAllStandardError());
-    session.terminate();
-    if (!session.waitForFinished(10000)) {
-        session.kill();
-        session.waitForFinished();
-    }
+    const pid_t group = pid_t(session.processId());
+    ::kill(-group, SIGTERM);
+    if (!session.waitForFinished(10000))
+        ::kill(-group, SIGKILL);
+    session.waitForFinished();
+    // Whatever of the tree outlived its leader.
+    QTest::qWait(500);
+    ::kill(-group, SIGKILL);
     EXPECT_TRUE(pictureAsked && asked()) << errors.toStdString();
     EXPECT_TRUE(stillRunning) << errors.toStdString();
 }

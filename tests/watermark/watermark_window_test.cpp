@@ -75,6 +75,15 @@ TEST_F(Composer, WindowHasEveryControlOfItsLayout) {
     click("按钮1");
     EXPECT_EQ(desktop.openedUrls, QList<QUrl>{QUrl(settings.forumUrl)});
     ASSERT_EQ(desktop.fileDialogs.size(), 0);
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    // With no browser to take the address, the person is told so.
+    desktop.openUrlSucceeds = false;
+    click("按钮1");
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("无法打开网页“%1”：没有可用的浏览器。").arg(settings.forumUrl));
+    EXPECT_EQ(desktop.messages[0].style, 16);
 }
 
 TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
