@@ -136,6 +136,7 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
         hooks.progress(0, count);
     startMore();
     int reported = 0;
+    bool droppingRest = false;
     while (!state.started.empty()) {
         if (!finished(state.started.front())) {
             waiting.exec();
@@ -144,7 +145,18 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
         const Started item = std::move(state.started.front());
         state.started.pop_front();
         BatchItemResult result = item.result.get();
+        // After a stop, once one item came back unmade, the later ones are dropped too, so a
+        // stopped run leaves the outputs of an unbroken first part of its items.
+        if (droppingRest) {
+            for (const PendingFile& file : result.files)
+                discardPending(file);
+            result.files.clear();
+            if (result.error.isEmpty())
+                result.cancelled = true;
+        }
         commitFiles(result);
+        if (stopRequested_ && result.cancelled)
+            droppingRest = true;
         if (result.shown)
             result.shown();
         outcome.written += result.written;

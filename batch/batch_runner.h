@@ -78,8 +78,9 @@ public:
 
     // Runs count items; returns when every item started has finished and been reported.
     BatchOutcome run(int count, const Hooks& hooks);
-    // Starts no further item and tells the items under way to stop; what they still hand back
-    // is committed and reported, so nothing is left half-made or unreported.
+    // Starts no further item and tells the items under way to stop. What they still hand back
+    // is committed and reported up to the first item that came back unmade; the later ones'
+    // outputs are dropped. Nothing is left half-made or unreported.
     void Stop();
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }

@@ -229,16 +229,20 @@ void ResizeWindow::openOptions() {
     dialog->open();
 }
 
+QList<std::pair<const char*, QLineEdit*>> ResizeWindow::rememberedBoxes() const {
+    return {{"width", widthEdit_},
+            {"height", heightEdit_},
+            {"strip", stripEdit_},
+            {"source", sourceEdit_},
+            {"target", targetEdit_}};
+}
+
 void ResizeWindow::recall() {
     if (!context_.remembered)
         return;
     QSettings& store = *context_.remembered;
     store.beginGroup(QStringLiteral("resize"));
-    for (auto [key, box] : {std::pair{"width", widthEdit_},
-                            {"height", heightEdit_},
-                            {"strip", stripEdit_},
-                            {"source", sourceEdit_},
-                            {"target", targetEdit_}})
+    for (const auto& [key, box] : rememberedBoxes())
         box->setText(store.value(QString::fromLatin1(key), box->text()).toString());
     store.endGroup();
     options_ = loadResizeOptions(store);
@@ -249,11 +253,7 @@ void ResizeWindow::remember() const {
         return;
     QSettings& store = *context_.remembered;
     store.beginGroup(QStringLiteral("resize"));
-    for (auto [key, box] : {std::pair{"width", widthEdit_},
-                            {"height", heightEdit_},
-                            {"strip", stripEdit_},
-                            {"source", sourceEdit_},
-                            {"target", targetEdit_}})
+    for (const auto& [key, box] : rememberedBoxes())
         store.setValue(QString::fromLatin1(key), box->text());
     store.endGroup();
     saveResizeOptions(store, options_);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class DrawingCanvas;
 class QLineEdit;
@@ -60,6 +61,8 @@ private:
     void sayDone(const QString& text, int style, const QString& target);
     // The boxes and options from, and to, the remembered store (when there is one).
     void recall();
+    // The boxes whose texts are remembered, each with its key in the store.
+    QList<std::pair<const char*, QLineEdit*>> rememberedBoxes() const;
     void remember() const;
 
     AppContext context_;
