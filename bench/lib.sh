@@ -5,3 +5,39 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 
 # Nanoseconds since the epoch.
 now() { date +%s%N; }
+
+# The median and the largest of the numbers given as arguments.
+median_of() { printf '%s\n' "$@" | median; }
+largest_of() { printf '%s\n' "$@" | sort -n | tail -1; }
+
+# A over B with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# require_built NAME PROGRAM...: stops the benchmark NAME when a program it runs is missing.
+require_built() {
+    local name=$1 program
+    shift
+    for program in "$@"; do
+        if [ ! -x "$program" ]; then
+            echo "$name: $program is not built (configure with -DZORVELTA_BENCH=ON)" >&2
+            exit 1
+        fi
+    done
+}
+
+# Sets $work to a fresh folder removed on exit, with the program's scratch folder inside it.
+make_workdir() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -m 700 "$work/scratch"
+    export ZORVELTA_SCRATCH_DIR=$work/scratch
+}
+
+# corpus_pictures FOLDER EXT...: sets $pictures to the folder's files with those extensions, sorted.
+corpus_pictures() {
+    local folder=$1 ext
+    shift
+    local names=()
+    for ext in "$@"; do names+=(-o -iname "*.$ext"); done
+    mapfile -t pictures < <(find "$folder" -maxdepth 1 -type f \( "${names[@]:1}" \) | sort)
+}

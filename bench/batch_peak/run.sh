@@ -10,16 +10,9 @@ build=$1
 rounds=${2:-3}
 driver=$build/bench/batch_resize/bench_batch_resize
 program=$build/zorvelta
-for needed in "$driver" "$program"; do
-    if [ ! -x "$needed" ]; then
-        echo "batch_peak: $needed is not built (configure with -DZORVELTA_BENCH=ON)" >&2
-        exit 1
-    fi
-done
+require_built batch_peak "$driver" "$program"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 mkdir -p "$work/source" "$work/scratch"
 for i in 1 2 3 4 5 6 7 8; do
     convert -size 7200x5000 "gradient:#$((i * 11))2040-#20$((i * 11))90" -quality 85 "$work/source/p$i.jpg"
@@ -38,7 +31,7 @@ for ((i = 0; i < rounds; i++)); do
     window+=("$(peak "$driver" "$work/source" "$work/out" 7200 5000 0)")
     cli+=("$(peak "$program" resize "$work/source" "$work/out" --width 7200 --height 5000 --strip 0)")
 done
-w=$(printf '%s\n' "${window[@]}" | sort -n | tail -1)
-c=$(printf '%s\n' "${cli[@]}" | sort -n | tail -1)
-ratio=$(awk -v a="$w" -v b="$c" 'BEGIN {printf "%.2f", a / b}')
+w=$(largest_of "${window[@]}")
+c=$(largest_of "${cli[@]}")
+ratio=$(ratio "$w" "$c")
 echo "batch_peak|window peak $((w / 1024)) MB vs command line $((c / 1024)) MB, 8 x 36 MP (highest of ${rounds})|${ratio}|<= 1.10|same pictures and sizes, side by side"

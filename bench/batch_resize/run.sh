@@ -12,14 +12,9 @@ rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
 qtpipe=${BENCH_QTPIPE:?BENCH_QTPIPE: the floor program}
 driver=$build/bench/batch_resize/bench_batch_resize
-if [ ! -x "$driver" ]; then
-    echo "batch_resize: $driver is not built (configure with -DZORVELTA_BENCH=ON)" >&2
-    exit 1
-fi
+require_built batch_resize "$driver"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 export QT_QPA_PLATFORM=offscreen
 
 
@@ -68,8 +63,8 @@ f_wall=$(column 2 "${floor[@]}" | median)
 p_wall=$(column 2 "${program[@]}" | median)
 f_kb=$(column 3 "${floor[@]}" | sort -n | tail -1)
 p_kb=$(column 3 "${program[@]}" | sort -n | tail -1)
-ratio=$(awk -v a="$p_in" -v b="$f_in" 'BEGIN {printf "%.2f", a / b}')
-wall_ratio=$(awk -v a="$p_wall" -v b="$f_wall" 'BEGIN {printf "%.2f", a / b}')
+ratio=$(ratio "$p_in" "$f_in")
+wall_ratio=$(ratio "$p_wall" "$f_wall")
 count=$(grep -c . "$work/order.txt")
 echo "batch_resize|RunBatchResize ${p_in} s vs floor ${f_in} s, ${count} pictures (median of ${rounds})|${ratio}|1.20|whole process ${p_wall} ms vs ${f_wall} ms: ${wall_ratio}"
 echo "batch_memory|peak resident ${p_kb} kB (floor ${f_kb} kB), highest of ${rounds}|$((p_kb / 1024)) MB|< 200 MB|whole process, Qt and the window included"

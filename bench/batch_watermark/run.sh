@@ -14,20 +14,13 @@ rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
 driver=$build/bench/batch_watermark/bench_batch_watermark
 floor=$build/bench/batch_watermark/bench_codec_floor
-for program in "$driver" "$floor"; do
-    if [ ! -x "$program" ]; then
-        echo "batch_watermark: $program is not built (configure with -DZORVELTA_BENCH=ON)" >&2
-        exit 1
-    fi
-done
+require_built batch_watermark "$driver" "$floor"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 export QT_QPA_PLATFORM=offscreen
 
 
-mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
+corpus_pictures "$corpus" jpg gif bmp
 mark=$work/mark.png
 convert -size 200x200 xc:none -fill 'rgba(255,255,255,0.6)' -draw 'roundrectangle 0,0 199,199 24,24' \
     -fill 'rgba(200,0,40,0.9)' -draw 'circle 100,100 100,30' "$mark"
@@ -72,10 +65,10 @@ for ((i = 0; i < rounds; i++)); do
     magick+=("$(run_magick)")
 done
 p=$(printf '%s\n' "${program[@]}" | awk '{print $1}' | median)
-f=$(printf '%s\n' "${floors[@]}" | median)
-m=$(printf '%s\n' "${magick[@]}" | median)
+f=$(median_of "${floors[@]}")
+m=$(median_of "${magick[@]}")
 kb=$(printf '%s\n' "${program[@]}" | awk '{print $2}' | sort -n | tail -1)
 n=${#pictures[@]}
-echo "watermark_im|runBatchWatermark ${p} s vs ImageMagick composite per picture ${m} s, ${n} pictures (median of ${rounds})|$(awk -v a="$p" -v b="$m" 'BEGIN {printf "%.2f", a / b}')|0.40|"
-echo "watermark_floor|runBatchWatermark ${p} s vs decode+encode floor ${f} s (2 threads)|$(awk -v a="$p" -v b="$f" 'BEGIN {printf "%.2f", a / b}')|1.15|"
+echo "watermark_im|runBatchWatermark ${p} s vs ImageMagick composite per picture ${m} s, ${n} pictures (median of ${rounds})|$(ratio "$p" "$m")|0.40|"
+echo "watermark_floor|runBatchWatermark ${p} s vs decode+encode floor ${f} s (2 threads)|$(ratio "$p" "$f")|1.15|"
 echo "watermark_mem|peak resident ${kb} kB, highest of ${rounds}|$((kb / 1024)) MB|< 1024 MB|whole process, Qt and the window included"

@@ -12,18 +12,13 @@ rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
 qtpipe=${BENCH_QTPIPE:?BENCH_QTPIPE: the floor program}
 program=$build/zorvelta
-if [ ! -x "$program" ]; then
-    echo "cli_resize: $program is not built" >&2
-    exit 1
-fi
+require_built cli_resize "$program"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 
 
 # The pictures the resizer takes: JPEG, GIF and BMP; mogrify is handed the same list.
-mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
+corpus_pictures "$corpus" jpg jpeg gif bmp
 
 # Each run prints its wall time in milliseconds. As from a shell without a desktop.
 run_program() {
@@ -65,10 +60,10 @@ for ((i = 0; i < rounds; i++)); do
     m+=("$(run_mogrify)")
     f+=("$(run_floor)")
 done
-p_ms=$(printf '%s\n' "${p[@]}" | median)
-m_ms=$(printf '%s\n' "${m[@]}" | median)
-f_ms=$(printf '%s\n' "${f[@]}" | median)
+p_ms=$(median_of "${p[@]}")
+m_ms=$(median_of "${m[@]}")
+f_ms=$(median_of "${f[@]}")
 written=$(find "$work/program" -name '*_1.jpg' | wc -l)
 by_mogrify=$(find "$work/mogrify" -name '*.jpg' | wc -l)
-echo "cli_mogrify|zorvelta resize ${p_ms} ms vs one mogrify ${m_ms} ms, ${written} and ${by_mogrify} of ${#pictures[@]} pictures (median of ${rounds})|$(awk -v a="$p_ms" -v b="$m_ms" 'BEGIN {printf "%.2f", a / b}')|0.35|whole processes, no display"
-echo "cli_floor|zorvelta resize ${p_ms} ms vs floor process ${f_ms} ms (median of ${rounds})|$(awk -v a="$p_ms" -v b="$f_ms" 'BEGIN {printf "%.2f", a / b}')|1.30|whole processes, start-up included"
+echo "cli_mogrify|zorvelta resize ${p_ms} ms vs one mogrify ${m_ms} ms, ${written} and ${by_mogrify} of ${#pictures[@]} pictures (median of ${rounds})|$(ratio "$p_ms" "$m_ms")|0.35|whole processes, no display"
+echo "cli_floor|zorvelta resize ${p_ms} ms vs floor process ${f_ms} ms (median of ${rounds})|$(ratio "$p_ms" "$f_ms")|1.30|whole processes, start-up included"

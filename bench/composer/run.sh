@@ -9,10 +9,7 @@ set -euo pipefail
 build=$1
 rounds=${2:-5}
 driver=$build/bench/composer/bench_composer
-if [ ! -x "$driver" ]; then
-    echo "bench: $driver is not built (configure with -DZORVELTA_BENCH=ON)" >&2
-    exit 1
-fi
+require_built composer "$driver"
 for tool in convert composite; do
     command -v "$tool" >/dev/null || { echo "bench: ImageMagick's $tool is missing" >&2; exit 1; }
 done
@@ -61,7 +58,6 @@ for ((i = 0; i < rounds; i++)); do
 done
 
 med() { tr ' ' '\n' <<<"$1" | grep -v '^$' | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 ms() { awk -v us="$1" 'BEGIN {printf "%.3f", us / 1000}'; }
 
 for scale in 1000 500; do
@@ -74,10 +70,10 @@ for scale in 1000 500; do
     echo "$name-ms|TrackDrag step at scale $scale on 6000x4000, paint included|$(ms "$large") ms|< 4 ms|absolute"
 done
 
-c=$(printf '%s\n' "${composite_ms[@]}" | median)
-e=$(printf '%s\n' "${export_ms[@]}" | median)
-l=$(printf '%s\n' "${load_ms[@]}" | median)
-p=$(printf '%s\n' "${peak_kb[@]}" | sort -n | tail -1)
+c=$(median_of "${composite_ms[@]}")
+e=$(median_of "${export_ms[@]}")
+l=$(median_of "${load_ms[@]}")
+p=$(largest_of "${peak_kb[@]}")
 both=$(awk -v a="$e" -v b="$l" 'BEGIN {printf "%.0f", a + b}')
 echo "composer-export|8000x6000 export ${e} ms vs composite -dissolve 50 ${c} ms (median of $rounds)|$(ratio "$e" "$c")|1.50|loading both pictures + export: ${both} ms ($(ratio "$both" "$c")x composite, which decodes too)"
 echo "composer-export-peak|peak resident memory of the program during the export|$((p / 1024)) MB|< 1024 MB|whole process, decoded background included; highest of $rounds"

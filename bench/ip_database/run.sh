@@ -43,10 +43,10 @@ for ((i = 0; i < rounds; i++)); do
         read -r ms open kb file <<<"$(run "$database")"; reals+=("$ms"); opens+=("$open"); rss+=("$kb")
     fi
 done
-r=$(printf '%s\n' "${reals[@]}" | median)
-f=$(printf '%s\n' "${fixeds[@]}" | median)
-o=$(printf '%s\n' "${opens[@]}" | median)
-k=$(printf '%s\n' "${rss[@]}" | median)
+r=$(median_of "${reals[@]}")
+f=$(median_of "${fixeds[@]}")
+o=$(median_of "${opens[@]}")
+k=$(median_of "${rss[@]}")
 ratio=$(awk -v r="$r" -v f="$f" 'BEGIN {printf "%.2f", r / f}')
 mb=$(awk -v k="$k" 'BEGIN {printf "%.1f", k / 1024}')
 filemb=$(awk -v k="$file" 'BEGIN {printf "%.1f", k / 1024}')

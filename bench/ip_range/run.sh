@@ -84,8 +84,8 @@ compare() { # ROW TARGET PORT
             curls+=("$(curl_ms "$row" "$target" "${urls[@]}")")
         fi
     done
-    c=$(printf '%s\n' "${curls[@]}" | median)
-    r=$(printf '%s\n' "${runs[@]}" | median)
+    c=$(median_of "${curls[@]}")
+    r=$(median_of "${runs[@]}")
     echo "$r $c $(awk -v r="$r" -v c="$c" 'BEGIN {printf "%.2f", r / c}')"
 }
 
@@ -106,9 +106,9 @@ for ((i = 0; i < long_rounds; i++)); do
     growth+=("$(((rss1 - rss0) / 1024))")
     totals+=("$total")
 done
-ratio=$(printf '%s\n' "${ratios[@]}" | median)
-g=$(printf '%s\n' "${growth[@]}" | median)
-t=$(printf '%s\n' "${totals[@]}" | median)
-e=$(printf '%s\n' "${earlies[@]}" | median)
-l=$(printf '%s\n' "${lates[@]}" | median)
+ratio=$(median_of "${ratios[@]}")
+g=$(median_of "${growth[@]}")
+t=$(median_of "${totals[@]}")
+e=$(median_of "${earlies[@]}")
+l=$(median_of "${lates[@]}")
 echo "ip_range_16384|per address: last 256 ${l} us vs 256 near the start ${e} us of 16384 (median of ${long_rounds}; whole run ${t} ms)|$(printf '%.2f' "$ratio")|1.20|memory grew ${g} MB over the run"

@@ -36,8 +36,8 @@ for ((i = 0; i < rounds; i++)); do
     read -r v4 v6 _ <<<"$("$driver" "$database")"
     v4s+=("$v4") v6s+=("$v6")
 done
-v4=$(printf '%s\n' "${v4s[@]}" | median)
-v6=$(printf '%s\n' "${v6s[@]}" | median)
+v4=$(median_of "${v4s[@]}")
+v6=$(median_of "${v6s[@]}")
 echo "ip_lookups_v4|$(awk -v n="$v4" 'BEGIN {printf "%.2f", n / 1e6}') million IPv4 lookups a second (median of ${rounds})|$(awk -v n="$v4" 'BEGIN {printf "%.2f", 5e6 / n}')|1.00|target 5 million a second; ratio is target over measured"
 echo "ip_lookups_v6|$(awk -v n="$v6" 'BEGIN {printf "%.2f", n / 1e6}') million IPv6 lookups a second (median of ${rounds})|$(awk -v n="$v6" 'BEGIN {printf "%.2f", 3e6 / n}')|1.00|target 3 million a second; ratio is target over measured"
 
@@ -53,8 +53,8 @@ for ((i = 0; i < rounds; i++)); do
     t0=$(now); cat "$work/slash8.tsv" | cat >/dev/null; t1=$(now)
     cats+=("$(((t1 - t0) / 1000000))")
 done
-o=$(printf '%s\n' "${ours[@]}" | median)
-c=$(printf '%s\n' "${cats[@]}" | median)
+o=$(median_of "${ours[@]}")
+c=$(median_of "${cats[@]}")
 echo "ip_cidr_tsv|ip 1.0.0.0/8 --format tsv ($lines lines) through a pipe ${o} ms vs cat of the same bytes ${c} ms (median of ${rounds})|$(awk -v o="$o" -v c="$c" 'BEGIN {printf "%.2f", o / c}')|3.00|"
 rm -f "$work/slash8.tsv"
 
@@ -76,8 +76,8 @@ for ((i = 0; i < rounds; i++)); do
     t0=$(now); grep -oE '([0-9]{1,3}\.){3}[0-9]{1,3}' "$work/access.log" | cat >/dev/null; t1=$(now)
     greps+=("$(((t1 - t0) / 1000000))")
 done
-o=$(printf '%s\n' "${ours[@]}" | median)
-g=$(printf '%s\n' "${greps[@]}" | median)
+o=$(median_of "${ours[@]}")
+g=$(median_of "${greps[@]}")
 echo "ip_annotate|ip --annotate over a ${size_mb} MB log of 1000000 addresses ${o} ms vs grep -oE ${g} ms (median of ${rounds})|$(awk -v o="$o" -v g="$g" 'BEGIN {printf "%.2f", o / g}')|1.00|"
 
 # Memory: what the runs hold beyond the same program doing nothing (its libraries alone are

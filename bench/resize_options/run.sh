@@ -11,20 +11,15 @@ build=$1
 rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
 program=$build/zorvelta
-if [ ! -x "$program" ]; then
-    echo "resize_options: $program is not built" >&2
-    exit 1
-fi
+require_built resize_options "$program"
 command -v vipsthumbnail >/dev/null || {
     echo "resize_options: vipsthumbnail is missing (Debian libvips-tools)" >&2
     exit 1
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 
-mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
+corpus_pictures "$corpus" jpg jpeg gif bmp
 
 # Each run prints "milliseconds peak-kB"; the outputs stay in $work/NAME.
 timed() {
@@ -70,10 +65,10 @@ for ((i = 0; i < rounds; i++)); do
     read -r ms kb < <(run_sized)
     sized+=("$ms")
 done
-fit_ms=$(printf '%s\n' "${fit[@]}" | median)
-vips_ms=$(printf '%s\n' "${vips[@]}" | median)
-plain_ms=$(printf '%s\n' "${plain[@]}" | median)
-sized_ms=$(printf '%s\n' "${sized[@]}" | median)
+fit_ms=$(median_of "${fit[@]}")
+vips_ms=$(median_of "${vips[@]}")
+plain_ms=$(median_of "${plain[@]}")
+sized_ms=$(median_of "${sized[@]}")
 made=$(find "$work/fit" -name '*.webp' | wc -l)
 by_vips=$(find "$work/vips" -name '*.webp' | wc -l)
 largest=$(find "$work/sized" -name '*.jpg' -printf '%s\n' | sort -n | tail -1)
@@ -81,6 +76,6 @@ over=$(find "$work/sized" -name '*.jpg' -size +150k | wc -l)
 # The pictures whose plain file is larger than the cap: those the search had to bring down.
 searched=$(find "$work/plain" -name '*.jpg' -size +150k | wc -l)
 smallest=$(find "$work/sized" -name '*.jpg' -printf '%s\n' | sort -n | head -1)
-echo "opt_fit_webp|fit WebP q80 ${fit_ms} ms vs one vipsthumbnail ${vips_ms} ms, ${made} and ${by_vips} of ${#pictures[@]} pictures (median of ${rounds})|$(awk -v a="$fit_ms" -v b="$vips_ms" 'BEGIN {printf "%.2f", a / b}')|0.60|whole processes, no display"
+echo "opt_fit_webp|fit WebP q80 ${fit_ms} ms vs one vipsthumbnail ${vips_ms} ms, ${made} and ${by_vips} of ${#pictures[@]} pictures (median of ${rounds})|$(ratio "$fit_ms" "$vips_ms")|0.60|whole processes, no display"
 echo "opt_fit_memory|peak resident of the fit WebP run, highest of ${rounds}|$((fit_kb / 1024)) MB|< 300 MB|whole process"
-echo "opt_max_kb|--max-kb 150 ${sized_ms} ms vs plain quality 95 ${plain_ms} ms (median of ${rounds})|$(awk -v a="$sized_ms" -v b="$plain_ms" 'BEGIN {printf "%.2f", a / b}')|2.50|${searched} of ${#pictures[@]} above the cap at quality 95; sized files ${smallest} to ${largest} bytes, ${over} above 150 KB"
+echo "opt_max_kb|--max-kb 150 ${sized_ms} ms vs plain quality 95 ${plain_ms} ms (median of ${rounds})|$(ratio "$sized_ms" "$plain_ms")|2.50|${searched} of ${#pictures[@]} above the cap at quality 95; sized files ${smallest} to ${largest} bytes, ${over} above 150 KB"

@@ -39,7 +39,7 @@ for ((i = 0; i < rounds; i++)); do
     bare+=("$(time_to_window BareWindow "$build/bench/startup/bench_bare_window")")
     app+=("$(time_to_window ZorveltaV1.0.0 "$build/zorvelta")")
 done
-b=$(printf '%s\n' "${bare[@]}" | median)
-a=$(printf '%s\n' "${app[@]}" | median)
-ratio=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}')
+b=$(median_of "${bare[@]}")
+a=$(median_of "${app[@]}")
+ratio=$(ratio "$a" "$b")
 echo "startup|zorvelta ${a} ms vs bare window ${b} ms (median of ${rounds})|${ratio}|1.30|browser engine before first lookup: $([ $browser_early = 1 ] && echo yes || echo no)"

@@ -13,19 +13,12 @@ rounds=${2:-5}
 corpus=${BENCH_CORPUS:?BENCH_CORPUS: the benchmark corpus folder}
 program=$build/zorvelta
 floor=$build/bench/batch_watermark/bench_codec_floor
-for binary in "$program" "$floor"; do
-    if [ ! -x "$binary" ]; then
-        echo "watermark_marks: $binary is not built (configure with -DZORVELTA_BENCH=ON)" >&2
-        exit 1
-    fi
-done
+require_built watermark_marks "$program" "$floor"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export ZORVELTA_SCRATCH_DIR=$work/scratch
+make_workdir
 export QT_QPA_PLATFORM=offscreen
 
-mapfile -t pictures < <(find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.gif' -o -iname '*.bmp' \) | sort)
+corpus_pictures "$corpus" jpg gif bmp
 text='© Zorvelta 2026'
 mark=$work/mark.png
 convert -size 200x120 xc:none -fill 'rgba(255,255,255,0.7)' -draw 'roundrectangle 0,0 199,119 20,20' \
@@ -75,12 +68,11 @@ for ((i = 0; i < rounds; i++)); do
     floors+=("$(run_floor)")
     magick+=("$(run_magick)")
 done
-t=$(printf '%s\n' "${texts[@]}" | median)
-l=$(printf '%s\n' "${tiles[@]}" | median)
-f=$(printf '%s\n' "${floors[@]}" | median)
-m=$(printf '%s\n' "${magick[@]}" | median)
+t=$(median_of "${texts[@]}")
+l=$(median_of "${tiles[@]}")
+f=$(median_of "${floors[@]}")
+m=$(median_of "${magick[@]}")
 n=${#pictures[@]}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "text_mark_im|zorvelta watermark --text ${t} s vs ImageMagick convert -annotate per picture ${m} s, ${n} pictures (median of ${rounds})|$(ratio "$t" "$m")|0.25|"
 echo "text_mark_floor|zorvelta watermark --text ${t} s vs decode+encode floor ${f} s (2 threads)|$(ratio "$t" "$f")|1.15|whole process"
 echo "tiled_floor|zorvelta watermark --tile ${l} s vs decode+encode floor ${f} s (2 threads)|$(ratio "$l" "$f")|1.3|whole process"
