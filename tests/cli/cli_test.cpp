@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "http_test_server.h"
 #include "ipdb_writer.h"
+#include "program_run.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_pipeline.h"
 #include "test_pictures.h"
@@ -44,11 +45,8 @@ protected:
         return path(name);
     }
 
-    // The environment of a shell on a machine without a desktop.
     QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
+        QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
         environment.insert("ZORVELTA_IP_DB", path("missing.ipdb"));
         for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
@@ -56,43 +54,18 @@ protected:
         return environment;
     }
 
-    // Runs the program to its end while this process's event loop keeps serving (the test
-    // HTTP server lives on it). whenStarted runs once the first line reaches standard output.
+    // onFirstOutput runs once the first line reaches standard output.
     Finished runProgram(const QStringList& arguments,
                         const std::function<void(QProcess&)>& onFirstOutput = {}) {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        QEventLoop loop;
-        QByteArray out;
         bool told = false;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
-            out += process.readAllStandardOutput();
-            if (onFirstOutput && !told && out.contains('\n')) {
-                told = true;
-                onFirstOutput(process);
-            }
-        });
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer guard; // a hung program fails the test instead of the whole run
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(300000);
-        process.start(QStringLiteral(ZORVELTA_PROGRAM), arguments);
-        loop.exec();
-        Finished finished;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();
-            finished.crashed = true;
-        }
-        out += process.readAllStandardOutput();
-        finished.crashed = finished.crashed || process.exitStatus() != QProcess::NormalExit;
-        finished.exitCode = process.exitCode();
-        finished.out = QString::fromUtf8(out);
-        finished.err = QString::fromUtf8(process.readAllStandardError());
-        return finished;
+        const ProgramRun ended = runProgramToEnd(
+            arguments, environment(), [&](QProcess& process, const QByteArray& out) {
+                if (onFirstOutput && !told && out.contains('\n')) {
+                    told = true;
+                    onFirstOutput(process);
+                }
+            });
+        return {ended.exitCode, ended.crashed, QString::fromUtf8(ended.out), ended.err};
     }
 
     QTemporaryDir dir_;

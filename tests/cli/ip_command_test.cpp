@@ -1,5 +1,6 @@
 // zorvelta ip run from a shell: the program as a process over a database file made here.
 #include "ipdb_writer.h"
+#include "program_run.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -14,12 +15,7 @@
 
 namespace {
 
-struct Ended {
-    int exitCode = -1;
-    bool crashed = false; // ended by a signal or never ended
-    QByteArray out;
-    QString err;
-};
+using Ended = ProgramRun;
 
 class IpCommandTest : public ::testing::Test {
 protected:
@@ -31,41 +27,10 @@ protected:
     // it grows and may act on the process.
     Ended run(const QStringList& arguments,
               const std::function<void(QProcess&, const QByteArray&)>& onOutput = {}) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
+        QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_IP_DB", database_);
         environment.remove("ZORVELTA_IP_HOST");
-        process.setProcessEnvironment(environment);
-        QEventLoop loop;
-        QByteArray out;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
-            out += process.readAllStandardOutput();
-            if (onOutput)
-                onOutput(process, out);
-        });
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(120000);
-        process.start(QStringLiteral(ZORVELTA_PROGRAM), QStringList{"ip"} + arguments);
-        loop.exec();
-        Ended ended;
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();
-            ended.crashed = true;
-        }
-        out += process.readAllStandardOutput();
-        ended.crashed = ended.crashed || process.exitStatus() != QProcess::NormalExit;
-        ended.exitCode = process.exitCode();
-        ended.out = out;
-        ended.err = QString::fromUtf8(process.readAllStandardError());
-        return ended;
+        return runProgramToEnd(QStringList{"ip"} + arguments, environment, onOutput, 120000);
     }
 
     // Every IPv4 address has a record: the lower half in Beijing, the upper in Shanghai.

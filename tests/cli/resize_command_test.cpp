@@ -1,5 +1,6 @@
 // zorvelta resize from a shell: its options, exit codes and messages, as a process on real files.
 #include "app/picture_loader.h"
+#include "program_run.h"
 #include "test_pictures.h"
 
 #include <QDir>
@@ -29,17 +30,12 @@ protected:
     }
     // The program as a shell on a machine without a desktop runs it.
     Finished resize(const QStringList& options) const {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
+        QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_SCRATCH_DIR", dir_.filePath("scratch"));
-        process.setProcessEnvironment(environment);
-        process.start(ZORVELTA_PROGRAM, QStringList{"resize", source_, target_} + options);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const ProgramRun ended =
+            runProgramToEnd(QStringList{"resize", source_, target_} + options, environment);
+        EXPECT_FALSE(ended.crashed);
+        return {ended.exitCode, QString::fromUtf8(ended.out), ended.err};
     }
     QSize sizeOf(const QString& relative) const {
         return loadPictureBytes(ReadFileBytes(target_ + "/" + relative), relative).image.size();

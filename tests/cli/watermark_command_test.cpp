@@ -2,6 +2,7 @@
 #include "app/picture_metadata.h"
 #include "made_pictures.h"
 #include "on_screen.h"
+#include "program_run.h"
 #include "test_pictures.h"
 
 #include <QBuffer>
@@ -40,17 +41,11 @@ protected:
 
     // The program in a shell without a desktop.
     Finished run(const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
+        QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(ZORVELTA_PROGRAM), QStringList{"watermark"} + arguments);
-        EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const ProgramRun ended = runProgramToEnd(QStringList{"watermark"} + arguments, environment);
+        EXPECT_FALSE(ended.crashed);
+        return {ended.exitCode, QString::fromUtf8(ended.out), ended.err};
     }
 
     QTemporaryDir dir_;
