@@ -7,21 +7,6 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray qtEncoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (QByteArray(format) == "webp")
-        writer.setQuality(100);
-    EXPECT_TRUE(writer.write(image)) << format << writer.errorString().toStdString();
-    return bytes;
-}
-
-} // namespace
-
 TEST(PictureFormats, EveryFormatTheResizerTakesDecodesUprightWithItsName) {
     // Red over blue, so a picture read upside down or sideways shows.
     const QImage picture = bands(40, 30, {kRed, kBlue});
@@ -30,9 +15,9 @@ TEST(PictureFormats, EveryFormatTheResizerTakesDecodesUprightWithItsName) {
         QByteArray bytes;
         int tolerance;
     } cases[] = {
-        {"png", qtEncoded(picture, "png"), kRoundingTolerance},
-        {"webp", qtEncoded(picture, "webp"), kJpegScalingTolerance},
-        {"tiff", qtEncoded(picture, "tiff"), kRoundingTolerance},
+        {"png", encodedPicture(picture, "png"), kRoundingTolerance},
+        {"webp", encodedPicture(picture, "webp", 100), kJpegScalingTolerance},
+        {"tiff", encodedPicture(picture, "tiff"), kRoundingTolerance},
         {"heic", heicBytes(picture), kJpegScalingTolerance},
         {"avif", avifBytes(picture), kJpegScalingTolerance},
         // Stored sideways with the container saying how to turn it upright.

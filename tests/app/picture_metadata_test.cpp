@@ -10,15 +10,6 @@
 
 namespace {
 
-QByteArray qtEncoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format;
-    return bytes;
-}
-
 const QMap<QString, QString> kCameraExif{
     {"Exif.Image.Orientation", "6"},
     {"Exif.Image.Make", "Testcam"},
@@ -36,9 +27,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         source_ = dir_.filePath("camera.jpg");
-        saveBytes(
-            withMetadata(qtEncoded(bands(64, 48, {kRed}), "jpeg"), kCameraExif, sampleIccProfile()),
-            source_);
+        saveBytes(withMetadata(encodedPicture(bands(64, 48, {kRed}), "jpeg"), kCameraExif,
+                               sampleIccProfile()),
+                  source_);
     }
     QTemporaryDir dir_;
     QString source_;
@@ -51,7 +42,7 @@ TEST_F(PictureMetadataTest, KeepAndStripGpsCarryDateAndProfileIntoEveryWritableF
     for (const char* format : {"jpeg", "png", "webp", "tiff"}) {
         for (MetadataMode mode : {MetadataMode::Keep, MetadataMode::StripGps}) {
             SCOPED_TRACE(std::string(format) + (mode == MetadataMode::Keep ? " keep" : " no gps"));
-            QByteArray bytes = qtEncoded(output, format);
+            QByteArray bytes = encodedPicture(output, format);
             const QString error = copyPictureMetadata(source_, bytes, mode, QSize(30, 40));
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
@@ -72,7 +63,7 @@ TEST_F(PictureMetadataTest, KeepAndStripGpsCarryDateAndProfileIntoEveryWritableF
 }
 
 TEST_F(PictureMetadataTest, StripNoSourceMetadataAndUnwritableFormatsLeaveTheOutputWhole) {
-    const QByteArray jpeg = qtEncoded(bands(8, 8, {kGreen}), "jpeg");
+    const QByteArray jpeg = encodedPicture(bands(8, 8, {kGreen}), "jpeg");
     QByteArray stripped = jpeg;
     EXPECT_TRUE(copyPictureMetadata(source_, stripped, MetadataMode::Strip, {8, 8}).isEmpty());
     EXPECT_EQ(stripped, jpeg);
@@ -83,7 +74,7 @@ TEST_F(PictureMetadataTest, StripNoSourceMetadataAndUnwritableFormatsLeaveTheOut
     EXPECT_FALSE(readPictureMetadata(fromPlain).hasGps());
 
     // BMP holds no EXIF: the reason comes back and the picture is left as it was.
-    const QByteArray bmp = qtEncoded(bands(8, 8, {kGreen}), "bmp");
+    const QByteArray bmp = encodedPicture(bands(8, 8, {kGreen}), "bmp");
     QByteArray intoBmp = bmp;
     const QString error = copyPictureMetadata(source_, intoBmp, MetadataMode::Keep, {8, 8});
     EXPECT_TRUE(error.startsWith("元数据无法复制")) << error.toStdString();

@@ -1,7 +1,9 @@
 #include "test_pictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,4 +60,14 @@ QImage decode(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return reader.read();
+}
+
+QByteArray encodedPicture(const QImage& image, const char* format, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << format << " " << writer.errorString().toStdString();
+    return bytes;
 }

@@ -22,6 +22,10 @@ QImage bands(int width, int height, const QList<QRgb>& colours);
 // 95; only PNG keeps transparency) and returns the path; fails the test when it cannot.
 QString savePicture(const QImage& image, const QString& path);
 
+// The image encoded by Qt's writer for format (quality -1: the writer's default); fails the test
+// when it cannot.
+QByteArray encodedPicture(const QImage& image, const char* format, int quality = -1);
+
 // Writes bytes to path; fails the test when it cannot.
 void saveBytes(const QByteArray& bytes, const QString& path);
 

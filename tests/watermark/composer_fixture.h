@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // A composer window over fresh globals and a scripted desktop, with a folder for pictures.
@@ -53,4 +54,22 @@ protected:
                 canvas()->GetObjectTop(globals.gWatermarkObject)};
     }
     QSize canvasSize() { return canvas()->size(); }
+
+    // The window shown, and the mouse through the window system, as a person uses them.
+    void showWindow() {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void clickButton(const char* name) {
+        QTest::mouseClick(Control<QAbstractButton>(name), Qt::LeftButton);
+    }
+    void chooseBackground(const QString& path) {
+        desktop.answerFileDialog({path});
+        clickButton("载入背景图");
+    }
+    void chooseWatermarkPicture(const QString& path) {
+        desktop.answerFileDialog({path});
+        clickButton("载入水印");
+    }
 };

@@ -29,16 +29,8 @@ protected:
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
-    void clickButton(const char* name) {
-        QTest::mouseClick(Control<QAbstractButton>(name), Qt::LeftButton);
-    }
-    void chooseBackground(const QString& path) {
-        desktop.answerFileDialog({path});
-        clickButton("载入背景图");
-    }
     void chooseWatermark(const QString& path) {
-        desktop.answerFileDialog({path});
-        clickButton("载入水印");
+        chooseWatermarkPicture(path);
         opaque();
     }
     void opaque() {

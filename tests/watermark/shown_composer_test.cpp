@@ -11,23 +11,9 @@ namespace {
 
 class ShownComposer : public Composer {
 protected:
-    void SetUp() override {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
+    void SetUp() override { showWindow(); }
 
-    void clickButton(const char* name) {
-        QTest::mouseClick(Control<QPushButton>(name), Qt::LeftButton);
-    }
-    void chooseBackground(const QString& path) {
-        desktop.answerFileDialog({path});
-        clickButton("载入背景图");
-    }
-    void chooseWatermark(const QString& path) {
-        desktop.answerFileDialog({path});
-        clickButton("载入水印");
-    }
+    void chooseWatermark(const QString& path) { chooseWatermarkPicture(path); }
     // 保存图片, then the file as written.
     QImage saveComposition() {
         const QString chosen = dir.filePath(QStringLiteral("composition"));
