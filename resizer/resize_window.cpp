@@ -6,6 +6,7 @@
 #include "app/program_globals.h"
 #include "app/runtime.h"
 #include "app/settings.h"
+#include "app/side_controls.h"
 #include "app/text.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
@@ -74,9 +75,8 @@ void ResizeWindow::buildControls() {
     // Right of 批处理, in the row of the two action buttons: no designed control moves.
     optionsButton_ = button("选项按钮", {440, 48, 72, 32}, QStringLiteral("选项…"));
     connect(optionsButton_, &QPushButton::clicked, this, &ResizeWindow::openOptions);
-    // Kept out of the Tab round, which stays the designed one.
-    optionsButton_->setFocusPolicy(Qt::ClickFocus);
-    optionsButton_->setToolTip(QStringLiteral("批处理选项"));
+    keepBesideTabRound(this, {optionsButton_});
+    optionsButton_->setToolTip(QStringLiteral("批处理选项（Ctrl+Tab）"));
     progress_ = placeControl<QProgressBar>(this, "进度条1", {8, 160, 456, 16});
     progress_->setTextVisible(false);
     progress_->setFormat(QStringLiteral("%v / %m"));

@@ -7,6 +7,7 @@
 #include "app/program_globals.h"
 #include "app/runtime.h"
 #include "app/settings.h"
+#include "app/side_controls.h"
 #include "platform/animation_canvas.h"
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
@@ -619,10 +620,11 @@ void WatermarkWindow::buildExtraControls() {
         placeControl<QPushButton>(this, "恢复默认", {520, 614, 90, 20}, QStringLiteral("恢复默认")),
         &QPushButton::clicked, this, &WatermarkWindow::restoreDefaults);
 
-    // Taken by a click, kept out of the Tab round, which stays the designed one.
+    QList<QWidget*> beside;
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!designed.contains(control) && (control->focusPolicy() & Qt::TabFocus))
-            control->setFocusPolicy(Qt::ClickFocus);
+            beside << control;
+    keepBesideTabRound(this, beside);
 }
 
 StampOutput WatermarkWindow::batchOutput() const {

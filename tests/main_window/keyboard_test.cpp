@@ -11,6 +11,7 @@
 #include "watermark/watermark_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,6 +129,41 @@ TEST_F(Keyboard, TabWalksEachWindowInReadingOrderInputsBeforeTheirButtons) {
         const std::string order = tabRound({"编辑框1", "编辑框2", "编辑框5", "编辑框3", "按钮2",
                                             "编辑框4", "按钮3", "按钮4", "按钮1", "超级链接框2"});
         EXPECT_EQ(tabWalk(stops(order)), order) << "ResizeWindow";
+    }
+}
+
+// The controls beside the designed ones, out of the Tab round, are walked with Ctrl+Tab (and
+// back with Ctrl+Shift+Tab); a key then works them as it would after a click.
+TEST_F(Keyboard, CtrlTabWalksTheControlsBesideTheDesignedOnes) {
+    // With Shift, the window system sends Backtab.
+    const auto ctrlTabWalk = [](int count, Qt::KeyboardModifiers modifiers) {
+        const Qt::Key key = modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab;
+        QStringList walk{focused()};
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            walk << focused();
+        }
+        return walk.join(QLatin1String(" > ")).toStdString();
+    };
+    {
+        auto window = open<WatermarkWindow>();
+        EXPECT_EQ(ctrlTabWalk(4, Qt::ControlModifier),
+                  nameList({"滑块条2", "文字水印", "锚点nw", "锚点n", "锚点ne"}));
+        EXPECT_EQ(ctrlTabWalk(2, Qt::ControlModifier | Qt::ShiftModifier),
+                  nameList({"锚点ne", "锚点n", "锚点nw"}));
+        // Back from the first goes round to the last.
+        EXPECT_EQ(ctrlTabWalk(2, Qt::ControlModifier | Qt::ShiftModifier),
+                  nameList({"锚点nw", "文字水印", "恢复默认"}));
+    }
+    {
+        auto window = open<ResizeWindow>();
+        EXPECT_EQ(ctrlTabWalk(1, Qt::ControlModifier), nameList({"编辑框1", "选项按钮"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QApplication::processEvents();
+        QDialog* options = window->findChild<QDialog*>();
+        ASSERT_NE(options, nullptr) << "Space on 选项… opens the options";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+        options->reject();
     }
 }
 
