@@ -13,6 +13,10 @@ packages=(
     fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
     libexiv2-dev
     xvfb xauth xdotool
+    # The Debian package (scripts/package.sh: CPack, dpkg-shlibdeps) and its check as a user
+    # meets it (tests/package/check.sh, in the suite).
+    dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion
+    openbox imagemagick inotify-tools python3
 )
 
 scripts/install-packages.sh "${packages[@]}"

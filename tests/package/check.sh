@@ -4,12 +4,27 @@
 # nothing pointing into the build tree: the commands, the windows under Xvfb finding their skin
 # and database, the manual page, and the completion in an interactive bash.
 # Usage: check.sh PACKAGE.deb
+#        check.sh --from-build BUILD_DIR   packs the built tree first (CPack, into a temporary
+#                                          folder), as the test suite does
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deb=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "$1" = --from-build ]; then
+    build=$(realpath "$2")
+    (cd "$build" && cpack -G DEB -B "$work/cpack" -D CPACK_OUTPUT_FILE_PREFIX="$work" \
+        >"$work/cpack.log" 2>&1) || {
+        cat "$work/cpack.log" >&2
+        exit 1
+    }
+    deb=$(ls "$work"/zorvelta_*_amd64.deb)
+    rm -rf "$work/cpack"
+else
+    deb=$(realpath "$1")
+fi
 cd "$here/../.."
 scripts/install-packages.sh lintian desktop-file-utils appstream man-db groff-base \
-    bash-completion xvfb xauth xdotool openbox imagemagick
+    bash-completion xvfb xauth xdotool openbox imagemagick inotify-tools python3
 
 failures=0
 fail() {
@@ -18,13 +33,15 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# lintian: no error. Every warning left is listed with its reason in the README.
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+# lintian: no error and no warning (its notes, shown with -I, are for the reader).
+lintian_out=$(lintian -I --tag-display-limit 0 "$deb" 2>&1 || true)
 echo "$lintian_out"
-if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors"; else pass "lintian: no error"; fi
+if grep -q '^[EW]:' <<<"$lintian_out"; then
+    fail "lintian reports errors or warnings"
+else
+    pass "lintian: no error, no warning"
+fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
@@ -55,7 +72,7 @@ convert -size 120x160 gradient:red-blue "$work/photos/a.jpg"
 convert -size 90x90 xc:green "$work/photos/b.bmp"
 convert -size 30x20 xc:yellow "$work/mark.png"
 if run zorvelta resize "$work/photos" "$work/out" --width 60 --height 80 --strip 10 >/dev/null &&
-    [ "$(identify -format '%wx%h' "$work/out/1_1.jpg")" = 60x70 ] &&
+    [ "$(identify -format '%wx%h' "$work/out/1_1.jpg")" = 60x80 ] &&
     [ -f "$work/out/2_1.jpg" ]; then
     pass "resize"
 else
@@ -68,68 +85,98 @@ else
     fail "watermark"
 fi
 
-# The windows on a display with a window manager: the skin and the database come from the
-# package (the IP window's source line names the database file).
+# The windows on a display with a window manager: the main window, then each tool window opened
+# from its button and closed again. The skin and the database come from the package: the IP
+# window opens the packaged database file (it reads it whole and closes it: inotify sees the
+# opening), and the program rewrites its skin file where it found it (an old time stamp on the
+# packaged copy shows that), never beside itself.
+touch -d '2000-01-01' "$root/usr/share/zorvelta/SkinH.She" "$work/stamp"
 cat >"$work/windows.sh" <<'SESSION'
 set -u
+# The program's shown window of that title. Titles are compared whole: xdotool's own name
+# patterns do not match Chinese titles.
+window_now() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+find_window() {
+    for _ in $(seq 100); do
+        window_now "$1" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Closes the window as a person does (Alt+F4 to the window manager), again if a key went
+# astray while the window was still taking the focus.
+close_window() {
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$2" key alt+F4 2>/dev/null
+        for _ in $(seq 20); do
+            window_now "$1" >/dev/null || return 0
+            sleep 0.2
+        done
+    done
+    return 1
+}
 openbox >/dev/null 2>&1 &
 sleep 1
 zorvelta >"$WORK/program.log" 2>&1 &
 program=$!
-for i in $(seq 100); do
-    main=$(xdotool search --name '^ZorveltaV1\.0\.0$' 2>/dev/null | head -n 1)
-    [ -n "$main" ] && break
-    sleep 0.2
-done
-[ -n "$main" ] || { echo "no main window" >&2; exit 3; }
+main=$(find_window ZorveltaV1.0.0) || { echo "no main window" >&2; exit 3; }
 sleep 2
-import -window root "$WORK/main.png"
-# 按钮2 (IP地址查询) of the main window.
-xdotool mousemove --window "$main" 160 44 click 1
-for i in $(seq 50); do
-    ip=$(xdotool search --name '^IP地址在线查询系统$' 2>/dev/null | head -n 1)
-    [ -n "$ip" ] && break
-    sleep 0.2
+inotifywait -m -e open "$ROOT/usr/share/zorvelta/qqwry.ipdb" >"$WORK/opened" 2>"$WORK/watch" &
+watch=$!
+for _ in $(seq 50); do
+    grep -q 'Watches established' "$WORK/watch" && break
+    sleep 0.1
 done
-[ -n "$ip" ] || { echo "no IP window" >&2; exit 4; }
-sleep 1
-import -window root "$WORK/ip.png"
-# The lookup window opened the packaged database.
-if ! grep -q "$ROOT/usr/share/zorvelta/qqwry.ipdb" "/proc/$program/maps" &&
-    ! ls -l "/proc/$program/fd" | grep -q "$ROOT/usr/share/zorvelta/qqwry.ipdb"; then
-    echo "the database was not opened" >&2
-    exit 5
-fi
-xdotool windowclose "$ip" 2>/dev/null || xdotool key --window "$ip" Escape
-sleep 1
+# The tool buttons of the main window (按钮2, 按钮4, 按钮5) and the titles of their windows.
+for tool in '168 IP地址在线查询系统' '264 真人秀加水印' '376 图片处理功能'; do
+    x=${tool%% *}
+    title=${tool#* }
+    xdotool mousemove --window "$main" "$x" 44 click 1
+    window=$(find_window "$title") || { echo "no window $title" >&2; exit 4; }
+    sleep 1
+    if [ "$title" = IP地址在线查询系统 ] && ! grep -q OPEN "$WORK/opened"; then
+        echo "the IP window did not open the packaged database" >&2
+        exit 5
+    fi
+    close_window "$title" "$window" || { echo "$title did not close" >&2; exit 6; }
+done
+kill "$watch"
+kill -0 "$program" || { echo "the program ended by itself" >&2; exit 7; }
 kill "$program"
 wait "$program" 2>/dev/null
 exit 0
 SESSION
-if run WORK="$work" ROOT="$root" xvfb-run -a -s '-screen 0 800x600x24' bash "$work/windows.sh"; then
+if run WORK="$work" ROOT="$root" xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/windows.sh"; then
     pass "windows opened under Xvfb"
 else
     fail "windows under Xvfb: $(cat "$work/program.log" 2>/dev/null)"
 fi
-# The skin file the program loaded lies in the package's share/zorvelta; nothing was written
-# next to the program.
-if [ ! -e "$root/usr/bin/SkinH.She" ]; then pass "no file written beside the program"; else fail "SkinH.She beside the program"; fi
-
+if [ "$root/usr/share/zorvelta/SkinH.She" -nt "$work/stamp" ] &&
+    [ ! -e "$root/usr/bin/SkinH.She" ]; then
+    pass "skin file from share/zorvelta, nothing written beside the program"
+else
+    fail "skin file not taken from share/zorvelta"
+fi
 # The manual page renders without a warning.
 man_err=$(MANROFFOPT=-ww man -l "$root/usr/share/man/man1/zorvelta.1.gz" 2>&1 >/dev/null)
 if [ -z "$man_err" ]; then pass "man -l, groff -ww"; else fail "man page: $man_err"; fi
 
-# zorvelta ip --so<Tab> in an interactive bash with the packaged completion.
-cat >"$work/complete.bashrc" <<COMPLETE
-source /usr/share/bash-completion/bash_completion
-source "$root/usr/share/bash-completion/completions/zorvelta"
-COMP_WORDS=(zorvelta ip --so); COMP_CWORD=2; COMP_LINE="zorvelta ip --so"; COMP_POINT=\${#COMP_LINE}
-_zorvelta zorvelta --so ip
-echo "answer: \${COMPREPLY[*]}"
-exit
-COMPLETE
-answer=$(env -i HOME="$home" TERM=dumb bash --rcfile "$work/complete.bashrc" -i 2>/dev/null </dev/null | grep '^answer:' || true)
-if [ "$answer" = "answer: --source" ]; then pass "completion: $answer"; else fail "completion: '$answer'"; fi
+# zorvelta ip --so<Tab> typed into an interactive bash on a terminal, with the packaged
+# completion.
+answer=$(HOME="$home" python3 tests/package/press_tab.py 1 'zorvelta ip --so' \
+    /usr/share/bash-completion/bash_completion \
+    "$root/usr/share/bash-completion/completions/zorvelta" || true)
+if [ "$answer" = 'zorvelta ip --source ' ]; then
+    pass "completion: '$answer'"
+else
+    fail "completion: '$answer'"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "package check: $failures failed" >&2
