@@ -5,10 +5,13 @@
 #include "app/runtime.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "ip_lookup/ip_batch_window.h"
 #include "ip_lookup/ip_query.h"
 #include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/query_ip_database.h"
 #include "ip_lookup/query_ip_location.h"
+#include "ip_lookup/result_blocks.h"
+#include "ip_lookup/table_export.h"
 #include "platform/hyperlink_box.h"
 #include "platform/ip_address_box.h"
 
@@ -21,6 +24,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <optional>
 
 namespace {
 
@@ -34,6 +39,7 @@ IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
       source_(chooseIpSource(context.settings, context.ipDatabase)) {
     setUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     buildControls();
+    buildExtraControls();
     setUpKeyboard(this);
     // The window opens as a click on the selected 单选框1 would leave it: with both input sets
     // shown the range frame lies over the single address box and takes its clicks, while a
@@ -108,6 +114,25 @@ void IpLookupWindow::buildControls() {
     rangeSet_[5] = endBox_;
 }
 
+void IpLookupWindow::buildExtraControls() {
+    // In the strip between the result box and the input frames, right of where 单选框2 was
+    // drawn: free in both modes, so no designed control moves.
+    exportButton_ =
+        placeControl<QPushButton>(this, "导出", {223, 128, 60, 20}, QStringLiteral("导出…"));
+    exportButton_->setToolTip(QStringLiteral("把结果框中的地址保存为 CSV 或 TSV 表格"));
+    exportButton_->setEnabled(false);
+    connect(exportButton_, &QPushButton::clicked, this, &IpLookupWindow::exportResults);
+    batchButton_ = placeControl<QPushButton>(this, "批量查询", {287, 128, 80, 20},
+                                             QStringLiteral("批量查询…"));
+    batchButton_->setToolTip(QStringLiteral("查询一段文本或一个文件中的所有 IP 地址"));
+    connect(batchButton_, &QPushButton::clicked, this, &IpLookupWindow::openBatchLookup);
+    // Taken by a click, kept out of the Tab round, which stays the designed one.
+    for (QPushButton* button : {exportButton_, batchButton_}) {
+        button->setFocusPolicy(Qt::ClickFocus);
+        button->setAutoDefault(false);
+    }
+}
+
 void IpLookupWindow::ShowSingleMode() {
     if (running_)
         return;
@@ -149,6 +174,7 @@ void IpLookupWindow::RunIpQuery() {
     if (running_)
         return;
     resultBox_->clear();
+    exportButton_->setEnabled(false);
     showSource();
     if (singleRadio_->isChecked()) {
         const QByteArray address = toGbk(singleBox_->addressText());
@@ -278,6 +304,7 @@ void IpLookupWindow::beginRun() {
     network_ = newFetchManager();
     singleRadio_->setEnabled(false);
     rangeRadio_->setEnabled(false);
+    batchButton_->setEnabled(false);
     queryButton_->setText(kStopCaption);
     pacer_ = std::make_unique<PaintPacer>(this);
 }
@@ -294,6 +321,8 @@ void IpLookupWindow::endRun() {
                                    count);
     singleRadio_->setEnabled(true);
     rangeRadio_->setEnabled(true);
+    batchButton_->setEnabled(true);
+    exportButton_->setEnabled(!resultBox_->document()->isEmpty());
     queryButton_->setText(kQueryCaption);
     if (closePending_) {
         closePending_ = false;
@@ -317,6 +346,57 @@ void IpLookupWindow::showSource() {
                                                                      progressLabel_->width()));
     progressLabel_->setToolTip(source_.label + QLatin1Char('\n') + source_.detail);
     progressLabel_->show();
+}
+
+void IpLookupWindow::openBatchLookup() {
+    if (running_)
+        return;
+    if (!source_.database) {
+        // Thousands of requests to somebody's web page, one a second, would take hours.
+        Message(QStringLiteral("批量查询需要离线数据库，逐个地址去问网页太慢。\n") + source_.label +
+                QLatin1Char('\n') + source_.detail);
+        return;
+    }
+    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this);
+    batch->setAttribute(Qt::WA_DeleteOnClose);
+    batch->open();
+}
+
+QByteArray IpLookupWindow::resultTable(RowFormat format) const {
+    TableText table(format, false);
+    std::optional<DatabaseAnswers> answers;
+    if (source_.database)
+        answers.emplace(*source_.database);
+    AnswerColumns web;
+    web.source = QStringLiteral("网页 %1").arg(context_.settings.ipLocationHost).toStdString();
+    for (const ResultEntry& entry : resultEntries(resultBox_->toPlainText())) {
+        const std::string address = entry.address.toStdString();
+        AnswerColumns columns = web;
+        if (answers) {
+            columns = AnswerColumns{};
+            columns.source = "离线数据库";
+            const std::optional<IpAddress> parsed = parseIpAddress(address);
+            if (parsed) {
+                const DatabaseAnswers::Answer answer = answers->lookup(*parsed);
+                if (answer.columns)
+                    columns = *answer.columns;
+                columns.network = networkText(*parsed, answer.prefixLength);
+            }
+        }
+        // The location as the box showed it.
+        columns.location = entry.location.toStdString();
+        table.add(address, columns);
+    }
+    return table.bytes();
+}
+
+void IpLookupWindow::exportResults() {
+    if (running_ || resultBox_->document()->isEmpty())
+        return;
+    const std::optional<TableTarget> target =
+        askTableTarget(context_.desktop, this, QStringLiteral("IP查询结果.csv"));
+    if (target)
+        saveTable(context_.desktop, this, *target, resultTable(target->format));
 }
 
 void IpLookupWindow::Message(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/fetch_url.h"
+#include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_source.h"
 
 #include <QByteArray>
@@ -37,6 +38,10 @@ public slots:
     void RunIpQuery();
     // Ends the lookup under way after the request in flight is aborted.
     void stopIpQuery();
+    // Opens the window that looks up every address of a pasted text or a file.
+    void openBatchLookup();
+    // Saves the addresses of the result box as a CSV or TSV table, one row an address.
+    void exportResults();
     void done(int result) override;
 
 protected:
@@ -44,6 +49,8 @@ protected:
 
 private:
     void buildControls();
+    void buildExtraControls();
+    QByteArray resultTable(RowFormat format) const;
     void onQueryButton();
     void runRangeQuery();
     bool queryInto(const QByteArray& addressText);
@@ -65,6 +72,8 @@ private:
     IpAddressBox* startBox_ = nullptr;
     IpAddressBox* endBox_ = nullptr;
     QPushButton* queryButton_ = nullptr;
+    QPushButton* batchButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
     // Says where the answers come from, and how far a range run has got.
     QLabel* progressLabel_ = nullptr;
     IpSource source_;

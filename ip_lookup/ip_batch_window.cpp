@@ -1,0 +1,297 @@
+#include "ip_lookup/ip_batch_window.h"
+
+#include "app/desktop.h"
+#include "ip_lookup/address_finder.h"
+#include "ip_lookup/ip_batch_table.h"
+#include "ip_lookup/table_export.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+// Bytes of text searched between two turns of the event loop: a few thousand addresses at
+// most, some milliseconds of work.
+constexpr qint64 kSliceBytes = 64 * 1024;
+constexpr int kProgressSteps = 1000;
+
+// Ctrl+C copies whole rows; the view's own copies only the current cell.
+class RowCopyingView : public QTableView {
+public:
+    std::function<void()> copyRows;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event == QKeySequence::Copy && copyRows) {
+            copyRows();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* made = new QPushButton(caption, parent);
+    made->setObjectName(QString::fromUtf8(name));
+    made->setAutoDefault(false);
+    return made;
+}
+
+} // namespace
+
+IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent)
+    : QDialog(parent), desktop_(desktop), answers_(database) {
+    setWindowTitle(QStringLiteral("批量查询 IP 地址"));
+    resize(720, 540);
+
+    auto* hint =
+        new QLabel(QStringLiteral("粘贴含有 IP 地址的文本（地址列表、日志、表格中的一列），"
+                                  "或打开一个文本文件。IPv4 和 IPv6 地址都会找出来。"),
+                   this);
+    hint->setWordWrap(true);
+    input_ = new QPlainTextEdit(this);
+    input_->setObjectName(QStringLiteral("粘贴框"));
+    input_->setPlaceholderText(QStringLiteral("在这里粘贴（Ctrl+V）文本"));
+    // Long logs paste and lay out far faster unwrapped.
+    input_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    input_->setUndoRedoEnabled(false);
+
+    openButton_ = button(this, "打开", QStringLiteral("打开…"));
+    lookUpButton_ = button(this, "查询", QStringLiteral("查询"));
+    stopButton_ = button(this, "停止", QStringLiteral("停止"));
+    exportButton_ = button(this, "导出", QStringLiteral("导出…"));
+    stopButton_->setEnabled(false);
+    exportButton_->setEnabled(false);
+    exportButton_->setToolTip(QStringLiteral("按表格当前的顺序保存为 CSV 或 TSV 文件"));
+    connect(openButton_, &QPushButton::clicked, this, &IpBatchWindow::openTextFile);
+    connect(lookUpButton_, &QPushButton::clicked, this, &IpBatchWindow::lookUpPastedText);
+    connect(stopButton_, &QPushButton::clicked, this, &IpBatchWindow::stop);
+    connect(exportButton_, &QPushButton::clicked, this, &IpBatchWindow::exportTable);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("进度条"));
+    progress_->setRange(0, kProgressSteps);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumWidth(160);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("状态"));
+
+    table_ = new IpBatchTable(this);
+    auto* view = new RowCopyingView;
+    view->copyRows = [this] { copySelectedRows(); };
+    view_ = view;
+    view_->setParent(this);
+    view_->setObjectName(QStringLiteral("结果表"));
+    view_->setModel(table_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->hide();
+    // Fixed row heights: a view of a hundred thousand rows then never measures them.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    const int widths[] = {150, 130, 180, 130, 80, 50};
+    for (int column = 0; column < IpBatchTable::ColumnCount; ++column)
+        header->resizeSection(column, widths[column]);
+    // The rows come in the order found until a header is clicked.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->setSortingEnabled(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(openButton_);
+    buttons->addWidget(lookUpButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addSpacing(12);
+    buttons->addWidget(progress_);
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(exportButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(input_, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(view_, 3);
+
+    slicer_.setInterval(0);
+    connect(&slicer_, &QTimer::timeout, this, &IpBatchWindow::runSlice);
+    input_->setFocus();
+}
+
+IpBatchWindow::~IpBatchWindow() = default;
+
+void IpBatchWindow::lookUpPastedText() {
+    if (running_)
+        return;
+    const QByteArray text = input_->toPlainText().toUtf8();
+    if (text.trimmed().isEmpty()) {
+        status_->setText(QStringLiteral("请先在上面粘贴文本，或打开一个文件。"));
+        input_->setFocus();
+        return;
+    }
+    // The buffer owns its copy: the box may change while the run reads.
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(text);
+    buffer->open(QIODevice::ReadOnly);
+    start(std::move(buffer), QStringLiteral("粘贴的文本"));
+}
+
+void IpBatchWindow::openTextFile() {
+    if (running_)
+        return;
+    FileDialogRequest request;
+    request.owner = this;
+    request.title = QStringLiteral("打开含有 IP 地址的文件");
+    request.filters = {QStringLiteral("文本文件 (*.txt *.log *.csv *.tsv)"),
+                       QStringLiteral("所有文件 (*)")};
+    const FileDialogResult chosen = desktop_.showFileDialog(request);
+    if (!chosen.accepted || chosen.files.isEmpty())
+        return;
+    const QString path = chosen.files.first();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        desktop_.MessageBox(
+            this, QStringLiteral("无法打开文件：") + path + QLatin1Char('\n') + file->errorString(),
+            kErrorMessage);
+        return;
+    }
+    start(std::move(file), QFileInfo(path).fileName());
+}
+
+void IpBatchWindow::start(std::unique_ptr<QIODevice> input, const QString& what) {
+    source_ = std::move(input);
+    pending_.clear();
+    what_ = what;
+    table_->clear();
+    running_ = true;
+    openButton_->setEnabled(false);
+    lookUpButton_->setEnabled(false);
+    exportButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
+    input_->setReadOnly(true);
+    progress_->setValue(0);
+    showCounts(QStringLiteral("正在查找 %1 中的地址：").arg(what_));
+    slicer_.start();
+}
+
+void IpBatchWindow::runSlice() {
+    if (!running_)
+        return;
+    const QByteArray block = source_->read(kSliceBytes);
+    if (block.isEmpty() && !source_->atEnd()) {
+        const QString reason = source_->errorString();
+        endRun(QStringLiteral("读取 %1 时出错：").arg(what_));
+        desktop_.MessageBox(this, QStringLiteral("读取 %1 时出错：%2").arg(what_, reason),
+                            kErrorMessage);
+        return;
+    }
+    pending_ += block;
+    const bool atEnd = block.isEmpty() || source_->atEnd();
+    const std::string_view readSoFar(pending_.constData(), size_t(pending_.size()));
+    const size_t cut = atEnd ? readSoFar.size() : safeCut(readSoFar);
+
+    QString damage;
+    findAddresses(readSoFar.substr(0, cut), [&](const FoundAddress& found) {
+        if (!damage.isEmpty())
+            return;
+        const DatabaseAnswers::Answer answer = answers_.lookup(found.address);
+        if (answer.damaged)
+            damage = answer.damage;
+        else
+            table_->add(found.address, answer.prefixLength, answer.columns);
+    });
+    pending_.remove(0, qsizetype(cut));
+    table_->publish();
+
+    const qint64 total = source_->size();
+    const qint64 done = source_->pos() - pending_.size();
+    progress_->setValue(total > 0 ? int(done * kProgressSteps / total) : 0);
+    showCounts(QStringLiteral("正在查找 %1 中的地址：").arg(what_));
+    emit progressed(done, total);
+
+    if (!damage.isEmpty()) {
+        endRun(QStringLiteral("离线数据库已损坏，已停止："));
+        desktop_.MessageBox(this, QStringLiteral("离线数据库已损坏：") + damage, kErrorMessage);
+    } else if (atEnd) {
+        progress_->setValue(kProgressSteps);
+        endRun(table_->occurrences() == 0 ? QStringLiteral("%1 中没有 IP 地址。").arg(what_)
+                                          : QStringLiteral("完成："));
+    }
+}
+
+void IpBatchWindow::stop() {
+    if (running_)
+        endRun(QStringLiteral("已停止："));
+}
+
+void IpBatchWindow::endRun(const QString& outcome) {
+    slicer_.stop();
+    running_ = false;
+    source_.reset();
+    pending_.clear();
+    table_->resort();
+    openButton_->setEnabled(true);
+    lookUpButton_->setEnabled(true);
+    stopButton_->setEnabled(false);
+    exportButton_->setEnabled(table_->addresses() > 0);
+    input_->setReadOnly(false);
+    if (table_->occurrences() == 0)
+        status_->setText(outcome);
+    else
+        showCounts(outcome);
+    emit runEnded();
+}
+
+void IpBatchWindow::showCounts(const QString& lead) {
+    status_->setText(
+        lead +
+        QStringLiteral("%1 个地址，%2 个不同").arg(table_->occurrences()).arg(table_->addresses()));
+}
+
+void IpBatchWindow::copySelectedRows() {
+    QList<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && view_->currentIndex().isValid())
+        rows.append(view_->currentIndex().row());
+    if (!rows.isEmpty())
+        QGuiApplication::clipboard()->setText(table_->rowsText(rows));
+}
+
+void IpBatchWindow::exportTable() {
+    if (running_ || table_->addresses() == 0)
+        return;
+    const std::optional<TableTarget> target =
+        askTableTarget(desktop_, this, QStringLiteral("IP查询结果.csv"));
+    if (!target)
+        return;
+    TableText text(target->format, true);
+    table_->writeRows(text);
+    if (saveTable(desktop_, this, *target, text.bytes()))
+        status_->setText(QStringLiteral("已导出 %1 行到 %2")
+                             .arg(table_->addresses())
+                             .arg(QFileInfo(target->path).fileName()));
+}
+
+void IpBatchWindow::closeEvent(QCloseEvent* event) {
+    stop();
+    QDialog::closeEvent(event);
+}

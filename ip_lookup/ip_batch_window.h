@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ip_lookup/answer_rows.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QTimer>
+#include <memory>
+
+class Desktop;
+class IpBatchTable;
+class IpdbReader;
+class QIODevice;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+// Looks up every IPv4 and IPv6 address of a pasted text or a text file (a list, a log, a
+// spreadsheet column) in the offline database and lists them in a table that sorts, copies
+// (Ctrl+C: the selected rows, tab-separated) and saves as CSV or TSV. The text is read a slice
+// at a time between the window's events, so the window paints and 停止 is taken while a
+// large text is looked up.
+class IpBatchWindow : public QDialog {
+    Q_OBJECT
+public:
+    IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent = nullptr);
+    ~IpBatchWindow() override;
+
+    bool isRunning() const { return running_; }
+    const IpBatchTable& table() const { return *table_; }
+
+signals:
+    // After each slice of the text: how many of its bytes have been read.
+    void progressed(qint64 done, qint64 total);
+    void runEnded();
+
+public slots:
+    // Looks up the addresses of the text in the paste box.
+    void lookUpPastedText();
+    // Asks for a text file and looks up its addresses.
+    void openTextFile();
+    void stop();
+    // Saves the table, in the order shown.
+    void exportTable();
+    void copySelectedRows();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void start(std::unique_ptr<QIODevice> input, const QString& what);
+    void runSlice();
+    void endRun(const QString& outcome);
+    void showCounts(const QString& lead);
+
+    Desktop& desktop_;
+    DatabaseAnswers answers_;
+    IpBatchTable* table_ = nullptr;
+    QPlainTextEdit* input_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* lookUpButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTableView* view_ = nullptr;
+
+    // The text of the run under way, read a slice at a time.
+    std::unique_ptr<QIODevice> source_;
+    // Read but not yet searched: the tail of a slice where an address may go on in the next.
+    QByteArray pending_;
+    QString what_;
+    QTimer slicer_;
+    bool running_ = false;
+};

@@ -1,0 +1,411 @@
+#include "app/program_globals.h"
+#include "app/scratch_folder.h"
+#include "app/settings.h"
+#include "ip_lookup/ip_batch_table.h"
+#include "ip_lookup/ip_batch_window.h"
+#include "ip_lookup/ip_database.h"
+#include "ip_lookup/ip_lookup_window.h"
+#include "ipdb_writer.h"
+#include "lookup_harness.h"
+#include "on_screen.h"
+#include "scripted_desktop.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The lookup window of a program whose offline database is the file at path.
+struct DatabaseWindow {
+    IpDatabase database;
+    HttpTestServer server;
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::defaults();
+    ScratchFolder scratch;
+    std::unique_ptr<IpLookupWindow> window;
+
+    explicit DatabaseWindow(const QString& path) : database(path) {
+        settings.ipLocationHost = server.baseUrl();
+        window = std::make_unique<IpLookupWindow>(
+            AppContext{globals, desktop, settings, scratch, &database});
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    template <class T = QWidget> T* get(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+
+    // 批量查询… clicked: the window it opens, shown and active.
+    IpBatchWindow* openBatch() const {
+        click("批量查询");
+        auto* batch = window->findChild<IpBatchWindow*>();
+        EXPECT_NE(batch, nullptr);
+        if (batch) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(batch));
+        }
+        return batch;
+    }
+};
+
+const QString kRealDatabase = QStringLiteral(ZORVELTA_IP_DB_FILE);
+
+#define SKIP_WITHOUT_REAL_DATABASE()                                                               \
+    if (!QFile::exists(kRealDatabase)) {                                                           \
+        GTEST_SKIP() << "no offline IP database at " << kRealDatabase.toStdString();               \
+    }
+
+template <class T> T* part(IpBatchWindow* batch, const char* name) {
+    T* control = batch->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+// Pastes text into the shown window as a person does (Ctrl+V in the paste box), clicks 查询
+// and waits for the run to end.
+void pasteAndLookUp(IpBatchWindow* batch, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    auto* input = part<QPlainTextEdit>(batch, "粘贴框");
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+    QTest::mouseClick(part<QPushButton>(batch, "查询"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(60000));
+}
+
+QString cell(QTableView* view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+QStringList column(QTableView* view, int column) {
+    QStringList values;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        values.append(cell(view, row, column));
+    return values;
+}
+
+int inkPixels(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+// Where a cell of the view lies in its window's coordinates (row may be one past the last).
+QRect cellOnWindow(QTableView* view, int row, int column) {
+    const QRect inViewport(view->columnViewportPosition(column),
+                           view->verticalHeader()->defaultSectionSize() * row,
+                           view->columnWidth(column), view->verticalHeader()->defaultSectionSize());
+    return inViewport.translated(view->viewport()->mapTo(view->window(), QPoint(0, 0)))
+        .adjusted(2, 2, -2, -2);
+}
+
+void clickHeader(QTableView* view, int column) {
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+} // namespace
+
+// A log pasted into the shown window: every IPv4 and IPv6 address in it, with ports and
+// brackets around, is found and looked up in the real database, one row an address with the
+// times it came; the rows are painted; a header click sorts addresses as numbers, not as text;
+// Ctrl+C copies the selected rows as tab-separated lines.
+TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
+    SKIP_WITHOUT_REAL_DATABASE()
+    DatabaseWindow w(kRealDatabase);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    const QString log =
+        QStringLiteral("2026-12-13 10:00:01 GET /index.html from 183.62.57.1:51234 200\n"
+                       "2026-12-13 10:00:02 client [2400:3200::1]:443 agent v1.2.3.4.5\n"
+                       "8.8.8.8 - - \"GET / HTTP/1.1\" 200\n"
+                       "10.0.0.1,9.9.9.9,\t183.62.57.1\n"
+                       "host1.2.3.4x std::vector\n");
+    pasteAndLookUp(batch, log);
+    auto* view = part<QTableView>(batch, "结果表");
+    using C = IpBatchTable::Column;
+    const QStringList found = {"183.62.57.1", "2400:3200::1", "8.8.8.8",
+                               "10.0.0.1",    "9.9.9.9",      "1.2.3.4"};
+    EXPECT_EQ(column(view, C::AddressColumn), found);
+    EXPECT_EQ(column(view, C::CountColumn), QStringList({"2", "1", "1", "1", "1", "1"}));
+    EXPECT_EQ(column(view, C::SourceColumn), QStringList(6, QStringLiteral("离线数据库")));
+    EXPECT_EQ(cell(view, 0, C::PlaceColumn), QStringLiteral("广东广州"));
+    EXPECT_EQ(cell(view, 0, C::CarrierColumn), QStringLiteral("电信"));
+    EXPECT_TRUE(cell(view, 0, C::NetworkColumn).startsWith(QStringLiteral("183.62.")));
+    EXPECT_TRUE(cell(view, 2, C::PlaceColumn).contains(QStringLiteral("美国")));
+    EXPECT_TRUE(cell(view, 1, C::NetworkColumn).startsWith(QStringLiteral("2400:3200:")));
+    EXPECT_EQ(part<QLabel>(batch, "状态")->text(), QStringLiteral("完成：7 个地址，6 个不同"));
+
+    // On screen: each row's address and place are painted, nothing below the last row.
+    QTest::qWait(50);
+    QImage screen = onScreen(batch);
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_GT(inkPixels(screen, cellOnWindow(view, row, C::AddressColumn)), 3) << row;
+        EXPECT_GT(inkPixels(screen, cellOnWindow(view, row, C::PlaceColumn)), 3) << row;
+    }
+    EXPECT_EQ(inkPixels(screen, cellOnWindow(view, 6, C::AddressColumn)), 0);
+
+    const struct {
+        int column;
+        QStringList addresses;
+    } sorts[] = {
+        {C::AddressColumn,
+         {"1.2.3.4", "8.8.8.8", "9.9.9.9", "10.0.0.1", "183.62.57.1", "2400:3200::1"}},
+        {C::AddressColumn, // the second click turns the order round
+         {"2400:3200::1", "183.62.57.1", "10.0.0.1", "9.9.9.9", "8.8.8.8", "1.2.3.4"}},
+        {C::CountColumn,
+         {"1.2.3.4", "8.8.8.8", "9.9.9.9", "10.0.0.1", "2400:3200::1", "183.62.57.1"}},
+    };
+    for (const auto& s : sorts) {
+        const QImage before = onScreen(batch).copy(cellOnWindow(view, 0, C::AddressColumn));
+        clickHeader(view, s.column);
+        EXPECT_EQ(column(view, C::AddressColumn), s.addresses);
+        QTest::qWait(50);
+        EXPECT_NE(onScreen(batch).copy(cellOnWindow(view, 0, C::AddressColumn)), before)
+            << "the first row shows its new address";
+    }
+
+    // Rows 2 to 4 as shown now, selected with a click and a shift-click, copied with Ctrl+C.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(1, 0)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view->visualRect(view->model()->index(3, 0)).center());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 4) << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(lines[3], QString());
+    for (int i = 0; i < 3; ++i) {
+        QStringList expected;
+        for (int c = 0; c < C::ColumnCount; ++c)
+            expected.append(cell(view, i + 1, c));
+        EXPECT_EQ(lines[i].split('\t'), expected) << i;
+    }
+}
+
+// 导出… writes the table as shown, every answer column and the count: CSV with a byte order
+// mark and quoted fields, or TSV, chosen by the name's extension or else the filter entry.
+TEST(IpBatchWindow, ExportWritesCsvOrTsvAsChosen) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24,
+               {"中国", "北京", "北京", "海淀区", "Acme \"Net\", Inc.", "教育网"});
+    writer.add(IpdbWriter::V4(183, 62, 0, 0), 16, {"中国", "广东", "广州", "", "", "电信"});
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath("qqwry.ipdb");
+    {
+        QFile file(databasePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writer.build().bytes);
+    }
+    DatabaseWindow w(databasePath);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    pasteAndLookUp(batch, "7.7.7.7 183.62.57.1 7.7.7.7 ::1");
+
+    const QByteArray csv =
+        kBom + "address,network,country,region,city,district,isp,owner,location,source,count\n"
+               "7.7.7.7,7.7.7.0/24,中国,北京,北京,海淀区,教育网,\"Acme \"\"Net\"\", Inc.\","
+               "\"北京海淀区 教育网 Acme \"\"Net\"\", Inc.\",离线数据库,2\n"
+               "183.62.57.1,183.62.0.0/16,中国,广东,广州,,电信,,广东广州 电信,离线数据库,1\n";
+    const QByteArray tsv =
+        "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\tcount\n"
+        "7.7.7.7\t7.7.7.0/24\t中国\t北京\t北京\t海淀区\t教育网\tAcme \"Net\", Inc.\t"
+        "北京海淀区 教育网 Acme \"Net\", Inc.\t离线数据库\t2\n"
+        "183.62.57.1\t183.62.0.0/16\t中国\t广东\t广州\t\t电信\t\t广东广州 电信\t离线数据库\t1\n";
+    const struct {
+        const char* chosen;
+        int filter;
+        const char* written;
+        QByteArray head; // the first two lines
+    } cases[] = {
+        {"a.csv", 0, "a.csv", csv}, {"b", 0, "b.csv", csv},     {"c", 1, "c.tsv", tsv},
+        {"d.tsv", 0, "d.tsv", tsv}, {"e.txt", 0, "e.txt", tsv},
+    };
+    for (const auto& c : cases) {
+        w.desktop.answerFileDialog({dir.filePath(c.chosen)}, c.filter);
+        QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+        const QByteArray written = readFile(dir.filePath(c.written));
+        // ::1 has no record here: its row carries the address and the source only.
+        EXPECT_TRUE(written.startsWith(c.head)) << c.chosen << "\n" << written.toStdString();
+        EXPECT_EQ(written.count('\n'), 4) << c.chosen;
+    }
+    EXPECT_EQ(w.desktop.fileDialogs.size(), std::size(cases));
+    EXPECT_EQ(w.desktop.fileDialogs.first().mode, FileDialogRequest::Mode::Save);
+    EXPECT_TRUE(w.desktop.messages.isEmpty());
+
+    // Sorted by a header click, the file follows the order shown.
+    clickHeader(part<QTableView>(batch, "结果表"), IpBatchTable::AddressColumn);
+    w.desktop.answerFileDialog({dir.filePath("sorted.tsv")}, 1);
+    QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+    const QList<QByteArray> rows = readFile(dir.filePath("sorted.tsv")).split('\n');
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[1].startsWith("7.7.7.7\t"));
+    EXPECT_TRUE(rows[2].startsWith("183.62.57.1\t"));
+    EXPECT_TRUE(rows[3].startsWith("::1\t"));
+
+    // A folder that cannot be written: an error box, no file.
+    w.desktop.answerFileDialog({dir.filePath("missing/f.csv")}, 0);
+    QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+    ASSERT_EQ(w.desktop.messages.size(), 1);
+    EXPECT_EQ(w.desktop.messages.first().style, kErrorMessage);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/f.csv")));
+}
+
+// A hundred thousand pasted addresses are looked up a slice at a time: between slices the
+// window repaints its count, and a click on 停止 ends the run where it is.
+TEST(IpBatchWindow, LargePasteRepaintsAndStops) {
+    SKIP_WITHOUT_REAL_DATABASE()
+    DatabaseWindow w(kRealDatabase);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("%1.%2.%3.%4\n")
+                    .arg(1 + i / 65536)
+                    .arg((i / 256) % 256)
+                    .arg(i % 256)
+                    .arg(7);
+    QGuiApplication::clipboard()->setText(text);
+    auto* input = part<QPlainTextEdit>(batch, "粘贴框");
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(input->document()->blockCount(), 100001);
+
+    QSignalSpy progressed(batch, &IpBatchWindow::progressed);
+    QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+    QTest::mouseClick(part<QPushButton>(batch, "查询"), Qt::LeftButton);
+    auto* status = part<QLabel>(batch, "状态");
+    const QRect statusArea(status->mapTo(batch, QPoint(0, 0)), status->size());
+    const auto waitForProgress = [&](int count) {
+        while (progressed.size() < count && ended.isEmpty())
+            if (!progressed.wait(60000))
+                break;
+        return progressed.size() >= count && ended.isEmpty();
+    };
+    ASSERT_TRUE(waitForProgress(2));
+    const QImage early = onScreen(batch).copy(statusArea);
+    ASSERT_TRUE(waitForProgress(6));
+    EXPECT_TRUE(batch->isRunning());
+    EXPECT_NE(onScreen(batch).copy(statusArea), early) << "the count is repainted during the run";
+
+    QTest::mouseClick(part<QPushButton>(batch, "停止"), Qt::LeftButton);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(batch->isRunning());
+    const int rows = part<QTableView>(batch, "结果表")->model()->rowCount();
+    const qint64 done = progressed.last().at(0).toLongLong();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 100000);
+    EXPECT_LT(done, progressed.last().at(1).toLongLong());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("已停止：%1 个地址").arg(rows)))
+        << status->text().toStdString();
+    EXPECT_TRUE(part<QPushButton>(batch, "查询")->isEnabled());
+    EXPECT_FALSE(part<QPushButton>(batch, "停止")->isEnabled());
+    // Nothing goes on once stopped.
+    const qsizetype slices = progressed.size();
+    QTest::qWait(100);
+    EXPECT_EQ(progressed.size(), slices);
+    EXPECT_EQ(part<QTableView>(batch, "结果表")->model()->rowCount(), rows);
+
+    // Run again to its end: every address, the bar full.
+    QTest::mouseClick(part<QPushButton>(batch, "查询"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(120000));
+    EXPECT_EQ(part<QTableView>(batch, "结果表")->model()->rowCount(), 100000);
+    EXPECT_EQ(status->text(), QStringLiteral("完成：100000 个地址，100000 个不同"));
+}
+
+// The result box's 导出… is there once a lookup has given results, beside the box without
+// covering a designed control in either mode; it writes the last run, one row an address, with
+// the columns the database gives and the location as the box showed it.
+TEST(IpBatchWindow, ResultBoxExportWritesTheLastRun) {
+    SKIP_WITHOUT_REAL_DATABASE()
+    DatabaseWindow w(kRealDatabase);
+    auto* exportButton = w.get<QPushButton>("导出");
+    const QList<QWidget*> added = {exportButton, w.get("批量查询")};
+    for (const char* mode : {"单选框2", "单选框1"}) {
+        w.click(mode);
+        for (QWidget* control : w.window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            for (QWidget* mine : added)
+                if (!added.contains(control) && control->isVisible()) {
+                    EXPECT_FALSE(control->geometry().intersects(mine->geometry()))
+                        << mode << " " << control->objectName().toStdString();
+                }
+    }
+    EXPECT_TRUE(exportButton->isVisible());
+    EXPECT_FALSE(exportButton->isEnabled());
+
+    w.click("单选框2");
+    w.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.1");
+    w.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.3");
+    w.click("按钮1");
+    ASSERT_TRUE(exportButton->isEnabled());
+    QTemporaryDir dir;
+    w.desktop.answerFileDialog({dir.filePath("range")}, 0);
+    w.click("导出");
+    const QList<QByteArray> lines = readFile(dir.filePath("range.csv")).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], kBom + "address,network,country,region,city,district,isp,owner,location,"
+                               "source");
+    for (int i = 1; i <= 3; ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        ASSERT_EQ(fields.size(), 10) << lines[i].toStdString();
+        EXPECT_EQ(fields[0], "183.62.57." + QByteArray::number(i));
+        EXPECT_TRUE(fields[1].startsWith("183.62.")) << fields[1].toStdString();
+        EXPECT_EQ(QString::fromUtf8(fields[3]), QStringLiteral("广东"));
+        EXPECT_EQ(QString::fromUtf8(fields[6]), QStringLiteral("电信"));
+        EXPECT_EQ(QString::fromUtf8(fields[8]), QStringLiteral("广东广州 电信"));
+        EXPECT_EQ(QString::fromUtf8(fields[9]), QStringLiteral("离线数据库"));
+    }
+    EXPECT_EQ(lines[4], QByteArray());
+
+    // A blank single address clears the box, and there is nothing to save.
+    w.click("单选框1");
+    w.click("按钮1");
+    EXPECT_FALSE(exportButton->isEnabled());
+}
+
+// With the web page as the source, 批量查询 says it needs the offline database and opens
+// nothing; the result box's 导出… writes the page's location and names the page as source.
+TEST(IpBatchWindow, WebSourceRefusesTheBatchAndExportsThePagesAnswer) {
+    Harness h;
+    h.click("批量查询");
+    ASSERT_EQ(h.desktop.messages.size(), 1);
+    EXPECT_TRUE(
+        h.desktop.messages.first().text.startsWith(QStringLiteral("批量查询需要离线数据库")));
+    EXPECT_EQ(h.window->findChild<IpBatchWindow*>(), nullptr);
+
+    h.box("IP编辑框1")->setAddressText("1.2.3.4");
+    h.click("按钮1");
+    QTemporaryDir dir;
+    h.desktop.answerFileDialog({dir.filePath("one.tsv")}, 0);
+    h.click("导出");
+    EXPECT_EQ(readFile(dir.filePath("one.tsv")),
+              "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\n"
+              "1.2.3.4\t\t\t\t\t\t\t\tloc-1.2.3.4\t网页 " +
+                  h.settings.ipLocationHost.toUtf8() + "\n");
+}
