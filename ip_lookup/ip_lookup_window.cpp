@@ -4,6 +4,7 @@
 #include "app/layout.h"
 #include "app/runtime.h"
 #include "app/settings.h"
+#include "app/side_controls.h"
 #include "app/text.h"
 #include "ip_lookup/ip_batch_window.h"
 #include "ip_lookup/ip_query.h"
@@ -126,11 +127,9 @@ void IpLookupWindow::buildExtraControls() {
                                              QStringLiteral("批量查询…"));
     batchButton_->setToolTip(QStringLiteral("查询一段文本或一个文件中的所有 IP 地址"));
     connect(batchButton_, &QPushButton::clicked, this, &IpLookupWindow::openBatchLookup);
-    // Taken by a click, kept out of the Tab round, which stays the designed one.
-    for (QPushButton* button : {exportButton_, batchButton_}) {
-        button->setFocusPolicy(Qt::ClickFocus);
+    for (QPushButton* button : {exportButton_, batchButton_})
         button->setAutoDefault(false);
-    }
+    keepBesideTabRound(this, {exportButton_, batchButton_});
 }
 
 void IpLookupWindow::ShowSingleMode() {

@@ -156,6 +156,12 @@ TEST_F(Keyboard, CtrlTabWalksTheControlsBesideTheDesignedOnes) {
                   nameList({"锚点nw", "文字水印", "恢复默认"}));
     }
     {
+        // 导出… is passed over until there is a result to save.
+        auto window = open<IpLookupWindow>();
+        EXPECT_EQ(ctrlTabWalk(2, Qt::ControlModifier),
+                  nameList({"IP编辑框1", "批量查询", "批量查询"}));
+    }
+    {
         auto window = open<ResizeWindow>();
         EXPECT_EQ(ctrlTabWalk(1, Qt::ControlModifier), nameList({"编辑框1", "选项按钮"}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
