@@ -16,11 +16,16 @@ import time
 PROMPT = "tab-test$ "
 
 
-def read_until(fd, wanted, seconds):
+def read_until(fd, wanted, seconds, quiet=None):
+    """What the terminal shows until wanted appears, or nothing more came for quiet seconds,
+    or seconds passed."""
     seen = b""
     deadline = time.monotonic() + seconds
+    last = time.monotonic()
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.1)
+        if quiet is not None and time.monotonic() - last > quiet:
+            break
+        ready, _, _ = select.select([fd], [], [], 0.05)
         if ready:
             try:
                 chunk = os.read(fd, 4096)
@@ -29,6 +34,7 @@ def read_until(fd, wanted, seconds):
             if not chunk:
                 break
             seen += chunk
+            last = time.monotonic()
             if wanted is not None and wanted in seen:
                 break
     return seen
@@ -41,6 +47,8 @@ def main():
         for name in sourced:
             rc.write(f"source {shlex.quote(name)}\n")
         rc.write(f"PS1={shlex.quote(PROMPT)}\n")
+        # Every candidate listed at once, never a pager or a question.
+        rc.write("bind 'set page-completions off'\nbind 'set completion-query-items 0'\n")
     env = {"HOME": os.environ.get("HOME", "/"), "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
            "TERM": "dumb", "LC_ALL": "C.UTF-8"}
     pid, fd = pty.fork()
@@ -63,14 +71,14 @@ def talk(fd, typed, tabs):
     if PROMPT.encode() not in read_until(fd, PROMPT.encode(), 10):
         sys.exit("no prompt from bash")
     os.write(fd, typed.encode())
-    read_until(fd, None, 0.3)
+    read_until(fd, typed.encode(), 2)
     shown = b""
     for _ in range(tabs):
         os.write(fd, b"\t")
-        shown += read_until(fd, None, 1.0)
+        shown += read_until(fd, None, 3, quiet=0.3)
     # Ctrl+U drops the line, then the shell ends.
     os.write(fd, b"\x15exit\n")
-    read_until(fd, None, 1.0)
+    read_until(fd, None, 2, quiet=0.3)
     return shown.decode(errors="replace").replace("\r", "")
 
 
