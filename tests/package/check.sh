@@ -56,6 +56,25 @@ else
     fail "appstreamcli validate"
 fi
 
+# Each screenshot the AppStream file names is a picture kept in packaging/screenshots/, of the
+# size the file gives.
+shots_ok=1
+shots=""
+while read -r width height name; do
+    shots+=" $name"
+    shot=packaging/screenshots/$name
+    if [ ! -f "$shot" ] || [ "$(identify -format '%w %h' "$shot")" != "$width $height" ]; then
+        fail "screenshot $name (${width}x$height) is not in packaging/screenshots"
+        shots_ok=0
+    fi
+done < <(sed -nE 's|.*<image type="source" width="([0-9]+)" height="([0-9]+)">.*/([^/]+)</image>.*|\1 \2 \3|p' \
+    "$root/usr/share/metainfo/net.zorvelta.Zorvelta.metainfo.xml")
+if [ -z "$shots" ]; then
+    fail "no screenshot in the AppStream file"
+elif [ "$shots_ok" = 1 ]; then
+    pass "screenshots in the tree:$shots"
+fi
+
 # The unpacked program with a clean environment: its own PATH, a fresh home.
 home=$work/home
 mkdir -p "$home"
