@@ -80,6 +80,7 @@ openbox >/dev/null 2>&1 &
 sleep 1
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 program=$!
+trap 'kill "$program" 2>/dev/null' EXIT
 main=$(find_window ZorveltaV1.0.0)
 sleep 2
 shoot "$main" main-window

@@ -144,10 +144,13 @@ openbox >/dev/null 2>&1 &
 sleep 1
 zorvelta >"$WORK/program.log" 2>&1 &
 program=$!
+# Nothing of this session outlives it, whichever way it ends.
+trap 'kill "$program" 2>/dev/null' EXIT
 main=$(find_window ZorveltaV1.0.0) || { echo "no main window" >&2; exit 3; }
 sleep 2
 inotifywait -m -e open "$ROOT/usr/share/zorvelta/qqwry.ipdb" >"$WORK/opened" 2>"$WORK/watch" &
 watch=$!
+trap 'kill "$watch" "$program" 2>/dev/null' EXIT
 for _ in $(seq 50); do
     grep -q 'Watches established' "$WORK/watch" && break
     sleep 0.1
@@ -165,7 +168,6 @@ for tool in '168 IP地址在线查询系统' '264 真人秀加水印' '376 图�
     fi
     close_window "$title" "$window" || { echo "$title did not close" >&2; exit 6; }
 done
-kill "$watch"
 kill -0 "$program" || { echo "the program ended by itself" >&2; exit 7; }
 kill "$program"
 wait "$program" 2>/dev/null
