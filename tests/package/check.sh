@@ -184,8 +184,9 @@ if [ "$root/usr/share/zorvelta/SkinH.She" -nt "$work/stamp" ] &&
 else
     fail "skin file not taken from share/zorvelta"
 fi
-# The manual page renders without a warning.
-man_err=$(MANROFFOPT=-ww man -l "$root/usr/share/man/man1/zorvelta.1.gz" 2>&1 >/dev/null)
+# The manual page renders without a warning where UTF-8 is read (a Chinese page needs it).
+man_err=$(LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$root/usr/share/man/man1/zorvelta.1.gz" 2>&1 \
+    >/dev/null)
 if [ -z "$man_err" ]; then pass "man -l, groff -ww"; else fail "man page: $man_err"; fi
 
 # zorvelta ip --so<Tab> typed into an interactive bash on a terminal, with the packaged
