@@ -30,6 +30,9 @@ Settings Settings::fromEnvironment() {
     if (QCoreApplication::instance())
         s.ipDatabasePath = dataFile(QStringLiteral("qqwry.ipdb"));
     override(s.ipDatabasePath, "ZORVELTA_IP_DB");
+    s.ipOverridesPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                        QStringLiteral("/zorvelta/ip-overrides.tsv");
+    override(s.ipOverridesPath, "ZORVELTA_IP_OVERRIDES");
     override(s.forumUrl, "ZORVELTA_FORUM_URL");
     override(s.latestVersionUrl, "ZORVELTA_LATEST_URL");
     override(s.chatContactUrl, "ZORVELTA_CONTACT_URL");

@@ -12,6 +12,9 @@ struct Settings {
     QString chatContactUrl;   // ZORVELTA_CONTACT_URL: chat-contact page for problem reports
     QString voiceRoomUrl;     // ZORVELTA_VOICE_URL: the support voice-chat room
     QString ipDatabasePath;   // ZORVELTA_IP_DB: the offline IP location database
+    // ZORVELTA_IP_OVERRIDES: the user's corrections of the database (network, tab, location);
+    // by default ip-overrides.tsv in the program's config folder. Empty: none.
+    QString ipOverridesPath;
     // ZORVELTA_IP_HOST was given: the IP lookups then ask that page, not the database.
     bool ipLocationHostSet = false;
 

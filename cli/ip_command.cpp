@@ -179,6 +179,8 @@ QString IpCommand::help() {
         "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
         "命令行上的范围是连续的（1.2.3.250 到 1.2.4.5 共 12 "
         "个地址），与查询窗口逐段计数的规则不同。\n"
+        "本地更正：~/.config/zorvelta/ip-overrides.tsv（或 ZORVELTA_IP_OVERRIDES 指定的文件），\n"
+        "每行一个网段或地址、制表符、地理位置；网段内的地址按它回答，source 列为“本地更正”。\n"
         "结果写到标准输出（UTF-8）；读取方提前关闭（如 | head）时安静地结束。\n"
         "退出码：0 全部查到，1 查询失败或被中断，2 用法错误。\n");
 }
@@ -253,6 +255,17 @@ int IpCommand::run(const QStringList& words) {
     }
     if (console_.errIsTerminal() && !annotate)
         console_.err(source.label + QLatin1Char('\n'));
+    if (source.corrections) {
+        // Named whether or not anyone watches: a skipped line changes answers.
+        const auto& problems = source.corrections->problems();
+        constexpr size_t kNamed = 20;
+        for (size_t i = 0; i < problems.size() && i < kNamed; ++i)
+            console_.err(QStringLiteral("zorvelta ip：本地更正文件“%1”%2\n")
+                             .arg(source.corrections->path(), correctionProblemText(problems[i])));
+        if (problems.size() > kNamed)
+            console_.err(QStringLiteral("zorvelta ip：本地更正文件另有 %1 行有误\n")
+                             .arg(qsizetype(problems.size() - kNamed)));
+    }
     for (const Job& job : jobs)
         if (!source.database && job.block.v6) {
             console_.err(
@@ -264,10 +277,9 @@ int IpCommand::run(const QStringList& words) {
     std::signal(SIGPIPE, SIG_IGN);
     BlockOutput out;
     if (annotate)
-        return runAnnotate(*source.database, arguments.positional(), out);
+        return runAnnotate(*source.database, source.corrections.get(), arguments.positional(), out);
 
     out.append(rowHeader(format));
-    const std::string prefix = rowPrefix(format);
     QString damage;
     bool failed = false;
     IpNumber total = 0;
@@ -291,7 +303,7 @@ int IpCommand::run(const QStringList& words) {
     };
 
     if (source.database) {
-        DatabaseAnswers answers(*source.database);
+        DatabaseAnswers answers(*source.database, source.corrections.get());
         for (const Job& job : jobs) {
             // One walk of the tree for each network the block crosses, not for each address.
             IpNumber at = job.block.first;
@@ -309,7 +321,8 @@ int IpCommand::run(const QStringList& words) {
                     hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
                 const IpNumber last = std::min(at | mask, job.block.last);
                 AnswerColumns columns = *answer.columns;
-                columns.network = networkText(address, answer.prefixLength);
+                columns.network = networkText(address, answer.networkLength);
+                const std::string prefix = rowPrefix(format, columns);
                 const std::string suffix = rowSuffix(format, columns);
                 const IpNumber count = last - at + 1;
                 if (!job.block.v6) {
@@ -348,6 +361,7 @@ int IpCommand::run(const QStringList& words) {
                 if (stopRequested_ || out.broken())
                     break;
                 const std::string text = ipText({false, at});
+                const std::string prefix = rowPrefix(format);
                 const QByteArray address = QByteArray::fromStdString(text);
                 const auto print = [&](const QByteArray& block) {
                     AnswerColumns columns;
@@ -390,8 +404,9 @@ int IpCommand::run(const QStringList& words) {
     return 0;
 }
 
-int IpCommand::runAnnotate(const IpdbReader& database, const QStringList& files, BlockOutput& out) {
-    DatabaseAnswers answers(database);
+int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
+                           const QStringList& files, BlockOutput& out) {
+    DatabaseAnswers answers(database, corrections);
     std::string block;
     std::string carried;
     constexpr size_t kChunk = 1 << 20;

@@ -8,6 +8,7 @@
 // zorvelta ip ADDRESS | zorvelta ip START END [--source offline|web] [--tsv]: the IP lookup
 // window's checks and enumeration without its window.
 class BlockOutput;
+class IpCorrections;
 class IpdbReader;
 
 class IpCommand {
@@ -22,7 +23,8 @@ public:
     void stop();
 
 private:
-    int runAnnotate(const IpdbReader& database, const QStringList& files, BlockOutput& out);
+    int runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
+                    const QStringList& files, BlockOutput& out);
 
     Console& console_;
     FetchCancel cancel_;

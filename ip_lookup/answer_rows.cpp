@@ -3,6 +3,8 @@
 #include "app/text.h"
 #include "ip_lookup/ip_query.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kColumnNames[] = {"address",  "network", "country", "region",   "city",
@@ -102,6 +104,12 @@ std::string rowPrefix(RowFormat format) {
     return {};
 }
 
+std::string rowPrefix(RowFormat format, const AnswerColumns& columns) {
+    if (format == RowFormat::Text && columns.source == kCorrectionSource)
+        return "本地更正查询结果：\n查  询IP：";
+    return rowPrefix(format);
+}
+
 std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
     std::string suffix;
     switch (format) {
@@ -126,17 +134,49 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
     return suffix;
 }
 
+DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections* corrections)
+    : database_(database) {
+    none_.source = kDatabaseSource;
+    if (!corrections || corrections->empty())
+        return;
+    corrections_ = corrections;
+    for (const IpCorrections::Entry& entry : corrections->entries()) {
+        AnswerColumns columns;
+        columns.location = entry.location;
+        columns.source = kCorrectionSource;
+        corrected_.push_back(std::move(columns));
+    }
+}
+
 DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
+    const int bits = address.v6 ? 128 : 32;
+    // With no corrections, one test of a pointer.
+    int hostBits = bits;
+    if (corrections_) {
+        const IpCorrections::Match match = corrections_->find(address);
+        if (match.entry) {
+            Answer answer;
+            answer.prefixLength = bits - match.hostBits;
+            // In the address's own bits: an IPv6 network over all of IPv4 is IPv4's /0.
+            const int prefix128 =
+                match.entry->v6 ? match.entry->prefixLength : 96 + match.entry->prefixLength;
+            answer.networkLength = address.v6 ? prefix128 : std::max(0, prefix128 - 96);
+            answer.columns = &corrected_[size_t(match.entry - corrections_->entries().data())];
+            answer.correction = match.entry;
+            return answer;
+        }
+        hostBits = match.hostBits;
+    }
     const IpdbReader::Lookup found =
         address.v6 ? database_.lookupV6(address.v6Bytes()) : database_.lookupV4(address.v4());
     Answer answer;
-    answer.prefixLength = found.prefixLength;
+    answer.networkLength = found.prefixLength;
+    answer.prefixLength = std::max(found.prefixLength, bits - hostBits);
     if (found.status == IpdbReader::Status::Damaged) {
         answer.damaged = true;
         answer.damage = found.damage;
         return answer;
     }
-    none_.source = "离线数据库";
     if (found.status == IpdbReader::Status::NotFound) {
         answer.columns = &none_;
         return answer;
@@ -158,7 +198,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         record.owner = QString::fromStdString(columns.owner);
         record.carrier = QString::fromStdString(columns.isp);
         columns.location = fromGbk(locationText(record)).toStdString();
-        columns.source = "离线数据库";
+        columns.source = kDatabaseSource;
         it = records_.emplace(found.recordId, std::move(columns)).first;
     }
     answer.columns = &it->second;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ip_lookup/ip_address.h"
+#include "ip_lookup/ip_corrections.h"
 #include "ip_lookup/ipdb_reader.h"
 
 #include <QString>
@@ -18,8 +19,12 @@ struct AnswerColumns {
     std::string isp;
     std::string owner;
     std::string location; // as the result box shows it
-    std::string source;
+    std::string source;   // kDatabaseSource or kCorrectionSource
 };
+
+// The source column of an answer from the database, and of one from the user's corrections.
+inline constexpr std::string_view kDatabaseSource = "离线数据库";
+inline constexpr std::string_view kCorrectionSource = "本地更正";
 
 // text: the result box's block; tsv and csv: a header line, then one line an address with the
 // columns address, network, country, region, city, district, isp, owner, location, source;
@@ -31,6 +36,8 @@ std::string rowHeader(RowFormat format);
 // A row is prefix, the address text, suffix: the suffix is the same for every address of a
 // network, so a range writes it once per network and copies it.
 std::string rowPrefix(RowFormat format);
+// The prefix of a row with these columns: a text block says where its answer came from.
+std::string rowPrefix(RowFormat format, const AnswerColumns& columns);
 std::string rowSuffix(RowFormat format, const AnswerColumns& columns);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (quotes doubled).
@@ -38,23 +45,33 @@ std::string csvField(std::string_view text);
 // A JSON string with its quotes; control bytes, quotes and backslashes escaped.
 std::string jsonString(std::string_view text);
 
-// Answers from the offline database, each record's columns made once and kept.
+// Answers from the offline database with the user's corrections over it, each record's
+// columns made once and kept. Without corrections (null or empty) it is the database alone.
 class DatabaseAnswers {
 public:
-    explicit DatabaseAnswers(const IpdbReader& database) : database_(database) {}
+    explicit DatabaseAnswers(const IpdbReader& database,
+                             const IpCorrections* corrections = nullptr);
 
     struct Answer {
         bool damaged = false;
         QString damage;
-        // Every address sharing this many leading bits gets the same answer.
+        // Every address sharing this many leading bits gets the same answer. A correction
+        // inside a database network (or one inside another) cuts it into smaller blocks.
         int prefixLength = 0;
+        // The prefix of the network that answered, the database's or the correction's, for
+        // the network column (networkText(address, networkLength)).
+        int networkLength = 0;
         // Empty columns when the database has no record; no network filled in.
         const AnswerColumns* columns = nullptr;
+        // The correction that answered, when one did.
+        const IpCorrections::Entry* correction = nullptr;
     };
     Answer lookup(const IpAddress& address);
 
 private:
     const IpdbReader& database_;
+    const IpCorrections* corrections_ = nullptr;
+    std::vector<AnswerColumns> corrected_; // one for each correction, in its order
     std::unordered_map<uint32_t, AnswerColumns> records_;
     AnswerColumns none_;
 };

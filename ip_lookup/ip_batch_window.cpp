@@ -54,8 +54,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 } // namespace
 
-IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent)
-    : QDialog(parent), desktop_(desktop), answers_(database) {
+IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent,
+                             std::shared_ptr<const IpCorrections> corrections)
+    : QDialog(parent), desktop_(desktop), corrections_(std::move(corrections)),
+      answers_(database, corrections_.get()) {
     setWindowTitle(QStringLiteral("批量查询 IP 地址"));
     resize(720, 540);
 
@@ -216,7 +218,7 @@ void IpBatchWindow::runSlice() {
         if (answer.damaged)
             damage = answer.damage;
         else
-            table_->add(found.address, answer.prefixLength, answer.columns);
+            table_->add(found.address, answer.networkLength, answer.columns);
     });
     pending_.remove(0, qsizetype(cut));
     table_->publish();

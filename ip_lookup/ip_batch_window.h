@@ -25,7 +25,9 @@ class QTableView;
 class IpBatchWindow : public QDialog {
     Q_OBJECT
 public:
-    IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent = nullptr);
+    // corrections: the user's corrections over the database, held as long as the window.
+    IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent = nullptr,
+                  std::shared_ptr<const IpCorrections> corrections = nullptr);
     ~IpBatchWindow() override;
 
     bool isRunning() const { return running_; }
@@ -56,6 +58,7 @@ private:
     void showCounts(const QString& lead);
 
     Desktop& desktop_;
+    std::shared_ptr<const IpCorrections> corrections_;
     DatabaseAnswers answers_;
     IpBatchTable* table_ = nullptr;
     QPlainTextEdit* input_ = nullptr;

@@ -174,6 +174,7 @@ void IpLookupWindow::RunIpQuery() {
         return;
     resultBox_->clear();
     exportButton_->setEnabled(false);
+    answeredCount_ = correctedCount_ = 0;
     showSource();
     if (singleRadio_->isChecked()) {
         const QByteArray address = toGbk(singleBox_->addressText());
@@ -250,10 +251,20 @@ void IpLookupWindow::stopIpQuery() {
 bool IpLookupWindow::queryInto(const QByteArray& addressText) {
     if (source_.database) {
         QString damage;
+        const IpCorrections::Entry* corrected = nullptr;
         if (queryIpDatabase(
                 *source_.database, addressText,
-                [this](const QByteArray& block) { appendResult(block); }, &damage))
+                [this](const QByteArray& block) { appendResult(block); }, &damage,
+                source_.corrections.get(), &corrected)) {
+            ++answeredCount_;
+            if (corrected) {
+                ++correctedCount_;
+                lastCorrectionLine_ = corrected->line;
+                lastCorrection_ =
+                    QString::fromStdString(corrected->network + " " + corrected->location);
+            }
             return true;
+        }
         // Said once, in the label, and the web page answers from now on. The run ends as if
         // stopped: "读取信息失败！！" is the web page's message.
         source_ = webSourceAfterDamage(context_.settings, damage);
@@ -340,10 +351,24 @@ void IpLookupWindow::showProgress(quint64 done, quint64 total) {
 }
 
 void IpLookupWindow::showSource() {
-    // A long host name is cut, not the note in front of it; the whole story is in the tip.
-    progressLabel_->setText(progressLabel_->fontMetrics().elidedText(source_.label, Qt::ElideRight,
-                                                                     progressLabel_->width()));
-    progressLabel_->setToolTip(source_.label + QLatin1Char('\n') + source_.detail);
+    // Answers of the last run that came from the user's corrections are said here, where the
+    // source is; the whole story is in the tip.
+    QString label = source_.label;
+    QString tip = source_.label + QLatin1Char('\n') + source_.detail;
+    if (correctedCount_ == 1 && answeredCount_ == 1)
+        label = QStringLiteral("数据来源：本地更正（第 %1 行）").arg(lastCorrectionLine_);
+    else if (correctedCount_ > 0)
+        label = QStringLiteral("数据来源：离线数据库，其中 %1 个来自更正").arg(correctedCount_);
+    if (correctedCount_ > 0)
+        tip = label +
+              QStringLiteral("\n本地更正第 %1 行：%2\n")
+                  .arg(lastCorrectionLine_)
+                  .arg(lastCorrection_) +
+              tip;
+    // A long host name is cut, not the note in front of it.
+    progressLabel_->setText(
+        progressLabel_->fontMetrics().elidedText(label, Qt::ElideRight, progressLabel_->width()));
+    progressLabel_->setToolTip(tip);
     progressLabel_->show();
 }
 
@@ -356,7 +381,7 @@ void IpLookupWindow::openBatchLookup() {
                 QLatin1Char('\n') + source_.detail);
         return;
     }
-    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this);
+    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this, source_.corrections);
     batch->setAttribute(Qt::WA_DeleteOnClose);
     batch->open();
 }
@@ -365,7 +390,7 @@ QByteArray IpLookupWindow::resultTable(RowFormat format) const {
     TableText table(format, false);
     std::optional<DatabaseAnswers> answers;
     if (source_.database)
-        answers.emplace(*source_.database);
+        answers.emplace(*source_.database, source_.corrections.get());
     AnswerColumns web;
     web.source = QStringLiteral("网页 %1").arg(context_.settings.ipLocationHost).toStdString();
     for (const ResultEntry& entry : resultEntries(resultBox_->toPlainText())) {
@@ -379,7 +404,7 @@ QByteArray IpLookupWindow::resultTable(RowFormat format) const {
                 const DatabaseAnswers::Answer answer = answers->lookup(*parsed);
                 if (answer.columns)
                     columns = *answer.columns;
-                columns.network = networkText(*parsed, answer.prefixLength);
+                columns.network = networkText(*parsed, answer.networkLength);
             }
         }
         // The location as the box showed it.

@@ -77,6 +77,12 @@ private:
     // Says where the answers come from, and how far a range run has got.
     QLabel* progressLabel_ = nullptr;
     IpSource source_;
+    // How many answers the last run had, how many came from the user's corrections, and the
+    // last of those.
+    quint64 answeredCount_ = 0;
+    quint64 correctedCount_ = 0;
+    int lastCorrectionLine_ = 0;
+    QString lastCorrection_;
 
     std::chrono::milliseconds fetchTimeout_{15000};
     FetchCancel cancel_;

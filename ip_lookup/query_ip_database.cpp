@@ -1,40 +1,35 @@
 #include "ip_lookup/query_ip_database.h"
 
+#include "app/text.h"
+#include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_query.h"
 
-namespace {
-
-QString field(const IpdbReader& database, const IpdbReader::Lookup& found, const char* name) {
-    const qsizetype index = database.fieldNames().indexOf(QLatin1String(name));
-    if (index < 0)
-        return {};
-    const std::string_view value = found.values[size_t(index)];
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
-} // namespace
-
 bool queryIpDatabase(const IpdbReader& database, const QByteArray& addressText,
-                     const std::function<void(const QByteArray&)>& appendText, QString* damage) {
+                     const std::function<void(const QByteArray&)>& appendText, QString* damage,
+                     const IpCorrections* corrections, const IpCorrections::Entry** correctedBy) {
+    if (correctedBy)
+        *correctedBy = nullptr;
     QByteArray location;
+    QByteArray block;
     if (const std::optional<uint32_t> address = parseIpv4(addressText)) {
-        const IpdbReader::Lookup found = database.lookupV4(*address);
-        if (found.status == IpdbReader::Status::Damaged) {
+        DatabaseAnswers answers(database, corrections);
+        const DatabaseAnswers::Answer answer = answers.lookup(IpAddress::fromV4(*address));
+        if (answer.damaged) {
             if (damage)
-                *damage = found.damage;
+                *damage = answer.damage;
             return false;
         }
-        if (found.status == IpdbReader::Status::Found) {
-            LocationRecord record;
-            record.country = field(database, found, "country_name");
-            record.region = field(database, found, "region_name");
-            record.city = field(database, found, "city_name");
-            record.district = field(database, found, "district_name");
-            record.owner = field(database, found, "owner_domain");
-            record.carrier = field(database, found, "isp_domain");
-            location = locationText(record);
+        location = toGbk(QString::fromStdString(answer.columns->location));
+        if (answer.correction) {
+            if (correctedBy)
+                *correctedBy = answer.correction;
+            // The page's block with its heading saying where the answer came from.
+            block = buildResultBlock(addressText, location);
+            const QByteArray heading = toGbk(QStringLiteral("官方数据"));
+            if (block.startsWith(heading))
+                block.replace(0, heading.size(), toGbk(QStringLiteral("本地更正")));
         }
     }
-    appendText(buildResultBlock(addressText, location));
+    appendText(block.isEmpty() ? buildResultBlock(addressText, location) : block);
     return true;
 }

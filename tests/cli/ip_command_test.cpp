@@ -29,6 +29,8 @@ protected:
               const std::function<void(QProcess&, const QByteArray&)>& onOutput = {}) {
         QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_IP_DB", database_);
+        // Never the corrections of whoever runs the tests.
+        environment.insert("ZORVELTA_IP_OVERRIDES", overrides_);
         environment.remove("ZORVELTA_IP_HOST");
         return runProgramToEnd(QStringList{"ip"} + arguments, environment, onOutput, 120000);
     }
@@ -44,8 +46,16 @@ protected:
         file.write(writer.build().bytes);
     }
 
+    // The corrections file, with these lines.
+    void writeOverrides(const QByteArray& lines) {
+        QFile file(overrides_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+
     QTemporaryDir dir_;
     QString database_ = dir_.filePath("missing.ipdb");
+    QString overrides_ = dir_.filePath("ip-overrides.tsv");
 };
 
 // The database file cut short or copied over while a long range runs: the run goes on with
@@ -173,6 +183,106 @@ TEST_F(IpCommandTest, AnnotateAndTheMachineReadableFormats) {
                         "\"中国\",\"region\":\"上海\",\"city\":\"上海\",\"district\":\"\",\"isp\":"
                         "\"联通\",\"owner\":\"\",\"location\":\"上海 联通\",\"source\":"
                         "\"离线数据库\"}\n");
+}
+
+// Corrections answer for their networks in every format and say so; a range across their
+// edges lists every address once, in order, each with its own answer; a bad line is named.
+TEST_F(IpCommandTest, CorrectionsAnswerForTheirNetworksAtTheirEdges) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(10, 0, 0, 0), 24, {"中国", "北京", "北京", "", "", "电信"});
+    writer.add(IpdbWriter::V4(10, 0, 1, 0), 25, {"中国", "上海", "上海", "", "", "联通"});
+    database_ = path("small.ipdb");
+    QFile file(database_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writer.build().bytes);
+    file.close();
+    // One inside a database network, one over a database network with one inside it.
+    writeOverrides("# 更正\n"
+                   "10.0.0.130/31\t机房甲\n"
+                   "10.0.1.0/24\t办公楼\n"
+                   "10.0.1.2\t打印机\n"
+                   "10.0.2.0/33\t坏的\n");
+
+    const QByteArray bj = "10.0.0.0/24\t中国\t北京\t北京\t\t电信\t\t北京 电信\t离线数据库\n";
+    const QByteArray a = "10.0.0.130/31\t\t\t\t\t\t\t机房甲\t本地更正\n";
+    const QByteArray office = "10.0.1.0/24\t\t\t\t\t\t\t办公楼\t本地更正\n";
+    const QByteArray printer = "10.0.1.2/32\t\t\t\t\t\t\t打印机\t本地更正\n";
+    const struct {
+        QStringList words;
+        QByteArray rows;
+    } cases[] = {
+        {{"10.0.0.128", "10.0.0.133"},
+         "10.0.0.128\t" + bj + "10.0.0.129\t" + bj + "10.0.0.130\t" + a + "10.0.0.131\t" + a +
+             "10.0.0.132\t" + bj + "10.0.0.133\t" + bj},
+        {{"10.0.0.255-10.0.1.3"},
+         "10.0.0.255\t" + bj + "10.0.1.0\t" + office + "10.0.1.1\t" + office + "10.0.1.2\t" +
+             printer + "10.0.1.3\t" + office},
+        {{"10.0.1.126/31", "::ffff:10.0.0.131"},
+         "10.0.1.126\t" + office + "10.0.1.127\t" + office +
+             "::ffff:10.0.0.131\t::ffff:10.0.0.130/127\t\t\t\t\t\t\t机房甲\t本地更正\n"},
+    };
+    const QByteArray header =
+        "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\n";
+    for (const auto& c : cases) {
+        const Ended ended = run(c.words + QStringList{"--format", "tsv"});
+        ASSERT_FALSE(ended.crashed);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+        EXPECT_EQ(ended.out.toStdString(), (header + c.rows).toStdString())
+            << c.words.join(' ').toStdString();
+        EXPECT_TRUE(ended.err.contains(overrides_ + "”第 5 行：“10.0.2.0/33”不是网段"))
+            << ended.err.toStdString();
+    }
+
+    // The text block says where its answer came from; --annotate and JSON use the same.
+    const Ended text = run({"10.0.1.2", "10.0.0.1", "10.0.1.3"});
+    EXPECT_EQ(text.out.toStdString(),
+              "本地更正查询结果：\n查  询IP：10.0.1.2\n地理位置：打印机\n"
+              "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：北京 电信\n"
+              "本地更正查询结果：\n查  询IP：10.0.1.3\n地理位置：办公楼\n");
+    const Ended json = run({"10.0.1.9", "--format", "json"});
+    EXPECT_EQ(json.out, "{\"address\":\"10.0.1.9\",\"network\":\"10.0.1.0/24\",\"country\":"
+                        "\"\",\"region\":\"\",\"city\":\"\",\"district\":\"\",\"isp\":"
+                        "\"\",\"owner\":\"\",\"location\":\"办公楼\",\"source\":"
+                        "\"本地更正\"}\n");
+    QFile log(path("access.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("from 10.0.1.2 and 10.0.0.7\n");
+    log.close();
+    EXPECT_EQ(run({"--annotate", path("access.log")}).out,
+              "from 10.0.1.2 [打印机] and 10.0.0.7 [北京 电信]\n");
+}
+
+// Over the real database, when set-up has fetched it: a range through corrections answers
+// each address as looking it up on its own does, the corrected ones from the corrections.
+TEST_F(IpCommandTest, CorrectionsOverTheRealDatabase) {
+    database_ = QStringLiteral(ZORVELTA_IP_DB_FILE);
+    if (!QFile::exists(database_))
+        GTEST_SKIP() << "no offline IP database at " << database_.toStdString();
+    // 8.8.8.0/24 is one network of the database; one correction cuts into it and one covers
+    // its neighbours' edge.
+    writeOverrides("8.8.8.64/27\t更正的网段\n8.8.9.250/31\t跨网段的更正\n");
+    const Ended range = run({"8.8.8.0", "8.8.10.3", "--format", "tsv"});
+    ASSERT_EQ(range.exitCode, 0) << range.err.toStdString();
+    QStringList one;
+    for (uint32_t a = IpdbWriter::V4(8, 8, 8, 0); a <= IpdbWriter::V4(8, 8, 10, 3); ++a)
+        one << QStringLiteral("%1.%2.%3.%4")
+                   .arg(a >> 24)
+                   .arg(a >> 16 & 255)
+                   .arg(a >> 8 & 255)
+                   .arg(a & 255);
+    const Ended each = run(one + QStringList{"--format", "tsv"});
+    ASSERT_EQ(each.exitCode, 0) << each.err.toStdString();
+    EXPECT_EQ(range.out.toStdString(), each.out.toStdString());
+    const QList<QByteArray> rows = range.out.split('\n');
+    ASSERT_EQ(rows.size(), 1 + 516 + 1);
+    const auto row = [&](int index) { return QString::fromUtf8(rows[index + 1]); };
+    EXPECT_TRUE(row(64).endsWith("\t8.8.8.64/27\t\t\t\t\t\t\t更正的网段\t本地更正"))
+        << row(64).toStdString();
+    EXPECT_TRUE(row(95).contains("更正的网段"));
+    for (const int i : {63, 96, 256 + 249, 512})
+        EXPECT_TRUE(row(i).endsWith("\t离线数据库")) << row(i).toStdString();
+    EXPECT_TRUE(row(256 + 250).contains("\t8.8.9.250/31\t"));
+    EXPECT_TRUE(row(256 + 251).contains("跨网段的更正"));
 }
 
 // A reader that closes early ends a long run quietly with exit 0.

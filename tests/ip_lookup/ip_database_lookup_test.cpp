@@ -7,6 +7,7 @@
 #include "ip_lookup/query_ip_database.h"
 #include "ipdb_writer.h"
 #include "lookup_harness.h"
+#include "on_screen.h"
 #include "scoped_env.h"
 
 #include <QFile>
@@ -221,9 +222,10 @@ struct DatabaseHarness {
     ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
-    explicit DatabaseHarness(const QByteArray& bytes) : file(bytes) {
+    explicit DatabaseHarness(const QByteArray& bytes, const QString& overrides = {}) : file(bytes) {
         // Were the page asked, this server would see it.
         settings.ipLocationHost = server.baseUrl();
+        settings.ipOverridesPath = overrides;
         server.setHandler(answerWithLocation);
         window = std::make_unique<IpLookupWindow>(
             AppContext{globals, desktop, settings, scratch, &database});
@@ -289,6 +291,64 @@ TEST(IpDatabaseLookup, WindowAnswersFromTheDatabaseAndSaysSo) {
     h.click("按钮1");
     EXPECT_EQ(h.results(), block("183.62.57.0", QStringLiteral("广东广州 电信")) +
                                block("183.62.57.1", QStringLiteral("广东广州 电信")));
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.server.requests.isEmpty());
+}
+
+// With a corrections file, the source line says so and names its bad line in the tip; an
+// answer from a correction is said on screen there, and in its block's heading.
+TEST(IpDatabaseLookup, SourceLineShowsAnAnswerFromACorrection) {
+    QTemporaryDir dir;
+    QFile overrides(dir.filePath("ip-overrides.tsv"));
+    ASSERT_TRUE(overrides.open(QIODevice::WriteOnly));
+    overrides.write("183.62.57.0/28\t广东广州 本公司机房\nbad\tx\n");
+    overrides.close();
+    DatabaseHarness h(smallDatabase().build().bytes, overrides.fileName());
+    auto* label = h.get<QLabel>("progressLabel");
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库+更正（1 行有误）"));
+    for (const QString& told : {QStringLiteral("离线数据库 2026-09-16："),
+                                QStringLiteral("本地更正 1 条：") + overrides.fileName(),
+                                QStringLiteral("第 2 行：“bad”不是 IP 地址或网段")})
+        EXPECT_TRUE(label->toolTip().contains(told)) << label->toolTip().toStdString();
+
+    h.click("单选框1");
+    QTest::qWait(50);
+    const QRect area = label->geometry();
+    const QImage before = onScreen(h.window.get()).copy(area);
+    for (const char key : std::string("183.62.57.1"))
+        QTest::keyClick(QApplication::focusWidget(), key);
+    h.click("按钮1");
+    EXPECT_EQ(h.results(), QStringLiteral("本地更正查询结果：\n查  询IP：183.62.57.1\n地理位置："
+                                          "广东广州 本公司机房\n"));
+    const QString said = QStringLiteral("数据来源：本地更正（第 1 行）");
+    EXPECT_EQ(h.label(), said);
+    QTest::qWait(50);
+    const QImage shown = onScreen(h.window.get()).copy(area);
+    EXPECT_NE(shown, before);
+    EXPECT_TRUE(label->toolTip().contains(QStringLiteral("183.62.57.0/28 广东广州 本公司机房")));
+    // What the screen shows there is what a fresh label with those words shows.
+    QLabel reference(said, h.window.get());
+    reference.setGeometry(area);
+    reference.setFont(label->font());
+    label->hide();
+    reference.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(onScreen(h.window.get()).copy(area) == shown);
+    reference.hide();
+    label->show();
+
+    // A range: how many of its answers came from corrections.
+    h.click("单选框2");
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("183.62.57.14");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("183.62.57.17");
+    h.click("按钮1");
+    EXPECT_EQ(h.results(), QStringLiteral("本地更正查询结果：\n查  询IP：183.62.57.14\n地理位置："
+                                          "广东广州 本公司机房\n"
+                                          "本地更正查询结果：\n查  询IP：183.62.57.15\n地理位置："
+                                          "广东广州 本公司机房\n") +
+                               block("183.62.57.16", QStringLiteral("广东广州 电信")) +
+                               block("183.62.57.17", QStringLiteral("广东广州 电信")));
+    EXPECT_EQ(h.label(), QStringLiteral("数据来源：离线数据库，其中 2 个来自更正"));
     EXPECT_TRUE(h.desktop.messages.isEmpty());
     EXPECT_TRUE(h.server.requests.isEmpty());
 }
