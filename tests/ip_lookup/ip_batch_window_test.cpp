@@ -24,6 +24,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Failures then show the texts, one a line.
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << texts.join(QLatin1Char('|')).toStdString();
+}
+
 namespace {
 
 // The lookup window of a program whose offline database is the file at path.
@@ -275,6 +280,52 @@ TEST(IpBatchWindow, ExportWritesCsvOrTsvAsChosen) {
     ASSERT_EQ(w.desktop.messages.size(), 1);
     EXPECT_EQ(w.desktop.messages.first().style, kErrorMessage);
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/f.csv")));
+}
+
+// 打开… reads the chosen file a slice at a time: an address that straddles two slices is found
+// whole, once; a file that cannot be read is named in an error box.
+TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "", "教育网"});
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath("qqwry.ipdb");
+    const QString logPath = dir.filePath("access.log");
+    {
+        QFile database(databasePath);
+        ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+        database.write(writer.build().bytes);
+        // Slices are 64 KiB: the second address runs over the first slice's end, the IPv6
+        // one over the second's.
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        QByteArray text = "7.7.7.1 start\n";
+        text += QByteArray(65536 - text.size() - 4, 'x') + " 7.7.7.200:8080 ";
+        text += QByteArray(2 * 65536 - text.size() - 6, '-') + " [2001:db8::17]:443\n";
+        text += "7.7.7.1 end\n";
+        log.write(text);
+    }
+    DatabaseWindow w(databasePath);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+    w.desktop.answerFileDialog({logPath});
+    QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(60000));
+    auto* view = part<QTableView>(batch, "结果表");
+    EXPECT_EQ(column(view, IpBatchTable::AddressColumn),
+              QStringList({"7.7.7.1", "7.7.7.200", "2001:db8::17"}));
+    EXPECT_EQ(column(view, IpBatchTable::CountColumn), QStringList({"2", "1", "1"}));
+    EXPECT_EQ(cell(view, 1, IpBatchTable::PlaceColumn), QStringLiteral("北京海淀区"));
+    EXPECT_EQ(w.desktop.fileDialogs.last().mode, FileDialogRequest::Mode::Open);
+    EXPECT_TRUE(w.desktop.messages.isEmpty());
+
+    w.desktop.answerFileDialog({dir.filePath("gone.log")});
+    QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+    ASSERT_EQ(w.desktop.messages.size(), 1);
+    EXPECT_EQ(w.desktop.messages.first().style, kErrorMessage);
+    EXPECT_TRUE(w.desktop.messages.first().text.contains(dir.filePath("gone.log")));
+    EXPECT_FALSE(batch->isRunning());
+    EXPECT_EQ(view->model()->rowCount(), 3) << "the last table stays";
 }
 
 // A hundred thousand pasted addresses are looked up a slice at a time: between slices the
