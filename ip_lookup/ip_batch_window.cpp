@@ -3,9 +3,9 @@
 #include "app/desktop.h"
 #include "ip_lookup/address_finder.h"
 #include "ip_lookup/ip_batch_table.h"
+#include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/table_export.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -49,6 +50,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* made = new QPushButton(caption, parent);
     made->setObjectName(QString::fromUtf8(name));
     made->setAutoDefault(false);
+    // A skin's style sheet may pad a button to no more than its caption.
+    made->setMinimumSize(72, 24);
     return made;
 }
 
@@ -93,6 +96,9 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     progress_->setMaximumWidth(160);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("状态"));
+    // Its text changes with every slice; were the row to follow its width, the window would
+    // lay out again (the paste box with it, every line of a long paste) each time.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     table_ = new IpBatchTable(this);
     auto* view = new RowCopyingView;
@@ -112,12 +118,17 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    const int widths[] = {150, 130, 180, 130, 80, 50};
+    const int widths[] = {150, 130, 0, 130, 80, 50};
     for (int column = 0; column < IpBatchTable::ColumnCount; ++column)
         header->resizeSection(column, widths[column]);
-    // The rows come in the order found until a header is clicked.
+    // The place takes what the window's width leaves.
+    header->setSectionResizeMode(IpBatchTable::PlaceColumn, QHeaderView::Stretch);
+    // The rows come in the order found until a header is clicked; only then an arrow shows.
     header->setSortIndicator(-1, Qt::AscendingOrder);
     view_->setSortingEnabled(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sortIndicatorChanged, header,
+            [header] { header->setSortIndicatorShown(true); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openButton_);
@@ -143,17 +154,15 @@ IpBatchWindow::~IpBatchWindow() = default;
 void IpBatchWindow::lookUpPastedText() {
     if (running_)
         return;
-    const QByteArray text = input_->toPlainText().toUtf8();
-    if (text.trimmed().isEmpty()) {
+    if (input_->document()->isEmpty()) {
         status_->setText(QStringLiteral("请先在上面粘贴文本，或打开一个文件。"));
         input_->setFocus();
         return;
     }
-    // The buffer owns its copy: the box may change while the run reads.
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(text);
-    buffer->open(QIODevice::ReadOnly);
-    start(std::move(buffer), QStringLiteral("粘贴的文本"));
+    file_.reset();
+    nextLine_ = input_->document()->firstBlock();
+    linesRead_ = 0;
+    start(QStringLiteral("粘贴的文本"));
 }
 
 void IpBatchWindow::openTextFile() {
@@ -175,11 +184,11 @@ void IpBatchWindow::openTextFile() {
             kErrorMessage);
         return;
     }
-    start(std::move(file), QFileInfo(path).fileName());
+    file_ = std::move(file);
+    start(QFileInfo(path).fileName());
 }
 
-void IpBatchWindow::start(std::unique_ptr<QIODevice> input, const QString& what) {
-    source_ = std::move(input);
+void IpBatchWindow::start(const QString& what) {
     pending_.clear();
     what_ = what;
     table_->clear();
@@ -190,23 +199,40 @@ void IpBatchWindow::start(std::unique_ptr<QIODevice> input, const QString& what)
     stopButton_->setEnabled(true);
     input_->setReadOnly(true);
     progress_->setValue(0);
-    showCounts(QStringLiteral("正在查找 %1 中的地址：").arg(what_));
+    showCounts(QStringLiteral("正在查找："));
+    pacer_ = std::make_unique<PaintPacer>(this);
     slicer_.start();
+}
+
+QByteArray IpBatchWindow::readSlice(bool* atEnd) {
+    if (file_) {
+        const QByteArray block = file_->read(kSliceBytes);
+        *atEnd = block.isEmpty() || file_->atEnd();
+        return block;
+    }
+    QByteArray block;
+    for (; nextLine_.isValid() && block.size() < kSliceBytes; nextLine_ = nextLine_.next()) {
+        block += nextLine_.text().toUtf8();
+        block += '\n';
+        ++linesRead_;
+    }
+    *atEnd = !nextLine_.isValid();
+    return block;
 }
 
 void IpBatchWindow::runSlice() {
     if (!running_)
         return;
-    const QByteArray block = source_->read(kSliceBytes);
-    if (block.isEmpty() && !source_->atEnd()) {
-        const QString reason = source_->errorString();
+    bool atEnd = false;
+    const QByteArray block = readSlice(&atEnd);
+    if (file_ && block.isEmpty() && !atEnd) {
+        const QString reason = file_->errorString();
         endRun(QStringLiteral("读取 %1 时出错：").arg(what_));
         desktop_.MessageBox(this, QStringLiteral("读取 %1 时出错：%2").arg(what_, reason),
                             kErrorMessage);
         return;
     }
     pending_ += block;
-    const bool atEnd = block.isEmpty() || source_->atEnd();
     const std::string_view readSoFar(pending_.constData(), size_t(pending_.size()));
     const size_t cut = atEnd ? readSoFar.size() : safeCut(readSoFar);
 
@@ -223,10 +249,10 @@ void IpBatchWindow::runSlice() {
     pending_.remove(0, qsizetype(cut));
     table_->publish();
 
-    const qint64 total = source_->size();
-    const qint64 done = source_->pos() - pending_.size();
+    const qint64 total = file_ ? file_->size() : input_->document()->blockCount();
+    const qint64 done = file_ ? file_->pos() - pending_.size() : linesRead_;
     progress_->setValue(total > 0 ? int(done * kProgressSteps / total) : 0);
-    showCounts(QStringLiteral("正在查找 %1 中的地址：").arg(what_));
+    showCounts(QStringLiteral("正在查找："));
     emit progressed(done, total);
 
     if (!damage.isEmpty()) {
@@ -246,8 +272,10 @@ void IpBatchWindow::stop() {
 
 void IpBatchWindow::endRun(const QString& outcome) {
     slicer_.stop();
+    pacer_.reset();
     running_ = false;
-    source_.reset();
+    file_.reset();
+    nextLine_ = {};
     pending_.clear();
     table_->resort();
     openButton_->setEnabled(true);
@@ -282,7 +310,7 @@ void IpBatchWindow::exportTable() {
     if (running_ || table_->addresses() == 0)
         return;
     const std::optional<TableTarget> target =
-        askTableTarget(desktop_, this, QStringLiteral("IP查询结果.csv"));
+        askTableTarget(desktop_, this, QStringLiteral("IP查询结果"));
     if (!target)
         return;
     TableText text(target->format, true);

@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QTextBlock>
 #include <QTimer>
 #include <memory>
 
 class Desktop;
 class IpBatchTable;
 class IpdbReader;
+class PaintPacer;
 class QIODevice;
 class QLabel;
 class QPlainTextEdit;
@@ -34,7 +36,8 @@ public:
     const IpBatchTable& table() const { return *table_; }
 
 signals:
-    // After each slice of the text: how many of its bytes have been read.
+    // After each slice of the text: how much of it has been read (bytes of a file, lines of
+    // the paste box) and of how much.
     void progressed(qint64 done, qint64 total);
     void runEnded();
 
@@ -52,8 +55,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void start(std::unique_ptr<QIODevice> input, const QString& what);
+    void start(const QString& what);
     void runSlice();
+    // The next slice's bytes; atEnd once the text has no more.
+    QByteArray readSlice(bool* atEnd);
     void endRun(const QString& outcome);
     void showCounts(const QString& lead);
 
@@ -70,11 +75,17 @@ private:
     QLabel* status_ = nullptr;
     QTableView* view_ = nullptr;
 
-    // The text of the run under way, read a slice at a time.
-    std::unique_ptr<QIODevice> source_;
+    // The text of the run under way, read a slice at a time: a file, or else the paste box a
+    // line at a time (the box is read-only meanwhile; its whole text at once would hold
+    // the window for a tenth of a second at a hundred thousand lines).
+    std::unique_ptr<QIODevice> file_;
+    QTextBlock nextLine_;
+    int linesRead_ = 0;
     // Read but not yet searched: the tail of a slice where an address may go on in the next.
     QByteArray pending_;
     QString what_;
     QTimer slicer_;
+    // Paints a few dozen times a second while slices change the window many more times.
+    std::unique_ptr<PaintPacer> pacer_;
     bool running_ = false;
 };

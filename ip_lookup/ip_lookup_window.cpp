@@ -418,7 +418,7 @@ void IpLookupWindow::exportResults() {
     if (running_ || resultBox_->document()->isEmpty())
         return;
     const std::optional<TableTarget> target =
-        askTableTarget(context_.desktop, this, QStringLiteral("IP查询结果.csv"));
+        askTableTarget(context_.desktop, this, QStringLiteral("IP查询结果"));
     if (target)
         saveTable(context_.desktop, this, *target, resultTable(target->format));
 }

@@ -34,7 +34,8 @@ struct TableTarget {
 };
 
 // The format for a chosen name: its extension (.csv; .tsv or .txt) wins; otherwise the filter
-// entry chosen (0 CSV, 1 TSV), whose extension is added to the name.
+// entry chosen (0 CSV, 1 TSV), whose extension is added to the name. The suggested name has
+// none, so the filter decides unless the person types one.
 TableTarget tableTargetFor(const QString& chosenName, int filterIndex);
 
 // Asks for a file to save a table to; nothing when the person cancels.

@@ -353,17 +353,15 @@ TEST(IpBatchWindow, LargePasteRepaintsAndStops) {
     QTest::mouseClick(part<QPushButton>(batch, "查询"), Qt::LeftButton);
     auto* status = part<QLabel>(batch, "状态");
     const QRect statusArea(status->mapTo(batch, QPoint(0, 0)), status->size());
-    const auto waitForProgress = [&](int count) {
-        while (progressed.size() < count && ended.isEmpty())
-            if (!progressed.wait(60000))
-                break;
-        return progressed.size() >= count && ended.isEmpty();
-    };
-    ASSERT_TRUE(waitForProgress(2));
+    ASSERT_TRUE(progressed.wait(60000));
     const QImage early = onScreen(batch).copy(statusArea);
-    ASSERT_TRUE(waitForProgress(6));
+    // Slice after slice, until the screen shows a later count; the run must still be going.
+    bool repainted = false;
+    while (!repainted && ended.isEmpty() && progressed.wait(60000))
+        repainted = onScreen(batch).copy(statusArea) != early;
+    ASSERT_TRUE(repainted) << "the count is repainted during the run";
+    ASSERT_TRUE(ended.isEmpty());
     EXPECT_TRUE(batch->isRunning());
-    EXPECT_NE(onScreen(batch).copy(statusArea), early) << "the count is repainted during the run";
 
     QTest::mouseClick(part<QPushButton>(batch, "停止"), Qt::LeftButton);
     ASSERT_EQ(ended.size(), 1);
