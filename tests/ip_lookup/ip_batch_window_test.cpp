@@ -41,8 +41,9 @@ struct DatabaseWindow {
     ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
-    explicit DatabaseWindow(const QString& path) : database(path) {
+    explicit DatabaseWindow(const QString& path, const QString& corrections = {}) : database(path) {
         settings.ipLocationHost = server.baseUrl();
+        settings.ipOverridesPath = corrections;
         window = std::make_unique<IpLookupWindow>(
             AppContext{globals, desktop, settings, scratch, &database});
         window->show();
@@ -326,6 +327,44 @@ TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
     EXPECT_TRUE(w.desktop.messages.first().text.contains(dir.filePath("gone.log")));
     EXPECT_FALSE(batch->isRunning());
     EXPECT_EQ(view->model()->rowCount(), 3) << "the last table stays";
+}
+
+// The user's corrections answer for their networks in the table, and say so in its source.
+TEST(IpBatchWindow, CorrectionsAnswerInTheTable) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "", "教育网"});
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath("qqwry.ipdb");
+    const QString correctionsPath = dir.filePath("ip-overrides.tsv");
+    for (const auto& [path, bytes] :
+         {std::pair{databasePath, writer.build().bytes},
+          std::pair{correctionsPath, QByteArray("# the lab\n7.7.7.128/25\t北京某公司机房\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    DatabaseWindow w(databasePath, correctionsPath);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    pasteAndLookUp(batch, "7.7.7.7 7.7.7.200");
+    auto* view = part<QTableView>(batch, "结果表");
+    using C = IpBatchTable::Column;
+    const struct {
+        const char* address;
+        const char* network;
+        const char* place;
+        const char* source;
+    } rows[] = {
+        {"7.7.7.7", "7.7.7.0/24", "北京海淀区", "离线数据库"},
+        {"7.7.7.200", "7.7.7.128/25", "北京某公司机房", "本地更正"},
+    };
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(cell(view, row, C::AddressColumn), QString::fromUtf8(rows[row].address));
+        EXPECT_EQ(cell(view, row, C::NetworkColumn), QString::fromUtf8(rows[row].network));
+        EXPECT_EQ(cell(view, row, C::PlaceColumn), QString::fromUtf8(rows[row].place));
+        EXPECT_EQ(cell(view, row, C::SourceColumn), QString::fromUtf8(rows[row].source));
+    }
 }
 
 // A hundred thousand pasted addresses are looked up a slice at a time: between slices the
