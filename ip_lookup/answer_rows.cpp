@@ -25,11 +25,8 @@ std::string tsvField(std::string_view text) {
     return field;
 }
 
-std::string valueOf(const IpdbReader& database, const IpdbReader::Lookup& found, const char* name) {
-    const qsizetype index = database.fieldNames().indexOf(QLatin1String(name));
-    if (index < 0)
-        return {};
-    return std::string(found.values[size_t(index)]);
+std::string_view valueOf(const IpdbReader::Lookup& found, int index) {
+    return index < 0 ? std::string_view() : found.values[size_t(index)];
 }
 
 } // namespace
@@ -136,6 +133,13 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
 
 DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections* corrections)
     : database_(database) {
+    const QStringList& names = database.fieldNames();
+    fields_ = {int(names.indexOf(QLatin1String("country_name"))),
+               int(names.indexOf(QLatin1String("region_name"))),
+               int(names.indexOf(QLatin1String("city_name"))),
+               int(names.indexOf(QLatin1String("district_name"))),
+               int(names.indexOf(QLatin1String("isp_domain"))),
+               int(names.indexOf(QLatin1String("owner_domain")))};
     none_.source = kDatabaseSource;
     if (!corrections || corrections->empty())
         return;
@@ -167,40 +171,67 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         }
         hostBits = match.hostBits;
     }
-    const IpdbReader::Lookup found =
-        address.v6 ? database_.lookupV6(address.v6Bytes()) : database_.lookupV4(address.v4());
+    const IpdbReader::Place place =
+        address.v6 ? database_.placeV6(address.v6Bytes()) : database_.placeV4(address.v4());
     Answer answer;
-    answer.networkLength = found.prefixLength;
-    answer.prefixLength = std::max(found.prefixLength, bits - hostBits);
-    if (found.status == IpdbReader::Status::Damaged) {
+    answer.networkLength = place.prefixLength;
+    answer.prefixLength = std::max(place.prefixLength, bits - hostBits);
+    if (place.status == IpdbReader::Status::NotFound) {
+        answer.columns = &none_;
+        return answer;
+    }
+    if (place.status == IpdbReader::Status::Found) {
+        // A record seen before: a probe or two, nothing read, nothing allocated.
+        size_t at = size_t(place.recordId * 0x9E3779B1u) >> shift_;
+        for (; slots_[at].recordId != 0; at = (at + 1) & (slots_.size() - 1))
+            if (slots_[at].recordId == place.recordId) {
+                answer.columns = slots_[at].columns;
+                return answer;
+            }
+    }
+    const IpdbReader::Lookup found = database_.lookup(place);
+    if (found.status != IpdbReader::Status::Found) {
         answer.damaged = true;
         answer.damage = found.damage;
         return answer;
     }
-    if (found.status == IpdbReader::Status::NotFound) {
-        answer.columns = &none_;
-        return answer;
-    }
-    auto it = records_.find(found.recordId);
-    if (it == records_.end()) {
-        AnswerColumns columns;
-        columns.country = valueOf(database_, found, "country_name");
-        columns.region = valueOf(database_, found, "region_name");
-        columns.city = valueOf(database_, found, "city_name");
-        columns.district = valueOf(database_, found, "district_name");
-        columns.isp = valueOf(database_, found, "isp_domain");
-        columns.owner = valueOf(database_, found, "owner_domain");
-        LocationRecord record;
-        record.country = QString::fromStdString(columns.country);
-        record.region = QString::fromStdString(columns.region);
-        record.city = QString::fromStdString(columns.city);
-        record.district = QString::fromStdString(columns.district);
-        record.owner = QString::fromStdString(columns.owner);
-        record.carrier = QString::fromStdString(columns.isp);
-        columns.location = fromGbk(locationText(record)).toStdString();
-        columns.source = kDatabaseSource;
-        it = records_.emplace(found.recordId, std::move(columns)).first;
-    }
-    answer.columns = &it->second;
+    AnswerColumns columns;
+    columns.country = valueOf(found, fields_.country);
+    columns.region = valueOf(found, fields_.region);
+    columns.city = valueOf(found, fields_.city);
+    columns.district = valueOf(found, fields_.district);
+    columns.isp = valueOf(found, fields_.isp);
+    columns.owner = valueOf(found, fields_.owner);
+    LocationRecord record;
+    record.country = QString::fromStdString(columns.country);
+    record.region = QString::fromStdString(columns.region);
+    record.city = QString::fromStdString(columns.city);
+    record.district = QString::fromStdString(columns.district);
+    record.owner = QString::fromStdString(columns.owner);
+    record.carrier = QString::fromStdString(columns.isp);
+    columns.location = locationString(record).toStdString();
+    columns.source = kDatabaseSource;
+    columns_.push_back(std::move(columns));
+    answer.columns = &columns_.back();
+    remember(place.recordId, answer.columns);
     return answer;
+}
+
+void DatabaseAnswers::remember(uint32_t recordId, const AnswerColumns* columns) {
+    std::vector<Slot> old;
+    if (columns_.size() * 2 > slots_.size()) {
+        old.swap(slots_);
+        slots_.resize(old.size() * 2);
+        --shift_;
+    }
+    const auto put = [&](const Slot& slot) {
+        size_t at = size_t(slot.recordId * 0x9E3779B1u) >> shift_;
+        while (slots_[at].recordId != 0)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = slot;
+    };
+    for (const Slot& slot : old)
+        if (slot.recordId != 0)
+            put(slot);
+    put({recordId, columns});
 }

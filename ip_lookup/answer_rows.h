@@ -5,9 +5,10 @@
 #include "ip_lookup/ipdb_reader.h"
 
 #include <QString>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // What a lookup says of an address, as the table formats write it (UTF-8).
 struct AnswerColumns {
@@ -71,7 +72,23 @@ public:
 private:
     const IpdbReader& database_;
     const IpCorrections* corrections_ = nullptr;
+    // Where each column is among the database's fields (-1: it has none).
+    struct Fields {
+        int country, region, city, district, isp, owner;
+    } fields_{};
     std::vector<AnswerColumns> corrected_; // one for each correction, in its order
-    std::unordered_map<uint32_t, AnswerColumns> records_;
+    void remember(uint32_t recordId, const AnswerColumns* columns);
+
+    // The columns of every record met so far (a deque, so that answers keep pointing at
+    // them), found by record id in an open-addressed table (a free slot has record id 0,
+    // which no record has), at most half full.
+    struct Slot {
+        uint32_t recordId = 0;
+        const AnswerColumns* columns = nullptr;
+    };
+    static constexpr int kFirstSlotBits = 10;
+    std::deque<AnswerColumns> columns_;
+    std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << kFirstSlotBits);
+    int shift_ = 32 - kFirstSlotBits; // 32 - log2 of the slots
     AnswerColumns none_;
 };

@@ -160,6 +160,10 @@ std::optional<uint32_t> parseIpv4(const QByteArray& addressText) {
 }
 
 QByteArray locationText(const LocationRecord& record) {
+    return toGbk(locationString(record));
+}
+
+QString locationString(const LocationRecord& record) {
     QString place;
     QString previous;
     const QString parts[] = {record.country == QStringLiteral("中国") ? QString() : record.country,
@@ -174,6 +178,6 @@ QByteArray locationText(const LocationRecord& record) {
     if (!record.owner.isEmpty() && record.owner != record.carrier)
         network += (network.isEmpty() ? QString() : QStringLiteral(" ")) + record.owner;
     if (place.isEmpty())
-        return toGbk(network);
-    return toGbk(network.isEmpty() ? place : place + QLatin1Char(' ') + network);
+        return network;
+    return network.isEmpty() ? place : place + QLatin1Char(' ') + network;
 }

@@ -79,3 +79,5 @@ struct LocationRecord {
 // the same as the one before it (北京 北京); then, after a space, the carrier and the owner,
 // each when present, separated by a space. Empty when the record says nothing.
 QByteArray locationText(const LocationRecord& record);
+// The same, as shown (not yet GBK).
+QString locationString(const LocationRecord& record);

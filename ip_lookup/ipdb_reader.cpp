@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,44 +113,67 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
     reader.v4Root_ = node;
     reader.v4Depth_ = depth;
     if (node < reader.nodeCount_) {
-        auto starts = std::make_shared<std::vector<Start>>(size_t(1) << 16);
-        for (uint32_t high = 0; high < (1u << 16); ++high) {
-            uint32_t at = node;
-            int steps = 0;
-            for (; steps < 16 && at < reader.nodeCount_; ++steps)
-                at = reader.child(at, int((high >> (15 - steps)) & 1));
-            (*starts)[high] = {at, steps};
+        // Filled from one walk over the top of the tree: each node there is read once, and a
+        // record above the table's depth fills its whole share of the table.
+        auto starts = std::make_shared<Starts>();
+        starts->bits = reader.nodeCount_ > (1u << 16) ? 20 : 16;
+        const size_t size = size_t(1) << starts->bits;
+        starts->entries.resize(size);
+        struct Open {
+            uint32_t node;
+            int depth;
+            uint32_t prefix;
+        };
+        std::vector<Open> open{{node, 0, 0}};
+        while (!open.empty()) {
+            const Open at = open.back();
+            open.pop_back();
+            if (at.depth == starts->bits || at.node >= reader.nodeCount_) {
+                const int rest = starts->bits - at.depth;
+                const size_t first = size_t(at.prefix) << rest;
+                const uint32_t entry =
+                    at.node >> kNodeBits ? kWalkAll : uint32_t(at.depth) << kNodeBits | at.node;
+                std::fill_n(starts->entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
+                continue;
+            }
+            open.push_back({reader.child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
+            open.push_back({reader.child(at.node, 0), at.depth + 1, at.prefix << 1});
         }
         reader.v4Starts_ = std::move(starts);
     }
     return reader;
 }
 
-uint32_t IpdbReader::child(uint32_t node, int bit) const {
-    // node < nodeCount_, and the whole tree was checked to lie inside the body.
-    return bigEndian32(body_ + uint64_t(node) * 8 + uint64_t(bit) * 4);
+IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
+    return lookup(placeV4(address));
 }
 
-IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
-    uint32_t node = v4Root_;
-    int bit = 31;
+IpdbReader::Lookup IpdbReader::lookupV6(const Ipv6& address) const {
+    return lookup(placeV6(address));
+}
+
+IpdbReader::Place IpdbReader::placeV4(uint32_t address) const {
     if (v4Root_ >= nodeCount_) {
         // The walk to ::ffff:0:0/96 already left the tree: one answer for all of IPv4.
-        Lookup answer = finish(node, 0);
-        answer.prefixLength = 0;
-        return answer;
+        Place place = finish(v4Root_, 0);
+        place.prefixLength = 0;
+        return place;
     }
-    const Start start = (*v4Starts_)[address >> 16];
-    node = start.node;
-    if (start.depth < 16)
-        return finish(node, start.depth);
-    bit = 15;
+    const Starts& starts = *v4Starts_;
+    const uint32_t entry = starts.entries[address >> (32 - starts.bits)];
+    uint32_t node = entry & ((1u << kNodeBits) - 1);
+    const int depth = int(entry >> kNodeBits);
+    if (entry == kWalkAll)
+        node = v4Root_;
+    else if (depth < starts.bits)
+        return finish(node, depth);
+    int bit = entry == kWalkAll ? 31 : 31 - starts.bits;
     for (; bit >= 0 && node < nodeCount_; --bit)
         node = child(node, int((address >> bit) & 1));
     return finish(node, 31 - bit);
 }
 
-IpdbReader::Lookup IpdbReader::lookupV6(const Ipv6& address) const {
+IpdbReader::Place IpdbReader::placeV6(const Ipv6& address) const {
     if (!hasIpv6_)
         return {};
     uint32_t node = 0;
@@ -159,16 +183,29 @@ IpdbReader::Lookup IpdbReader::lookupV6(const Ipv6& address) const {
     return finish(node, depth);
 }
 
-IpdbReader::Lookup IpdbReader::finish(uint32_t node, int depth) const {
-    if (node < nodeCount_) {
-        // Every bit used and still inside the tree: a node that points back up, or a tree
-        // too deep.
-        Lookup damaged{Status::Damaged, {}, QStringLiteral("节点树有环或过深")};
-        return damaged;
+IpdbReader::Place IpdbReader::finish(uint32_t node, int depth) const {
+    // Every bit used and still inside the tree: a node that points back up, or a tree too
+    // deep.
+    if (node < nodeCount_)
+        return {Status::Damaged, depth, 0};
+    return {node == nodeCount_ ? Status::NotFound : Status::Found, depth, node};
+}
+
+IpdbReader::Lookup IpdbReader::lookup(const Place& place) const {
+    Lookup answer;
+    switch (place.status) {
+    case Status::Damaged:
+        answer.status = Status::Damaged;
+        answer.damage = QStringLiteral("节点树有环或过深");
+        break;
+    case Status::NotFound:
+        break;
+    case Status::Found:
+        answer = record(place.recordId);
+        break;
     }
-    Lookup answer = node == nodeCount_ ? Lookup{} : record(node);
-    answer.prefixLength = depth;
-    answer.recordId = node;
+    answer.prefixLength = place.prefixLength;
+    answer.recordId = place.recordId;
     return answer;
 }
 

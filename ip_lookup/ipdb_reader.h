@@ -34,6 +34,13 @@ public:
         uint32_t recordId = 0;
     };
     using Ipv6 = std::array<uint8_t, 16>;
+    // Where an address's walk ends, its record not read: Found (recordId names the record),
+    // NotFound, or Damaged when the walk never leaves the tree. Nothing is allocated.
+    struct Place {
+        Status status = Status::NotFound;
+        int prefixLength = 0;
+        uint32_t recordId = 0;
+    };
 
     // Checks the header and that the tree lies inside the bytes, which must outlive the
     // reader. Gives nothing, and the reason in *damage, for a file that cannot be read.
@@ -46,6 +53,12 @@ public:
     // The record of an IPv6 address; NotFound when the file holds no IPv6 tree. An IPv4
     // address mapped into IPv6 (::ffff:a.b.c.d) finds its IPv4 record.
     Lookup lookupV6(const Ipv6& address) const;
+    // The same walks, stopping short of the record.
+    Place placeV4(uint32_t address) const;
+    Place placeV6(const Ipv6& address) const;
+    // The record of a place: its values, or Damaged when it lies outside the file or lacks
+    // fields; a place not found gives NotFound.
+    Lookup lookup(const Place& place) const;
     bool hasIpv6() const { return hasIpv6_; }
 
     const QStringList& fieldNames() const { return fields_; }
@@ -55,9 +68,13 @@ public:
 
 private:
     IpdbReader() = default;
-    uint32_t child(uint32_t node, int bit) const;
+    uint32_t child(uint32_t node, int bit) const {
+        // node < nodeCount_, and the whole tree was checked to lie inside the body.
+        const unsigned char* p = body_ + uint64_t(node) * 8 + uint64_t(bit) * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    }
     Lookup record(uint32_t pointer) const;
-    Lookup finish(uint32_t node, int depth) const;
+    Place finish(uint32_t node, int depth) const;
 
     const unsigned char* body_ = nullptr;
     uint64_t bodySize_ = 0;
@@ -66,13 +83,19 @@ private:
     // How deep the IPv4 root lies in the tree: 96 in an IPv6 tree, 0 in an IPv4 one.
     int v4Depth_ = 0;
     bool hasIpv6_ = false;
-    // The node (or leaf) that the first 16 bits of each IPv4 address lead to, with how deep
-    // the walk ended: half of every IPv4 walk done once at opening.
-    struct Start {
-        uint32_t node;
-        int depth;
+    // The node (or leaf) that the first bits of each IPv4 address lead to, with how deep the
+    // walk ended: most of every IPv4 walk done once at opening. A real database gets 20 bits
+    // (4 MB; nine lookups in ten end inside them), a small tree 16. Each entry is the node in
+    // its low 27 bits and the depth in the 5 above, so that one read of memory gives both;
+    // a node too large for that (a file of more than 128 MB) has kWalkAll there instead, and
+    // such addresses walk from the IPv4 root.
+    struct Starts {
+        int bits = 0;
+        std::vector<uint32_t> entries;
     };
-    std::shared_ptr<const std::vector<Start>> v4Starts_;
+    static constexpr uint32_t kNodeBits = 27;
+    static constexpr uint32_t kWalkAll = ~uint32_t(0);
+    std::shared_ptr<const Starts> v4Starts_;
     int languageOffset_ = 0;
     QStringList fields_;
     int64_t buildTime_ = 0;

@@ -1,8 +1,11 @@
 // In-process lookups in the offline database: 1,000,000 random IPv4 addresses, then 1,000,000
-// random IPv6 addresses of the global unicast block 2000::/3, each through the database's
-// reader as the command line and the window use it.
+// random IPv6 addresses of the global unicast block 2000::/3, each answered with its columns
+// (location, carrier...) as the command line and the windows get them (DatabaseAnswers).
+// Beside them, in the same run, the IPv4 lookups as they were made before answers were kept
+// by record: each walk reading its record afresh (IpdbReader::lookupV4).
 //   bench_ip_lookups DATABASE
-// Prints one line: ipv4_per_second ipv6_per_second
+// Prints one line: ipv4_per_second ipv6_per_second ipv6_found ipv4_reading_per_second
+#include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_database.h"
 #include "ip_lookup/ipdb_reader.h"
 
@@ -26,33 +29,49 @@ int main(int argc, char** argv) {
     }
     constexpr int kCount = 1000000;
     std::mt19937_64 random(20261213);
-    std::vector<uint32_t> v4(kCount);
-    for (uint32_t& a : v4)
-        a = uint32_t(random());
-    std::vector<IpdbReader::Ipv6> v6(kCount);
-    for (IpdbReader::Ipv6& a : v6) {
-        for (uint8_t& b : a)
+    std::vector<IpAddress> v4(kCount);
+    for (IpAddress& a : v4)
+        a = IpAddress::fromV4(uint32_t(random()));
+    std::vector<IpAddress> v6(kCount);
+    for (IpAddress& a : v6) {
+        Ipv6Bytes bytes;
+        for (uint8_t& b : bytes)
             b = uint8_t(random());
-        a[0] = uint8_t(0x20 | (a[0] & 0x1f));
+        bytes[0] = uint8_t(0x20 | (bytes[0] & 0x1f));
+        a = IpAddress::fromV6(bytes);
     }
 
-    // The found count keeps the lookups from being optimised away, and is checked.
+    // The answers found and the bytes of their locations keep the lookups from being
+    // optimised away, and are checked.
+    DatabaseAnswers answers(*reader);
     long found = 0;
+    size_t bytes = 0;
     QElapsedTimer clock;
     clock.start();
-    for (const uint32_t a : v4)
-        found += reader->lookupV4(a).status == IpdbReader::Status::Found;
+    for (const IpAddress& a : v4) {
+        const DatabaseAnswers::Answer answer = answers.lookup(a);
+        found += answer.columns && !answer.columns->location.empty();
+        bytes += answer.columns ? answer.columns->location.size() : 0;
+    }
     const double v4Seconds = clock.nsecsElapsed() / 1e9;
     long foundV6 = 0;
     clock.restart();
-    for (const IpdbReader::Ipv6& a : v6)
-        foundV6 += reader->lookupV6(a).status == IpdbReader::Status::Found;
+    for (const IpAddress& a : v6) {
+        const DatabaseAnswers::Answer answer = answers.lookup(a);
+        foundV6 += answer.columns && !answer.columns->location.empty();
+    }
     const double v6Seconds = clock.nsecsElapsed() / 1e9;
-    if (found < kCount / 2) {
-        std::fprintf(stderr, "bench_ip_lookups: only %ld of %d IPv4 addresses found\n", found,
-                     kCount);
+    long read = 0;
+    clock.restart();
+    for (const IpAddress& a : v4)
+        read += reader->lookupV4(a.v4()).status == IpdbReader::Status::Found;
+    const double readSeconds = clock.nsecsElapsed() / 1e9;
+    if (found < kCount / 2 || read < found) {
+        std::fprintf(stderr, "bench_ip_lookups: only %ld of %d IPv4 addresses found (%ld read)\n",
+                     found, kCount, read);
         return 1;
     }
-    std::printf("%.0f %.0f %ld\n", kCount / v4Seconds, kCount / v6Seconds, foundV6);
+    std::printf("%.0f %.0f %ld %.0f %zu\n", kCount / v4Seconds, kCount / v6Seconds, foundV6,
+                kCount / readSeconds, bytes);
     return 0;
 }

@@ -8,7 +8,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,5 +297,60 @@ TEST(IpDatabase, AnswersFromItsCopyWhenTheFileChangesUnderIt) {
         EXPECT_EQ(country(database.reader()->lookupV4(A(8, 8, 8, 8))), "美国") << c.name;
         EXPECT_EQ(country(database.reader()->lookupV4(A(255, 255, 255, 255))), "保留地址")
             << c.name;
+    }
+}
+
+// The table that starts every IPv4 walk below the top of the tree answers as a walk from the
+// root does (an IPv4 address mapped into IPv6 walks the whole way): in a tree large enough for
+// the wide table, with a pointer out of the file high in it, and in the real database.
+TEST(IpdbReader, Ipv4StartTableAnswersAsAWalkFromTheRoot) {
+    std::mt19937 random(20261213);
+    IpdbWriter writer;
+    std::set<V4> taken;
+    std::vector<V4> probes;
+    while (taken.size() < 20000) {
+        const V4 address = V4(random()) & ~V4(0xff);
+        if (taken.insert(address).second) {
+            writer.add(address, 24 + int(address >> 8 & 7), {"甲", "乙"});
+            probes.insert(probes.end(), {address, address - 1, address + 255, address + 256});
+        }
+    }
+    IpdbWriter::Image image = writer.build();
+    ASSERT_GT(image.nodeCount, 1u << 16);
+    // Every address under 10.0.0.0/8 meets a child pointing far outside the file.
+    image.setChild(image.nodeAt(A(10, 0, 0, 0), 8), 0, 0xFFFFFFF0u);
+    for (int i = 0; i < 20000; ++i)
+        probes.push_back(V4(random()));
+    probes.insert(probes.end(), {A(10, 0, 0, 1), A(10, 127, 255, 255), A(0, 0, 0, 0), ~V4(0)});
+
+    struct Source {
+        const char* name;
+        QByteArray bytes;
+    };
+    std::vector<Source> sources{{"written", image.bytes}};
+    QFile real(QStringLiteral(ZORVELTA_IP_DB_FILE));
+    if (real.open(QIODevice::ReadOnly))
+        sources.push_back({"real", real.readAll()});
+    for (const Source& source : sources) {
+        ExactBytes bytes(source.bytes);
+        const auto reader = IpdbReader::open(bytes.data.get(), bytes.size, nullptr);
+        ASSERT_TRUE(reader) << source.name;
+        for (const V4 address : probes) {
+            IpdbReader::Ipv6 mapped{};
+            mapped[10] = mapped[11] = 0xff;
+            for (int i = 0; i < 4; ++i)
+                mapped[size_t(12 + i)] = uint8_t(address >> (24 - 8 * i));
+            const IpdbReader::Lookup table = reader->lookupV4(address);
+            const IpdbReader::Lookup walk = reader->lookupV6(mapped);
+            ASSERT_EQ(int(table.status), int(walk.status)) << source.name << " " << address;
+            EXPECT_EQ(table.damage, walk.damage) << source.name << " " << address;
+            if (table.status == IpdbReader::Status::Damaged)
+                continue;
+            EXPECT_EQ(table.prefixLength + 96, walk.prefixLength) << source.name << " " << address;
+            EXPECT_EQ(table.recordId, walk.recordId) << source.name << " " << address;
+            EXPECT_EQ(country(table), country(walk)) << source.name << " " << address;
+        }
+        EXPECT_EQ(reader->lookupV4(A(10, 1, 2, 3)).status == IpdbReader::Status::Damaged,
+                  source.name == std::string("written"));
     }
 }
