@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
-targets=(page_scraper ip_range ipdb address_finder)
+targets=(page_scraper ip_range ipdb address_finder ip_corrections)
 
 packages=(clang libclang-rt-14-dev cmake make qt6-base-dev)
 scripts/install-packages.sh "${packages[@]}"
