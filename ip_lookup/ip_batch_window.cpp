@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,6 +113,8 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setWordWrap(false);
     view_->verticalHeader()->hide();
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, &IpBatchWindow::showRowMenu);
     // Fixed row heights: a view of a hundred thousand rows then never measures them.
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
@@ -294,6 +297,22 @@ void IpBatchWindow::showCounts(const QString& lead) {
     status_->setText(
         lead +
         QStringLiteral("%1 个地址，%2 个不同").arg(table_->occurrences()).arg(table_->addresses()));
+}
+
+void IpBatchWindow::showRowMenu(const QPoint& position) {
+    auto* menu = new QMenu(view_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy =
+        menu->addAction(QStringLiteral("复制选中的行"), this, &IpBatchWindow::copySelectedRows);
+    copy->setShortcut(QKeySequence::Copy); // shown; the view's key handler does the copying
+    copy->setEnabled(view_->selectionModel()->hasSelection());
+    QAction* all = menu->addAction(QStringLiteral("全选"), view_, &QTableView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(table_->rowCount() > 0);
+    menu->addSeparator();
+    menu->addAction(exportButton_->text(), this, &IpBatchWindow::exportTable)
+        ->setEnabled(exportButton_->isEnabled());
+    menu->popup(view_->viewport()->mapToGlobal(position));
 }
 
 void IpBatchWindow::copySelectedRows() {

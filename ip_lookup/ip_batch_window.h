@@ -55,6 +55,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The table's right-click menu: copy, select all, export.
+    void showRowMenu(const QPoint& position);
     void start(const QString& what);
     void runSlice();
     // The next slice's bytes; atEnd once the text has no more.

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -213,6 +214,30 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
             expected.append(cell(view, i + 1, c));
         EXPECT_EQ(lines[i].split('\t'), expected) << i;
     }
+
+    // The right-click menu does the same: 全选, then 复制选中的行 copies every row.
+    const auto chooseFromMenu = [&](const QString& entry) {
+        // Through the window, as the window system delivers it: the press asks for the menu.
+        const QPoint onRow = view->visualRect(view->model()->index(0, 0)).center();
+        QTest::mouseClick(batch->windowHandle(), Qt::RightButton, {},
+                          view->viewport()->mapTo(batch, onRow));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (QAction* action : menu->actions())
+            if (action->text() == entry) {
+                ASSERT_TRUE(action->isEnabled()) << entry.toStdString();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no " << entry.toStdString() << " in the menu";
+    };
+    chooseFromMenu(QStringLiteral("全选"));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 6);
+    QGuiApplication::clipboard()->clear();
+    chooseFromMenu(QStringLiteral("复制选中的行"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 6);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(cell(view, 0, 0) + '\t'));
 }
 
 // 导出… writes the table as shown, every answer column and the count: CSV with a byte order
