@@ -144,12 +144,6 @@ DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections
     if (!corrections || corrections->empty())
         return;
     corrections_ = corrections;
-    for (const IpCorrections::Entry& entry : corrections->entries()) {
-        AnswerColumns columns;
-        columns.location = entry.location;
-        columns.source = kCorrectionSource;
-        corrected_.push_back(std::move(columns));
-    }
 }
 
 DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
@@ -165,7 +159,16 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
             const int prefix128 =
                 match.entry->v6 ? match.entry->prefixLength : 96 + match.entry->prefixLength;
             answer.networkLength = address.v6 ? prefix128 : std::max(0, prefix128 - 96);
-            answer.columns = &corrected_[size_t(match.entry - corrections_->entries().data())];
+            // Made when a correction first answers: a table of many corrections costs nothing
+            // for the ones a run never meets.
+            auto made = corrected_.find(match.entry);
+            if (made == corrected_.end()) {
+                AnswerColumns columns;
+                columns.location = match.entry->location;
+                columns.source = kCorrectionSource;
+                made = corrected_.emplace(match.entry, std::move(columns)).first;
+            }
+            answer.columns = &made->second;
             answer.correction = match.entry;
             return answer;
         }

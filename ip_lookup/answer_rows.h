@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // What a lookup says of an address, as the table formats write it (UTF-8).
@@ -76,7 +77,7 @@ private:
     struct Fields {
         int country, region, city, district, isp, owner;
     } fields_{};
-    std::vector<AnswerColumns> corrected_; // one for each correction, in its order
+    std::unordered_map<const IpCorrections::Entry*, AnswerColumns> corrected_;
     void remember(uint32_t recordId, const AnswerColumns* columns);
 
     // The columns of every record met so far (a deque, so that answers keep pointing at
