@@ -1,6 +1,5 @@
 #include "ip_lookup/answer_rows.h"
 
-#include "app/text.h"
 #include "ip_lookup/ip_query.h"
 
 #include <algorithm>

@@ -77,8 +77,8 @@ private:
     struct Fields {
         int country, region, city, district, isp, owner;
     } fields_{};
+    // The columns of each correction that has answered.
     std::unordered_map<const IpCorrections::Entry*, AnswerColumns> corrected_;
-    void remember(uint32_t recordId, const AnswerColumns* columns);
 
     // The columns of every record met so far (a deque, so that answers keep pointing at
     // them), found by record id in an open-addressed table (a free slot has record id 0,
@@ -91,5 +91,6 @@ private:
     std::deque<AnswerColumns> columns_;
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << kFirstSlotBits);
     int shift_ = 32 - kFirstSlotBits; // 32 - log2 of the slots
+    void remember(uint32_t recordId, const AnswerColumns* columns);
     AnswerColumns none_;
 };

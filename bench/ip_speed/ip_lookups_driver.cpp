@@ -4,7 +4,9 @@
 // Beside them, in the same run, the IPv4 lookups as they were made before answers were kept
 // by record: each walk reading its record afresh (IpdbReader::lookupV4).
 //   bench_ip_lookups DATABASE
+// And the IPv4 answers again with 1,000 corrections (random /24 networks) over the database.
 // Prints one line: ipv4_per_second ipv6_per_second ipv6_found ipv4_reading_per_second
+// location_bytes ipv4_corrected_per_second
 #include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_database.h"
 #include "ip_lookup/ipdb_reader.h"
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -66,12 +69,24 @@ int main(int argc, char** argv) {
     for (const IpAddress& a : v4)
         read += reader->lookupV4(a.v4()).status == IpdbReader::Status::Found;
     const double readSeconds = clock.nsecsElapsed() / 1e9;
-    if (found < kCount / 2 || read < found) {
+    std::string table;
+    for (int i = 0; i < 1000; ++i)
+        table += ipText(IpAddress::fromV4(uint32_t(random()) & ~0xffu)) + "/24\t更正\n";
+    const IpCorrections corrections = IpCorrections::parse(table);
+    DatabaseAnswers corrected(*reader, &corrections);
+    long correctedFound = 0;
+    clock.restart();
+    for (const IpAddress& a : v4) {
+        const DatabaseAnswers::Answer answer = corrected.lookup(a);
+        correctedFound += answer.columns && !answer.columns->location.empty();
+    }
+    const double correctedSeconds = clock.nsecsElapsed() / 1e9;
+    if (found < kCount / 2 || read < found || correctedFound < found) {
         std::fprintf(stderr, "bench_ip_lookups: only %ld of %d IPv4 addresses found (%ld read)\n",
                      found, kCount, read);
         return 1;
     }
-    std::printf("%.0f %.0f %ld %.0f %zu\n", kCount / v4Seconds, kCount / v6Seconds, foundV6,
-                kCount / readSeconds, bytes);
+    std::printf("%.0f %.0f %ld %.0f %zu %.0f\n", kCount / v4Seconds, kCount / v6Seconds, foundV6,
+                kCount / readSeconds, bytes, kCount / correctedSeconds);
     return 0;
 }

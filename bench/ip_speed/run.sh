@@ -3,7 +3,7 @@
 # plain tools the command line is measured against:
 #  - in-process lookups of 1,000,000 random IPv4 (target 5 million a second) and IPv6 addresses
 #    (target 3 million a second), each answered with its columns, and beside them the IPv4
-#    walks reading their record afresh each time;
+#    answers with 1,000 local corrections and the IPv4 walks reading their record each time;
 #  - zorvelta ip 1.0.0.0/8 --format tsv through a pipe, against cat of the same bytes from a
 #    file through the same pipe (target at most 3x);
 #  - zorvelta ip --annotate over a 200 MB access log with a million addresses, against
@@ -32,15 +32,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # In-process lookups.
-v4s=() v6s=() reads=()
+v4s=() v6s=() reads=() correcteds=()
 for ((i = 0; i < rounds; i++)); do
-    read -r v4 v6 _ read _ <<<"$("$driver" "$database")"
-    v4s+=("$v4") v6s+=("$v6") reads+=("$read")
+    read -r v4 v6 _ read _ corrected <<<"$("$driver" "$database")"
+    v4s+=("$v4") v6s+=("$v6") reads+=("$read") correcteds+=("$corrected")
 done
 v4=$(median_of "${v4s[@]}")
 v6=$(median_of "${v6s[@]}")
 read=$(median_of "${reads[@]}")
-echo "ip_lookups_v4|$(awk -v n="$v4" 'BEGIN {printf "%.2f", n / 1e6}') million IPv4 answers a second, reading the record each time $(awk -v n="$read" 'BEGIN {printf "%.2f", n / 1e6}') million (median of ${rounds})|$(awk -v n="$v4" 'BEGIN {printf "%.2f", 5e6 / n}')|1.00|target 5 million a second; ratio is target over measured"
+corrected=$(median_of "${correcteds[@]}")
+echo "ip_lookups_v4|$(awk -v n="$v4" 'BEGIN {printf "%.2f", n / 1e6}') million IPv4 answers a second; with 1000 corrections $(awk -v n="$corrected" 'BEGIN {printf "%.2f", n / 1e6}'), reading the record each time $(awk -v n="$read" 'BEGIN {printf "%.2f", n / 1e6}') million (median of ${rounds})|$(awk -v n="$v4" 'BEGIN {printf "%.2f", 5e6 / n}')|1.00|target 5 million a second; ratio is target over measured"
 echo "ip_lookups_v6|$(awk -v n="$v6" 'BEGIN {printf "%.2f", n / 1e6}') million IPv6 lookups a second (median of ${rounds})|$(awk -v n="$v6" 'BEGIN {printf "%.2f", 3e6 / n}')|1.00|target 3 million a second; ratio is target over measured"
 
 # A /8 as TSV through a pipe, against cat of the same bytes.
