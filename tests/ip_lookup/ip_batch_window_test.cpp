@@ -33,30 +33,8 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 namespace {
 
 // The lookup window of a program whose offline database is the file at path.
-struct DatabaseWindow {
-    IpDatabase database;
-    HttpTestServer server;
-    ProgramGlobals globals;
-    ScriptedDesktop desktop;
-    Settings settings = Settings::defaults();
-    ScratchFolder scratch;
-    std::unique_ptr<IpLookupWindow> window;
-
-    explicit DatabaseWindow(const QString& path, const QString& corrections = {}) : database(path) {
-        settings.ipLocationHost = server.baseUrl();
-        settings.ipOverridesPath = corrections;
-        window = std::make_unique<IpLookupWindow>(
-            AppContext{globals, desktop, settings, scratch, &database});
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    template <class T = QWidget> T* get(const char* name) const {
-        T* control = window->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+struct DatabaseWindow : DatabaseWindowHarness {
+    using DatabaseWindowHarness::DatabaseWindowHarness;
 
     // 批量查询… clicked: the window it opens, shown and active.
     IpBatchWindow* openBatch() const {

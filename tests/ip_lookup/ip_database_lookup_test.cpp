@@ -211,33 +211,13 @@ TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
 
 namespace {
 
-// The lookup window of a program whose database is the given file and whose host is not set.
-struct DatabaseHarness {
-    DatabaseFile file;
-    IpDatabase database{file.path};
-    HttpTestServer server;
-    ProgramGlobals globals;
-    ScriptedDesktop desktop;
-    Settings settings = Settings::defaults();
-    ScratchFolder scratch;
-    std::unique_ptr<IpLookupWindow> window;
-
-    explicit DatabaseHarness(const QByteArray& bytes, const QString& overrides = {}) : file(bytes) {
-        // Were the page asked, this server would see it.
-        settings.ipLocationHost = server.baseUrl();
-        settings.ipOverridesPath = overrides;
+// The lookup window of a program whose database is the given file; were the page asked, the
+// local server would see it and answer.
+struct DatabaseHarness : DatabaseFile, DatabaseWindowHarness {
+    explicit DatabaseHarness(const QByteArray& bytes, const QString& overrides = {})
+        : DatabaseFile(bytes), DatabaseWindowHarness(DatabaseFile::path, overrides) {
         server.setHandler(answerWithLocation);
-        window = std::make_unique<IpLookupWindow>(
-            AppContext{globals, desktop, settings, scratch, &database});
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    template <class T = QWidget> T* get(const char* name) const {
-        return window->findChild<T*>(QString::fromUtf8(name));
-    }
-    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
-    QString results() const { return get<QPlainTextEdit>("编辑框1")->toPlainText(); }
     QString label() const { return get<QLabel>("progressLabel")->text(); }
 };
 

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "http_test_server.h"
+#include "ip_lookup/ip_database.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/ip_address_box.h"
 #include "scripted_desktop.h"
@@ -100,4 +101,36 @@ struct Harness {
         box("IP编辑框3")->setAddressText(end);
         click("按钮1");
     }
+};
+
+// A window whose offline database is the file at path, with corrections from the file at
+// correctionsPath (none when empty), shown and active. The local server would see any page
+// request; it does not answer until a handler is set.
+struct DatabaseWindowHarness {
+    IpDatabase database;
+    HttpTestServer server;
+    ProgramGlobals globals;
+    ScriptedDesktop desktop;
+    Settings settings = Settings::defaults();
+    ScratchFolder scratch;
+    std::unique_ptr<IpLookupWindow> window;
+
+    explicit DatabaseWindowHarness(const QString& path, const QString& correctionsPath = {})
+        : database(path) {
+        settings.ipLocationHost = server.baseUrl();
+        settings.ipOverridesPath = correctionsPath;
+        window = std::make_unique<IpLookupWindow>(
+            AppContext{globals, desktop, settings, scratch, &database});
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <class T = QWidget> T* get(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void click(const char* name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+    QString results() const { return get<QPlainTextEdit>("编辑框1")->toPlainText(); }
 };
