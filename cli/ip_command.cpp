@@ -113,13 +113,20 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
     if (words.size() == 2 && address(words[0]) && address(words[1])) {
         const IpAddress start = *address(words[0]);
         const IpAddress end = *address(words[1]);
+        // Someone who meant two lookups learns how to ask for them.
+        const auto single = [](const QString& word, const IpAddress& at) {
+            return word + (at.v6 ? QStringLiteral("/128") : QStringLiteral("/32"));
+        };
+        const QString twoLookups = QStringLiteral("（两个地址是一个范围；要分别查询，写成 %1 %2）")
+                                       .arg(single(words[0], start), single(words[1], end));
         if (start.v6 != end.v6) {
-            *why = QStringLiteral("起始地址和终止地址须同为 IPv4 或同为 IPv6");
+            *why = QStringLiteral("起始地址和终止地址须同为 IPv4 或同为 IPv6") + twoLookups;
             return {};
         }
         if (end.number < start.number) {
             *why = QStringLiteral("输入查询的IP网段不正确！！起始地址“%1”大于终止地址“%2”")
-                       .arg(words[0], words[1]);
+                       .arg(words[0], words[1]) +
+                   twoLookups;
             return {};
         }
         jobs.push_back(
