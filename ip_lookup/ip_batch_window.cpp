@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,11 +17,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextDocument>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -147,6 +150,12 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     layout->addLayout(buttons);
     layout->addWidget(view_, 3);
 
+    // Files dragged in from a file manager: the paste box would otherwise take them as text.
+    setAcceptDrops(true);
+    input_->viewport()->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    installEventFilter(this);
+
     slicer_.setInterval(0);
     connect(&slicer_, &QTimer::timeout, this, &IpBatchWindow::runSlice);
     input_->setFocus();
@@ -179,7 +188,12 @@ void IpBatchWindow::openTextFile() {
     const FileDialogResult chosen = desktop_.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return;
-    const QString path = chosen.files.first();
+    lookUpFile(chosen.files.first());
+}
+
+void IpBatchWindow::lookUpFile(const QString& path) {
+    if (running_)
+        return;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         desktop_.MessageBox(
@@ -338,6 +352,47 @@ void IpBatchWindow::exportTable() {
         status_->setText(QStringLiteral("已导出 %1 行到 %2")
                              .arg(table_->addresses())
                              .arg(QFileInfo(target->path).fileName()));
+}
+
+namespace {
+
+// The first local file a drag carries, or "".
+QString droppedFile(const QMimeData* data) {
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+bool IpBatchWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFile(drag->mimeData()).isEmpty())
+            break;
+        if (running_)
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty())
+            break;
+        drop->acceptProposedAction();
+        lookUpFile(path);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void IpBatchWindow::closeEvent(QCloseEvent* event) {

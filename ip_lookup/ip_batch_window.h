@@ -46,6 +46,8 @@ public slots:
     void lookUpPastedText();
     // Asks for a text file and looks up its addresses.
     void openTextFile();
+    // Looks up the addresses of the text file at path.
+    void lookUpFile(const QString& path);
     void stop();
     // Saves the table, in the order shown.
     void exportTable();
@@ -53,6 +55,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window (the paste box included) is looked up as if opened.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The table's right-click menu: copy, select all, export.

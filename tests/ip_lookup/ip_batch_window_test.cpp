@@ -10,18 +10,21 @@
 #include "on_screen.h"
 #include "scripted_desktop.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -330,6 +333,24 @@ TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
     EXPECT_TRUE(w.desktop.messages.first().text.contains(dir.filePath("gone.log")));
     EXPECT_FALSE(batch->isRunning());
     EXPECT_EQ(view->model()->rowCount(), 3) << "the last table stays";
+
+    // The file dragged from a file manager onto the paste box is looked up as if opened, and
+    // its name is not typed into the box. (A drag cannot go through the test's window system;
+    // the events are the ones it would deliver.)
+    batch->findChild<QPlainTextEdit*>(QStringLiteral("粘贴框"))->clear();
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(logPath)});
+    QWidget* target = part<QPlainTextEdit>(batch, "粘贴框")->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(column(view, IpBatchTable::AddressColumn),
+              QStringList({"7.7.7.1", "7.7.7.200", "2001:db8::17"}));
+    EXPECT_TRUE(part<QPlainTextEdit>(batch, "粘贴框")->toPlainText().isEmpty());
 }
 
 // The user's corrections answer for their networks in the table, and say so in its source.
