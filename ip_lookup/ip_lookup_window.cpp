@@ -36,8 +36,8 @@ const QString kStopCaption = QStringLiteral("停  止 &A");
 } // namespace
 
 IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
-    : QDialog(parent), context_(context),
-      source_(chooseIpSource(context.settings, context.ipDatabase)) {
+    : QDialog(parent), context_(context) {
+    useSource(chooseIpSource(context.settings, context.ipDatabase));
     setUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     buildControls();
     buildExtraControls();
@@ -49,6 +49,13 @@ IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
 }
 
 IpLookupWindow::~IpLookupWindow() = default;
+
+void IpLookupWindow::useSource(IpSource source) {
+    answers_.reset(); // it refers to the database and corrections source_ holds
+    source_ = std::move(source);
+    if (source_.database)
+        answers_.emplace(*source_.database, source_.corrections.get());
+}
 
 void IpLookupWindow::buildControls() {
     resultBox_ = placeControl<QPlainTextEdit>(this, "编辑框1", {7, 5, 360, 120});
@@ -249,13 +256,12 @@ void IpLookupWindow::stopIpQuery() {
 }
 
 bool IpLookupWindow::queryInto(const QByteArray& addressText) {
-    if (source_.database) {
+    if (answers_) {
         QString damage;
         const IpCorrections::Entry* corrected = nullptr;
         if (queryIpDatabase(
-                *source_.database, addressText,
-                [this](const QByteArray& block) { appendResult(block); }, &damage,
-                source_.corrections.get(), &corrected)) {
+                *answers_, addressText, [this](const QByteArray& block) { appendResult(block); },
+                &damage, &corrected)) {
             ++answeredCount_;
             if (corrected) {
                 ++correctedCount_;
@@ -267,7 +273,7 @@ bool IpLookupWindow::queryInto(const QByteArray& addressText) {
         }
         // Said once, in the label, and the web page answers from now on. The run ends as if
         // stopped: "读取信息失败！！" is the web page's message.
-        source_ = webSourceAfterDamage(context_.settings, damage);
+        useSource(webSourceAfterDamage(context_.settings, damage));
         showSource();
         stopRequested_ = true;
         return false;
@@ -386,22 +392,19 @@ void IpLookupWindow::openBatchLookup() {
     batch->open();
 }
 
-QByteArray IpLookupWindow::resultTable(RowFormat format) const {
+QByteArray IpLookupWindow::resultTable(RowFormat format) {
     TableText table(format, false);
-    std::optional<DatabaseAnswers> answers;
-    if (source_.database)
-        answers.emplace(*source_.database, source_.corrections.get());
     AnswerColumns web;
     web.source = QStringLiteral("网页 %1").arg(context_.settings.ipLocationHost).toStdString();
     for (const ResultEntry& entry : resultEntries(resultBox_->toPlainText())) {
         const std::string address = entry.address.toStdString();
         AnswerColumns columns = web;
-        if (answers) {
+        if (answers_) {
             columns = AnswerColumns{};
             columns.source = "离线数据库";
             const std::optional<IpAddress> parsed = parseIpAddress(address);
             if (parsed) {
-                const DatabaseAnswers::Answer answer = answers->lookup(*parsed);
+                const DatabaseAnswers::Answer answer = answers_->lookup(*parsed);
                 if (answer.columns)
                     columns = *answer.columns;
                 columns.network = networkText(*parsed, answer.networkLength);

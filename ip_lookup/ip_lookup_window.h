@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class IpAddressBox;
 class PaintPacer;
@@ -50,7 +51,7 @@ protected:
 private:
     void buildControls();
     void buildExtraControls();
-    QByteArray resultTable(RowFormat format) const;
+    QByteArray resultTable(RowFormat format);
     void onQueryButton();
     void runRangeQuery();
     bool queryInto(const QByteArray& addressText);
@@ -59,6 +60,8 @@ private:
     void endRun();
     void showProgress(quint64 done, quint64 total);
     void showSource();
+    // Answers from source from now on.
+    void useSource(IpSource source);
     void sayIfIncomplete(const QByteArray& address);
     void Message(const QString& text);
 
@@ -77,6 +80,8 @@ private:
     // Says where the answers come from, and how far a range run has got.
     QLabel* progressLabel_ = nullptr;
     IpSource source_;
+    // The database's answers, kept for every lookup of the window while source_ stays.
+    std::optional<DatabaseAnswers> answers_;
     // How many answers the last run had, how many came from the user's corrections, and the
     // last of those.
     quint64 answeredCount_ = 0;

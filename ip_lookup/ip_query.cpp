@@ -35,14 +35,28 @@ QList<QByteArray> scrapeLocations(const QByteArray& pageText) {
     return locations;
 }
 
-QByteArray buildResultBlock(const QByteArray& addressText, const QByteArray& location) {
-    // 官方数据查询结果：\r\n查  询IP：
-    static const QByteArray heading("\xb9\xd9\xb7\xbd\xca\xfd\xbe\xdd\xb2\xe9\xd1\xaf\xbd\xe1"
-                                    "\xb9\xfb\xa3\xba\r\n\xb2\xe9  \xd1\xaf"
-                                    "IP\xa3\xba");
+namespace {
+
+// heading (GBK) "查询结果：\r\n查  询IP：" address "\r\n地理位置：" location "\r\n".
+QByteArray resultBlock(const char* heading, const QByteArray& addressText,
+                       const QByteArray& location) {
+    // 查询结果：\r\n查  询IP：
+    static const QByteArray resultLabel(
+        "\xb2\xe9\xd1\xaf\xbd\xe1\xb9\xfb\xa3\xba\r\n\xb2\xe9  \xd1\xaf"
+        "IP\xa3\xba");
     // \r\n地理位置：
     static const QByteArray locationLabel("\r\n\xb5\xd8\xc0\xed\xce\xbb\xd6\xc3\xa3\xba");
-    return heading + addressText + locationLabel + location + "\r\n";
+    return heading + resultLabel + addressText + locationLabel + location + "\r\n";
+}
+
+} // namespace
+
+QByteArray buildResultBlock(const QByteArray& addressText, const QByteArray& location) {
+    return resultBlock("\xb9\xd9\xb7\xbd\xca\xfd\xbe\xdd", addressText, location); // 官方数据
+}
+
+QByteArray buildCorrectedResultBlock(const QByteArray& addressText, const QByteArray& location) {
+    return resultBlock("\xb1\xbe\xb5\xd8\xb8\xfc\xd5\xfd", addressText, location); // 本地更正
 }
 
 QByteArray octetAt(const QList<QByteArray>& octets, int position) {

@@ -25,6 +25,8 @@ QList<QByteArray> scrapeLocations(const QByteArray& pageText);
 
 // "官方数据查询结果：\r\n查  询IP：" address "\r\n地理位置：" location "\r\n".
 QByteArray buildResultBlock(const QByteArray& addressText, const QByteArray& location);
+// The same block headed "本地更正查询结果：", for an answer from the user's corrections.
+QByteArray buildCorrectedResultBlock(const QByteArray& addressText, const QByteArray& location);
 
 // The 1-based octet of a list made by splitting an address text on "."; an octet past the
 // end of the list is empty.

@@ -112,9 +112,10 @@ TEST(IpDatabaseLookup, AppendsOneBlockLaidOutLikeThePagesAnswer) {
         {".62.57.1", ""},
         {"1..1.1", ""},
     };
+    DatabaseAnswers answers(*reader);
     for (const auto& c : cases) {
         QList<QByteArray> blocks;
-        EXPECT_TRUE(queryIpDatabase(*reader, c.address,
+        EXPECT_TRUE(queryIpDatabase(answers, c.address,
                                     [&](const QByteArray& block) { blocks.append(block); }));
         ASSERT_EQ(blocks.size(), 1) << c.address;
         EXPECT_EQ(blocks[0], buildResultBlock(c.address, toGbk(QString::fromUtf8(c.location))))
@@ -194,10 +195,10 @@ TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
                      << " (set-up fetches it; it needs the npm registry)";
     const IpDatabase database(path);
     ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
+    DatabaseAnswers answers(*database.reader());
     auto locate = [&](const char* address) {
         QByteArray block;
-        EXPECT_TRUE(
-            queryIpDatabase(*database.reader(), address, [&](const QByteArray& b) { block = b; }));
+        EXPECT_TRUE(queryIpDatabase(answers, address, [&](const QByteArray& b) { block = b; }));
         return fromGbk(block);
     };
     const QString guangzhou = locate("183.62.57.1");
