@@ -32,32 +32,7 @@ convert -size 100x100 xc:none -fill none -stroke white -strokewidth 10 \
 cat >"$work/session.sh" <<'SESSION'
 set -u
 shots=$WORK/shots
-window_now() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-find_window() {
-    for _ in $(seq 100); do
-        window_now "$1" && return 0
-        sleep 0.2
-    done
-    echo "no window $1" >&2
-    exit 3
-}
-close_window() {
-    for _ in 1 2 3; do
-        xdotool windowactivate --sync "$2" key alt+F4 2>/dev/null
-        for _ in $(seq 20); do
-            window_now "$1" >/dev/null || return 0
-            sleep 0.2
-        done
-    done
-    echo "$1 did not close" >&2
-    exit 4
-}
+. "$X11_WINDOWS"
 # Types a file's path into the open file dialog and takes it.
 choose_file() {
     local dialog
@@ -81,24 +56,24 @@ sleep 1
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 program=$!
 trap 'kill "$program" 2>/dev/null' EXIT
-main=$(find_window ZorveltaV1.0.0)
+main=$(find_window ZorveltaV1.0.0) || { echo "no main window" >&2; exit 3; }
 sleep 2
 shoot "$main" main-window
 
 # 按钮2: the IP lookup; an address typed into the four fields and looked up (Alt+A, 查询).
 xdotool mousemove --window "$main" 168 44 click 1
-ip=$(find_window IP地址在线查询系统)
+ip=$(find_window IP地址在线查询系统) || { echo "no window IP地址在线查询系统" >&2; exit 3; }
 sleep 1
 xdotool mousemove --window "$ip" 133 181 click 1
 xdotool type --delay 30 114.114.114.114
 xdotool key alt+a
 shoot "$ip" ip-lookup
-close_window IP地址在线查询系统 "$ip"
+close_window IP地址在线查询系统 "$ip" || { echo "IP地址在线查询系统 did not close" >&2; exit 4; }
 
 # 按钮4: the composer; 载入背景图 and 载入水印 through their file dialogs, the mark dragged
 # from the canvas's top-left corner onto the hill.
 xdotool mousemove --window "$main" 264 44 click 1
-composer=$(find_window 真人秀加水印)
+composer=$(find_window 真人秀加水印) || { echo "no window 真人秀加水印" >&2; exit 3; }
 sleep 1
 xdotool mousemove --window "$composer" 72 68 click 1
 choose_file "$composer" "$WORK/background.jpg"
@@ -108,13 +83,13 @@ xdotool mousemove --window "$composer" 202 50 mousedown 1 sleep 0.2 \
     mousemove --window "$composer" 400 200 sleep 0.2 \
     mousemove --window "$composer" 560 320 sleep 0.2 mouseup 1
 shoot "$composer" watermark
-close_window 真人秀加水印 "$composer"
+close_window 真人秀加水印 "$composer" || { echo "真人秀加水印 did not close" >&2; exit 4; }
 
 # 按钮5: the resizer.
 xdotool mousemove --window "$main" 376 44 click 1
-resizer=$(find_window 图片处理功能)
+resizer=$(find_window 图片处理功能) || { echo "no window 图片处理功能" >&2; exit 3; }
 shoot "$resizer" resize
-close_window 图片处理功能 "$resizer"
+close_window 图片处理功能 "$resizer" || { echo "图片处理功能 did not close" >&2; exit 4; }
 
 kill "$program"
 wait "$program" 2>/dev/null
@@ -122,7 +97,8 @@ exit 0
 SESSION
 
 env -i HOME="$work/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work/run" WORK="$work" \
-    PROGRAM="$build/zorvelta" xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/session.sh" || {
+    PROGRAM="$build/zorvelta" X11_WINDOWS="$(pwd)/scripts/x11_windows.sh" \
+    xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/session.sh" || {
     cat "$work/program.log" >&2
     exit 1
 }

@@ -112,34 +112,7 @@ fi
 touch -d '2000-01-01' "$root/usr/share/zorvelta/SkinH.She" "$work/stamp"
 cat >"$work/windows.sh" <<'SESSION'
 set -u
-# The program's shown window of that title. Titles are compared whole: xdotool's own name
-# patterns do not match Chinese titles.
-window_now() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-find_window() {
-    for _ in $(seq 100); do
-        window_now "$1" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-# Closes the window as a person does (Alt+F4 to the window manager), again if a key went
-# astray while the window was still taking the focus.
-close_window() {
-    for _ in 1 2 3; do
-        xdotool windowactivate --sync "$2" key alt+F4 2>/dev/null
-        for _ in $(seq 20); do
-            window_now "$1" >/dev/null || return 0
-            sleep 0.2
-        done
-    done
-    return 1
-}
+. "$X11_WINDOWS"
 openbox >/dev/null 2>&1 &
 sleep 1
 zorvelta >"$WORK/program.log" 2>&1 &
@@ -173,7 +146,8 @@ kill "$program"
 wait "$program" 2>/dev/null
 exit 0
 SESSION
-if run WORK="$work" ROOT="$root" xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/windows.sh"; then
+if run WORK="$work" ROOT="$root" X11_WINDOWS="$(pwd)/scripts/x11_windows.sh" \
+    xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/windows.sh"; then
     pass "windows opened under Xvfb"
 else
     fail "windows under Xvfb: $(cat "$work/program.log" 2>/dev/null)"
