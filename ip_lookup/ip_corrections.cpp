@@ -190,14 +190,41 @@ void IpCorrections::index() {
         begin(first(entries_[i]), int(i));
     }
     closeBefore(0, true);
+
+    v4Starts_.clear();
+    v4Entries_.clear();
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const bool endsBelow = i + 1 < runs_.size() && runs_[i + 1].start <= kMappedV4;
+        if (endsBelow || runs_[i].start > (kMappedV4 | 0xffffffffu))
+            continue;
+        v4Starts_.push_back(runs_[i].start < kMappedV4 ? 0 : uint32_t(runs_[i].start));
+        v4Entries_.push_back(runs_[i].entry);
+    }
 }
 
 IpCorrections::Match IpCorrections::find(const IpAddress& address) const {
+    Match match;
+    if (!address.v6) {
+        const uint32_t at = address.v4();
+        // The last start at or below at, without a branch to mispredict.
+        const uint32_t* base = v4Starts_.data();
+        for (size_t n = v4Starts_.size(); n > 1; n -= n / 2)
+            base = base[n / 2] <= at ? base + n / 2 : base;
+        const size_t i = size_t(base - v4Starts_.data());
+        if (v4Entries_[i] >= 0)
+            match.entry = &entries_[size_t(v4Entries_[i])];
+        int hostBits = 32;
+        if (v4Starts_[i] > 0)
+            hostBits = std::min(hostBits, highestBit(at ^ (v4Starts_[i] - 1)));
+        if (i + 1 < v4Starts_.size())
+            hostBits = std::min(hostBits, highestBit(at ^ v4Starts_[i + 1]));
+        match.hostBits = hostBits;
+        return match;
+    }
     const IpNumber at = address.v6 ? address.number : kMappedV4 | address.number;
     const auto next = std::upper_bound(runs_.begin(), runs_.end(), at,
                                        [](IpNumber a, const Run& run) { return a < run.start; });
     const auto run = next - 1;
-    Match match;
     if (run->entry >= 0)
         match.entry = &entries_[size_t(run->entry)];
     // The largest aligned block around at that starts no lower than the run and ends no

@@ -3,6 +3,7 @@
 #include "ip_lookup/ip_address.h"
 
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +65,9 @@ private:
         IpNumber start;
         int entry;
     };
-    std::vector<Run> runs_;
+    std::vector<Run> runs_{{0, -1}};
+    // IPv4's part of runs_ again in 32 bits (the first start clamped to 0): a search that
+    // stays in the first-level cache, where an IPv4 lookup spends its time.
+    std::vector<uint32_t> v4Starts_{0};
+    std::vector<int> v4Entries_{-1};
 };

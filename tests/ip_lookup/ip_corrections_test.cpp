@@ -10,10 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr IpNumber kMapped = IpNumber(0xffff) << 32;
 
 std::string written(const IpCorrections& corrections) {
     std::string text;
@@ -119,6 +123,34 @@ TEST(IpCorrections, LongestPrefixWinsOverTheDatabaseWhateverItsNetwork) {
     // Without corrections, the database alone.
     EXPECT_EQ(plain.lookup(*parseIpAddress("10.5.7.9")).columns->location, "北京 电信");
     EXPECT_EQ(plain.lookup(*parseIpAddress("10.5.7.9")).prefixLength, 8);
+}
+
+// An IPv4 address and the same address mapped into IPv6 are found in two different ways; both
+// must give the same correction and the same block, at the edges of every network too. The
+// table mixes nested IPv4 networks with IPv6 ones over or around the mapped space.
+TEST(IpCorrections, Ipv4AnswersAsItsMappedIpv6Form) {
+    std::mt19937 random(26);
+    std::string table = "::/0\t全部\n::ffff:0:0/97\t前半\n::fffe:0:0/96\t之下\n"
+                        "::1:0:0:0/96\t之上\n0.0.0.0/1\t零起\n255.255.255.255\t最末\n";
+    std::vector<uint32_t> probes = {0, 1, 0x7fffffff, 0x80000000, 0xfffffffe, 0xffffffff};
+    for (int i = 0; i < 400; ++i) {
+        const int prefix = int(random() % 33);
+        const uint32_t first = prefix == 0 ? 0 : uint32_t(random()) & ~uint32_t(0) << (32 - prefix);
+        const uint32_t last = first | (prefix == 32 ? 0 : ~uint32_t(0) >> prefix);
+        table += ipText(IpAddress::fromV4(first)) + "/" + std::to_string(prefix) + "\t第" +
+                 std::to_string(i) + "\n";
+        for (const uint32_t at :
+             {first - 1, first, first + 1, last - 1, last, last + 1, uint32_t(random())})
+            probes.push_back(at);
+    }
+    const IpCorrections corrections = IpCorrections::parse(table);
+    for (const uint32_t at : probes) {
+        const IpCorrections::Match v4 = corrections.find(IpAddress::fromV4(at));
+        const IpCorrections::Match mapped = corrections.find({true, kMapped | at});
+        const std::string shown = ipText(IpAddress::fromV4(at));
+        EXPECT_EQ(v4.entry, mapped.entry) << shown;
+        EXPECT_EQ(v4.hostBits, std::min(mapped.hostBits, 32)) << shown;
+    }
 }
 
 // A file that is not there says nothing; one that cannot be a corrections table is named and
