@@ -98,6 +98,12 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     progress_->setValue(0);
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(160);
+    // An empty bar reads as a box to type in: it shows from the first run on, its place kept
+    // so that the status beside it does not move.
+    QSizePolicy keepPlace = progress_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepPlace);
+    progress_->hide();
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("状态"));
     // Its text changes with every slice; were the row to follow its width, the window would
@@ -216,6 +222,7 @@ void IpBatchWindow::start(const QString& what) {
     stopButton_->setEnabled(true);
     input_->setReadOnly(true);
     progress_->setValue(0);
+    progress_->show();
     showCounts(QStringLiteral("正在查找："));
     pacer_ = std::make_unique<PaintPacer>(this);
     slicer_.start();

@@ -19,7 +19,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -129,6 +131,22 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
     DatabaseWindow w(kRealDatabase);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
+    // No progress bar before a run: an empty one looks like a box to type in.
+    auto* progress = batch->findChild<QProgressBar*>(QStringLiteral("进度条"));
+    ASSERT_NE(progress, nullptr);
+    const QRect barArea = progress->geometry();
+    ASSERT_FALSE(barArea.isEmpty());
+    const auto colours = [&](const QImage& screen) {
+        QSet<QRgb> seen;
+        for (int y = barArea.top(); y <= barArea.bottom(); ++y)
+            for (int x = barArea.left(); x <= barArea.right(); ++x)
+                seen.insert(screen.pixel(x, y));
+        return seen.size();
+    };
+    QTest::qWait(50);
+    const QImage before = onScreen(batch);
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(colours(before), 1) << "only the window's background where the bar goes";
     const QString log =
         QStringLiteral("2026-12-13 10:00:01 GET /index.html from 183.62.57.1:51234 200\n"
                        "2026-12-13 10:00:02 client [2400:3200::1]:443 agent v1.2.3.4.5\n"
@@ -150,9 +168,12 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
     EXPECT_TRUE(cell(view, 1, C::NetworkColumn).startsWith(QStringLiteral("2400:3200:")));
     EXPECT_EQ(part<QLabel>(batch, "状态")->text(), QStringLiteral("完成：7 个地址，6 个不同"));
 
-    // On screen: each row's address and place are painted, nothing below the last row.
+    // On screen: each row's address and place are painted, nothing below the last row, and
+    // the bar, full, in its place.
     QTest::qWait(50);
     QImage screen = onScreen(batch);
+    EXPECT_EQ(progress->geometry(), barArea);
+    EXPECT_GT(colours(screen), 1);
     for (int row = 0; row < 6; ++row) {
         EXPECT_GT(inkPixels(screen, cellOnWindow(view, row, C::AddressColumn)), 3) << row;
         EXPECT_GT(inkPixels(screen, cellOnWindow(view, row, C::PlaceColumn)), 3) << row;
