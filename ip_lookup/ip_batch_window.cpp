@@ -33,6 +33,7 @@ namespace {
 // most, some milliseconds of work.
 constexpr qint64 kSliceBytes = 64 * 1024;
 constexpr int kProgressSteps = 1000;
+constexpr const char* kOpenFolderKey = "ipLookup/openFolder";
 
 // Ctrl+C copies whole rows; the view's own copies only the current cell.
 class RowCopyingView : public QTableView {
@@ -62,9 +63,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 } // namespace
 
 IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent,
-                             std::shared_ptr<const IpCorrections> corrections)
-    : QDialog(parent), desktop_(desktop), corrections_(std::move(corrections)),
-      answers_(database, corrections_.get()) {
+                             std::shared_ptr<const IpCorrections> corrections,
+                             QSettings* remembered)
+    : QDialog(parent), desktop_(desktop), remembered_(remembered),
+      corrections_(std::move(corrections)), answers_(database, corrections_.get()) {
     setWindowTitle(QStringLiteral("批量查询 IP 地址"));
     resize(720, 540);
 
@@ -191,9 +193,11 @@ void IpBatchWindow::openTextFile() {
     request.title = QStringLiteral("打开含有 IP 地址的文件");
     request.filters = {QStringLiteral("文本文件 (*.txt *.log *.csv *.tsv)"),
                        QStringLiteral("所有文件 (*)")};
+    request.initialDir = rememberedFolder(remembered_, kOpenFolderKey);
     const FileDialogResult chosen = desktop_.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return;
+    keepFolder(remembered_, kOpenFolderKey, chosen.files.first());
     lookUpFile(chosen.files.first());
 }
 
@@ -350,7 +354,7 @@ void IpBatchWindow::exportTable() {
     if (running_ || table_->addresses() == 0)
         return;
     const std::optional<TableTarget> target =
-        askTableTarget(desktop_, this, QStringLiteral("IP查询结果"));
+        askTableTarget(desktop_, this, QStringLiteral("IP查询结果"), remembered_);
     if (!target)
         return;
     TableText text(target->format, true);

@@ -17,6 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSettings;
 class QTableView;
 
 // Looks up every IPv4 and IPv6 address of a pasted text or a text file (a list, a log, a
@@ -28,8 +29,10 @@ class IpBatchWindow : public QDialog {
     Q_OBJECT
 public:
     // corrections: the user's corrections over the database, held as long as the window.
+    // remembered: where the folders last opened and saved to are kept (none: not kept).
     IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent = nullptr,
-                  std::shared_ptr<const IpCorrections> corrections = nullptr);
+                  std::shared_ptr<const IpCorrections> corrections = nullptr,
+                  QSettings* remembered = nullptr);
     ~IpBatchWindow() override;
 
     bool isRunning() const { return running_; }
@@ -69,6 +72,7 @@ private:
     void showCounts(const QString& lead);
 
     Desktop& desktop_;
+    QSettings* remembered_;
     std::shared_ptr<const IpCorrections> corrections_;
     DatabaseAnswers answers_;
     IpBatchTable* table_ = nullptr;

@@ -387,7 +387,8 @@ void IpLookupWindow::openBatchLookup() {
                 QLatin1Char('\n') + source_.detail);
         return;
     }
-    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this, source_.corrections);
+    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this, source_.corrections,
+                                    context_.remembered);
     batch->setAttribute(Qt::WA_DeleteOnClose);
     batch->open();
 }
@@ -421,7 +422,7 @@ void IpLookupWindow::exportResults() {
     if (running_ || resultBox_->document()->isEmpty())
         return;
     const std::optional<TableTarget> target =
-        askTableTarget(context_.desktop, this, QStringLiteral("IP查询结果"));
+        askTableTarget(context_.desktop, this, QStringLiteral("IP查询结果"), context_.remembered);
     if (target)
         saveTable(context_.desktop, this, *target, resultTable(target->format));
 }

@@ -4,10 +4,13 @@
 #include "app/runtime.h"
 
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
 enum FilterEntry { kCsvEntry, kTsvEntry };
+
+constexpr const char* kExportFolderKey = "ipLookup/exportFolder";
 
 } // namespace
 
@@ -49,9 +52,22 @@ TableTarget tableTargetFor(const QString& chosenName, int filterIndex) {
     return target;
 }
 
+QString rememberedFolder(QSettings* remembered, const char* key) {
+    if (!remembered)
+        return {};
+    const QString folder = remembered->value(QString::fromLatin1(key)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void keepFolder(QSettings* remembered, const char* key, const QString& chosenFile) {
+    if (remembered)
+        remembered->setValue(QString::fromLatin1(key), QFileInfo(chosenFile).absolutePath());
+}
+
 std::optional<TableTarget> askTableTarget(Desktop& desktop, QWidget* owner,
-                                          const QString& suggestedName) {
+                                          const QString& suggestedName, QSettings* remembered) {
     FileDialogRequest request;
+    request.initialDir = rememberedFolder(remembered, kExportFolderKey);
     request.mode = FileDialogRequest::Mode::Save;
     request.owner = owner;
     request.title = QStringLiteral("导出查询结果");
@@ -61,6 +77,7 @@ std::optional<TableTarget> askTableTarget(Desktop& desktop, QWidget* owner,
     const FileDialogResult chosen = desktop.showFileDialog(request);
     if (!chosen.accepted || chosen.files.isEmpty())
         return std::nullopt;
+    keepFolder(remembered, kExportFolderKey, chosen.files.first());
     return tableTargetFor(chosen.files.first(), chosen.filterIndex);
 }
 

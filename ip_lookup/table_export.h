@@ -8,6 +8,7 @@
 #include <string_view>
 
 class Desktop;
+class QSettings;
 class QWidget;
 
 // The bytes of a table file, CSV or TSV, with the columns of answer_rows and, when asked for,
@@ -38,9 +39,16 @@ struct TableTarget {
 // none, so the filter decides unless the person types one.
 TableTarget tableTargetFor(const QString& chosenName, int filterIndex);
 
-// Asks for a file to save a table to; nothing when the person cancels.
+// Asks for a file to save a table to; nothing when the person cancels. With a store of
+// remembered values, the dialog opens in the folder of the last table saved.
 std::optional<TableTarget> askTableTarget(Desktop& desktop, QWidget* owner,
-                                          const QString& suggestedName);
+                                          const QString& suggestedName,
+                                          QSettings* remembered = nullptr);
+
+// The folder last kept under key in remembered, while it still exists; empty otherwise (the
+// dialog then opens where it would). keepFolder keeps the folder of a chosen file.
+QString rememberedFolder(QSettings* remembered, const char* key);
+void keepFolder(QSettings* remembered, const char* key, const QString& chosenFile);
 
 // Writes the file whole or not at all; says so in an error box over owner when it cannot.
 bool saveTable(Desktop& desktop, QWidget* owner, const TableTarget& target,

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -541,4 +543,72 @@ TEST(IpBatchWindow, WebSourceRefusesTheBatchAndExportsThePagesAnswer) {
               "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\n"
               "1.2.3.4\t\t\t\t\t\t\t\tloc-1.2.3.4\t网页 " +
                   h.settings.ipLocationHost.toUtf8() + "\n");
+}
+
+// The folders a person last opened a text from and saved a table to are where the next
+// window's dialogs open, after the program is started again; a folder since removed is
+// forgotten rather than offered.
+TEST(IpBatchWindow, DialogsOpenWhereTheLastFileWasOpenedOrSaved) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "", "", "教育网"});
+    QTemporaryDir dir;
+    const QString databasePath = dir.filePath("qqwry.ipdb");
+    {
+        QFile file(databasePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writer.build().bytes);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkpath("logs") && QDir(dir.path()).mkpath("tables"));
+    {
+        QFile log(dir.filePath("logs/access.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("7.7.7.7 GET /\n");
+    }
+    const QString storePath = dir.filePath("zorvelta.conf");
+    const auto lastRequest = [](const DatabaseWindow& w) { return w.desktop.fileDialogs.last(); };
+    {
+        QSettings remembered(storePath, QSettings::IniFormat);
+        DatabaseWindow w(databasePath, {}, &remembered);
+        IpBatchWindow* batch = w.openBatch();
+        ASSERT_NE(batch, nullptr);
+        QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+        w.desktop.answerFileDialog({dir.filePath("logs/access.log")});
+        QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(10000));
+        EXPECT_EQ(lastRequest(w).initialDir, QString()) << "nothing kept yet";
+        w.desktop.answerFileDialog({dir.filePath("tables/first.csv")});
+        QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(dir.filePath("tables/first.csv")));
+    }
+    {
+        QSettings remembered(storePath, QSettings::IniFormat);
+        DatabaseWindow w(databasePath, {}, &remembered);
+        IpBatchWindow* batch = w.openBatch();
+        ASSERT_NE(batch, nullptr);
+        w.desktop.cancelFileDialog();
+        QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+        EXPECT_EQ(lastRequest(w).initialDir, dir.filePath("logs"));
+        pasteAndLookUp(batch, "7.7.7.7");
+        w.desktop.cancelFileDialog();
+        QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+        EXPECT_EQ(lastRequest(w).initialDir, dir.filePath("tables"));
+        batch->close();
+
+        // The result box's 导出… shares the folder of saved tables.
+        w.get<IpAddressBox>("IP编辑框1")->setAddressText("7.7.7.7");
+        w.click("按钮1");
+        w.desktop.cancelFileDialog();
+        w.click("导出");
+        EXPECT_EQ(lastRequest(w).initialDir, dir.filePath("tables"));
+    }
+    ASSERT_TRUE(QDir(dir.filePath("tables")).removeRecursively());
+    {
+        QSettings remembered(storePath, QSettings::IniFormat);
+        DatabaseWindow w(databasePath, {}, &remembered);
+        w.get<IpAddressBox>("IP编辑框1")->setAddressText("7.7.7.7");
+        w.click("按钮1");
+        w.desktop.cancelFileDialog();
+        w.click("导出");
+        EXPECT_EQ(lastRequest(w).initialDir, QString()) << "a removed folder is not offered";
+    }
 }

@@ -104,8 +104,9 @@ struct Harness {
 };
 
 // A window whose offline database is the file at path, with corrections from the file at
-// correctionsPath (none when empty), shown and active. The local server would see any page
-// request; it does not answer until a handler is set.
+// correctionsPath (none when empty) and the program's remembered values in remembered (none
+// kept when null), shown and active. The local server would see any page request; it does
+// not answer until a handler is set.
 struct DatabaseWindowHarness {
     IpDatabase database;
     HttpTestServer server;
@@ -115,12 +116,13 @@ struct DatabaseWindowHarness {
     ScratchFolder scratch;
     std::unique_ptr<IpLookupWindow> window;
 
-    explicit DatabaseWindowHarness(const QString& path, const QString& correctionsPath = {})
+    explicit DatabaseWindowHarness(const QString& path, const QString& correctionsPath = {},
+                                   QSettings* remembered = nullptr)
         : database(path) {
         settings.ipLocationHost = server.baseUrl();
         settings.ipOverridesPath = correctionsPath;
         window = std::make_unique<IpLookupWindow>(
-            AppContext{globals, desktop, settings, scratch, &database});
+            AppContext{globals, desktop, settings, scratch, &database, nullptr, remembered});
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
