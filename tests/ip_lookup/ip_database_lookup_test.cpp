@@ -174,10 +174,7 @@ TEST(IpDatabaseLookup, SourceIsTheHostWhenSetElseAWorkingDatabaseElseThePage) {
 TEST(IpDatabaseLookup, EnvironmentSaysWhetherAHostWasSetAndWhereTheDatabaseIs) {
     const ScopedEnv noHost("ZORVELTA_IP_HOST", {});
     const ScopedEnv noFile("ZORVELTA_IP_DB", {});
-    // Data folders holding nothing: an installed copy of the program must not answer here.
-    QTemporaryDir empty;
-    const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(empty.path()));
-    const ScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(empty.path()));
+    const NoInstalledData beside;
     Settings plain = Settings::fromEnvironment();
     EXPECT_FALSE(plain.ipLocationHostSet);
     EXPECT_EQ(plain.ipLocationHost, Settings::defaults().ipLocationHost);

@@ -9,6 +9,7 @@
 #include "platform/win32/window_functions.h"
 #include "platform/win32/window_handle.h"
 #include "read_only_folder.h"
+#include "scoped_env.h"
 #include "scripted_desktop.h"
 #include "see_through.h"
 
@@ -131,6 +132,7 @@ class MainWindowSkin : public ::testing::Test {
 protected:
     void TearDown() override { qApp->setStyleSheet(QString()); }
 
+    const NoInstalledData beside;
     ProgramGlobals globals;
     ScriptedDesktop desktop;
     Settings settings = Settings::defaults();

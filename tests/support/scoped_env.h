@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 class ScopedEnv {
@@ -27,4 +29,19 @@ private:
     const char* name_;
     bool had_;
     QByteArray saved_;
+};
+
+// The XDG data folders pointed at an empty one for the life of a scope: a copy of the program
+// installed on the machine (/usr/share/zorvelta) is then not found in place of the files beside
+// the test program.
+class NoInstalledData {
+public:
+    NoInstalledData()
+        : home_("XDG_DATA_HOME", QFile::encodeName(empty_.path())),
+          dirs_("XDG_DATA_DIRS", QFile::encodeName(empty_.path())) {}
+
+private:
+    QTemporaryDir empty_;
+    ScopedEnv home_;
+    ScopedEnv dirs_;
 };
