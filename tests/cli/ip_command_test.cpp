@@ -159,6 +159,19 @@ TEST_F(IpCommandTest, AddressesNetworksAndRangesInOrderAndBadWordsNamed) {
         EXPECT_TRUE(ended.err.contains(QString::fromUtf8(c.message))) << ended.err.toStdString();
         EXPECT_TRUE(ended.out.isEmpty());
     }
+
+    // Every bad word is named, a line each, so that one run shows all there is to put right.
+    const Ended several = run({"10.0.0.1", "hello", "1.2.3", "10.0.0.0/24", "1.2.3.0/40"});
+    EXPECT_EQ(several.exitCode, 2);
+    const QStringList lines = several.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << several.err.toStdString();
+    const char* named[] = {"“hello”不是完整的", "“1.2.3”不是完整的", "“1.2.3.0/40”网段的前缀长度"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(
+            lines[i].startsWith(QStringLiteral("zorvelta ip：") + QString::fromUtf8(named[i])))
+            << lines[i].toStdString();
+    }
+    EXPECT_TRUE(several.out.isEmpty());
 }
 
 // --annotate copies the text through byte for byte, non-UTF-8 bytes and all, and writes the
