@@ -106,8 +106,8 @@ QString numberText(IpNumber n) {
 }
 
 // The words as jobs: an address, a CIDR network, START-END, or (as the only two words) START
-// END. Empty, with the reasons in *why (a line for each word that is none of these, so that
-// all of them are put right at once), when any word is refused.
+// END. Empty, with the reason in *why, when any word is none of these: every such word is
+// named, so that all of them are put right at once.
 std::vector<Job> parseJobs(const QStringList& words, QString* why) {
     std::vector<Job> jobs;
     const auto address = [](const QString& word) { return parseIpAddress(word.toStdString()); };
@@ -134,7 +134,7 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
             {words[0] + QLatin1Char(' ') + words[1], {start.v6, start.number, end.number}});
         return jobs;
     }
-    QStringList refused;
+    QStringList notAddresses, badNetworks;
     for (const QString& word : words) {
         const std::string text = word.toStdString();
         if (const auto one = parseIpAddress(text)) {
@@ -145,7 +145,7 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
             std::string reason;
             const auto network = parseCidr(text, &reason);
             if (!network) {
-                refused << QStringLiteral("“%1”%2").arg(word, QString::fromStdString(reason));
+                badNetworks << QStringLiteral("“%1”%2").arg(word, QString::fromStdString(reason));
                 continue;
             }
             jobs.push_back({word, *network});
@@ -160,13 +160,16 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
                 continue;
             }
         }
-        refused << QStringLiteral("“%1”不是完整的 IP 地址、网段或地址范围（写作 a.b.c.d、"
-                                  "2400:3200::1、1.2.3.0/24 或 1.2.3.4-1.2.3.9）")
-                       .arg(word);
+        notAddresses << QStringLiteral("“%1”").arg(word);
     }
-    if (refused.isEmpty())
+    if (notAddresses.isEmpty() && badNetworks.isEmpty())
         return jobs;
-    *why = refused.join(QStringLiteral("\nzorvelta ip："));
+    QStringList refused;
+    if (!notAddresses.isEmpty())
+        refused << notAddresses.join(QStringLiteral("、")) +
+                       QStringLiteral("不是完整的 IP 地址、网段或地址范围（写作 a.b.c.d、"
+                                      "2400:3200::1、1.2.3.0/24 或 1.2.3.4-1.2.3.9）");
+    *why = (refused + badNetworks).join(QStringLiteral("；"));
     return {};
 }
 

@@ -160,16 +160,13 @@ TEST_F(IpCommandTest, AddressesNetworksAndRangesInOrderAndBadWordsNamed) {
         EXPECT_TRUE(ended.out.isEmpty());
     }
 
-    // Every bad word is named, a line each, so that one run shows all there is to put right.
+    // Every bad word is named, on the one line of the message, so that one run shows all there
+    // is to put right.
     const Ended several = run({"10.0.0.1", "hello", "1.2.3", "10.0.0.0/24", "1.2.3.0/40"});
     EXPECT_EQ(several.exitCode, 2);
-    const QStringList lines = several.err.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << several.err.toStdString();
-    const char* named[] = {"“hello”不是完整的", "“1.2.3”不是完整的", "“1.2.3.0/40”网段的前缀长度"};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(
-            lines[i].startsWith(QStringLiteral("zorvelta ip：") + QString::fromUtf8(named[i])))
-            << lines[i].toStdString();
+    EXPECT_EQ(several.err.count('\n'), 1) << several.err.toStdString();
+    for (const char* named : {"“hello”、“1.2.3”不是完整的", "“1.2.3.0/40”网段的前缀长度"}) {
+        EXPECT_TRUE(several.err.contains(QString::fromUtf8(named))) << several.err.toStdString();
     }
     EXPECT_TRUE(several.out.isEmpty());
 }
