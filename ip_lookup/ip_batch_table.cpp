@@ -45,10 +45,12 @@ QString carrierOf(const AnswerColumns& columns) {
 
 } // namespace
 
-size_t IpBatchTable::KeyHash::operator()(const Key& key) const {
-    const uint64_t low = uint64_t(key.number);
-    const uint64_t high = uint64_t(key.number >> 64);
-    return std::hash<uint64_t>()(low ^ (high * 0x9E3779B97F4A7C15ull) ^ uint64_t(key.v6));
+size_t IpBatchTable::slotOf(const IpAddress& address) const {
+    const uint64_t low = uint64_t(address.number);
+    const uint64_t high = uint64_t(address.number >> 64);
+    const uint64_t mixed =
+        (low ^ (high * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(address.v6)) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> slotShift_);
 }
 
 IpBatchTable::IpBatchTable(QObject* parent) : QAbstractTableModel(parent) {}
@@ -122,7 +124,8 @@ void IpBatchTable::clear() {
     beginResetModel();
     rows_.clear();
     order_.clear();
-    rowOf_.clear();
+    slots_.assign(size_t(1) << kFirstSlotBits, 0);
+    slotShift_ = 64 - kFirstSlotBits;
     labels_.clear();
     published_ = 0;
     occurrences_ = 0;
@@ -132,14 +135,31 @@ void IpBatchTable::clear() {
 
 void IpBatchTable::add(const IpAddress& address, int prefixLength, const AnswerColumns* columns) {
     ++occurrences_;
-    const auto [it, added] = rowOf_.try_emplace(Key{address.v6, address.number}, int(rows_.size()));
-    if (!added) {
-        ++rows_[size_t(it->second)].count;
-        countsChanged_ = true;
-        return;
+    const size_t mask = slots_.size() - 1;
+    size_t at = slotOf(address);
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+        Row& row = rows_[size_t(slots_[at] - 1)];
+        if (row.address == address) {
+            ++row.count;
+            countsChanged_ = true;
+            return;
+        }
     }
     rows_.push_back({address, columns, prefixLength, 1});
     order_.push_back(int(order_.size()));
+    slots_[at] = int(rows_.size());
+    if (rows_.size() * 2 <= slots_.size())
+        return;
+    // Twice as many slots, every row placed again.
+    slots_.assign(slots_.size() * 2, 0);
+    --slotShift_;
+    const size_t wider = slots_.size() - 1;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        size_t free = slotOf(rows_[i].address);
+        while (slots_[free] != 0)
+            free = (free + 1) & wider;
+        slots_[free] = int(i + 1);
+    }
 }
 
 void IpBatchTable::publish() {

@@ -7,8 +7,8 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QModelIndexList>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class TableText;
@@ -71,14 +71,6 @@ private:
         QString texts[3];
         std::unique_ptr<QCollatorSortKey> keys[3];
     };
-    struct Key {
-        bool v6;
-        IpNumber number;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const;
-    };
 
     const Row& rowAt(int viewRow) const { return rows_[order_[size_t(viewRow)]]; }
     const Labels& labels(const AnswerColumns* columns) const;
@@ -88,7 +80,13 @@ private:
     std::vector<Row> rows_;  // in the order found
     std::vector<int> order_; // rows_ positions in view order
     int published_ = 0;      // rows a view knows of
-    std::unordered_map<Key, int, KeyHash> rowOf_;
+    // Each address's row (its rows_ position + 1; 0 is a free slot), found by a hash of the
+    // address in an open-addressed table at most half full: one probe or two, no allocation
+    // per address.
+    static constexpr int kFirstSlotBits = 10;
+    std::vector<int> slots_ = std::vector<int>(size_t(1) << kFirstSlotBits);
+    int slotShift_ = 64 - kFirstSlotBits;
+    size_t slotOf(const IpAddress& address) const;
     qint64 occurrences_ = 0;
     bool countsChanged_ = false;
     int sortColumn_ = -1;

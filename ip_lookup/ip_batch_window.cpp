@@ -239,6 +239,7 @@ QByteArray IpBatchWindow::readSlice(bool* atEnd) {
         return block;
     }
     QByteArray block;
+    block.reserve(kSliceBytes + 4096);
     for (; nextLine_.isValid() && block.size() < kSliceBytes; nextLine_ = nextLine_.next()) {
         block += nextLine_.text().toUtf8();
         block += '\n';

@@ -612,3 +612,36 @@ TEST(IpBatchWindow, DialogsOpenWhereTheLastFileWasOpenedOrSaved) {
         EXPECT_EQ(lastRequest(w).initialDir, QString()) << "a removed folder is not offered";
     }
 }
+
+// Thousands of addresses, each IPv4 one beside the IPv6 address of the same number, each met
+// twice, the second time after the table has grown many times over: one row an address, in
+// the order first met, counted twice; a cleared table starts again from nothing.
+TEST(IpBatchTable, EachAddressIsOneRowCountedEveryTimeItComes) {
+    IpBatchTable table;
+    const AnswerColumns none;
+    const auto number = [](uint32_t i) { return IpNumber(i) * 2654435761u; };
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t i = 0; i < 5000; ++i) {
+            table.add({false, uint32_t(number(i))}, 32, &none);
+            table.add({true, number(i)}, 128, &none);
+        }
+    table.publish();
+    ASSERT_EQ(table.addresses(), 10000);
+    EXPECT_EQ(table.occurrences(), 20000);
+    const auto shown = [&](int row, int column) {
+        return table.index(row, column).data().toString();
+    };
+    for (int row = 0; row < 10000; row += 997) {
+        const IpAddress expected{row % 2 == 1, row % 2
+                                                   ? number(uint32_t(row / 2))
+                                                   : IpNumber(uint32_t(number(uint32_t(row / 2))))};
+        EXPECT_EQ(shown(row, IpBatchTable::AddressColumn), QString::fromStdString(ipText(expected)))
+            << row;
+        EXPECT_EQ(shown(row, IpBatchTable::CountColumn), QStringLiteral("2")) << row;
+    }
+    table.clear();
+    table.add({false, 1}, 32, &none);
+    table.publish();
+    EXPECT_EQ(table.addresses(), 1);
+    EXPECT_EQ(shown(0, IpBatchTable::CountColumn), QStringLiteral("1"));
+}
