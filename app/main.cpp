@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     ScratchFolder scratch;
     Skin skin;
     const Settings settings = Settings::fromEnvironment();
-    // ~/.config/zorvelta/zorvelta.conf: what the windows remember between openings and runs.
+    // ~/.config/zorvelta/zorvelta.ini: what the windows remember between openings and runs.
     QSettings remembered(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zorvelta"),
                          QStringLiteral("zorvelta"));
     // A service host that was set is asked instead, so the database is not even opened.
