@@ -1,15 +1,32 @@
 #include "on_screen.h"
 
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 QImage onScreen(QWidget* window) {
-    return window->screen()
-        ->grabWindow(window->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    const auto grab = [window] {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // A window shown but not yet painted has nothing on screen to grab: a comparison with
+    // such an empty picture would prove nothing, so wait for its first paint.
+    QImage shot = grab();
+    QElapsedTimer waited;
+    waited.start();
+    while (shot.isNull() && waited.elapsed() < 5000) {
+        QTest::qWait(10);
+        shot = grab();
+    }
+    if (shot.isNull())
+        ADD_FAILURE() << "nothing on screen of " << window->windowTitle().toStdString();
+    return shot;
 }
 
 int pixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
