@@ -162,14 +162,14 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
         }
         notAddresses << QStringLiteral("“%1”").arg(word);
     }
-    if (notAddresses.isEmpty() && badNetworks.isEmpty())
-        return jobs;
-    QStringList refused;
+    QStringList refused = badNetworks;
     if (!notAddresses.isEmpty())
-        refused << notAddresses.join(QStringLiteral("、")) +
-                       QStringLiteral("不是完整的 IP 地址、网段或地址范围（写作 a.b.c.d、"
-                                      "2400:3200::1、1.2.3.0/24 或 1.2.3.4-1.2.3.9）");
-    *why = (refused + badNetworks).join(QStringLiteral("；"));
+        refused.prepend(notAddresses.join(QStringLiteral("、")) +
+                        QStringLiteral("不是完整的 IP 地址、网段或地址范围（写作 a.b.c.d、"
+                                       "2400:3200::1、1.2.3.0/24 或 1.2.3.4-1.2.3.9）"));
+    if (refused.isEmpty())
+        return jobs;
+    *why = refused.join(QStringLiteral("；"));
     return {};
 }
 

@@ -20,6 +20,18 @@ int highestBit(IpNumber x) {
     return high ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(uint64_t(x));
 }
 
+// Host bits of the largest aligned block around at that starts no lower than start and ends
+// below next (no end when there is none): its start keeps at's bits above the highest one
+// where at and start - 1 differ, and so on at the end. bits: the kind's width.
+template <class Number> int blockAround(Number at, Number start, const Number* next, int bits) {
+    int hostBits = bits;
+    if (start > 0)
+        hostBits = std::min(hostBits, highestBit(at ^ (start - 1)));
+    if (next)
+        hostBits = std::min(hostBits, highestBit(at ^ *next));
+    return hostBits;
+}
+
 std::string_view trimmed(std::string_view text) {
     const size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string_view::npos)
@@ -213,28 +225,16 @@ IpCorrections::Match IpCorrections::find(const IpAddress& address) const {
         const size_t i = size_t(base - v4Starts_.data());
         if (v4Entries_[i] >= 0)
             match.entry = &entries_[size_t(v4Entries_[i])];
-        int hostBits = 32;
-        if (v4Starts_[i] > 0)
-            hostBits = std::min(hostBits, highestBit(at ^ (v4Starts_[i] - 1)));
-        if (i + 1 < v4Starts_.size())
-            hostBits = std::min(hostBits, highestBit(at ^ v4Starts_[i + 1]));
-        match.hostBits = hostBits;
+        match.hostBits = blockAround(at, v4Starts_[i],
+                                     i + 1 < v4Starts_.size() ? &v4Starts_[i + 1] : nullptr, 32);
         return match;
     }
-    const IpNumber at = address.v6 ? address.number : kMappedV4 | address.number;
+    const IpNumber at = address.number;
     const auto next = std::upper_bound(runs_.begin(), runs_.end(), at,
                                        [](IpNumber a, const Run& run) { return a < run.start; });
     const auto run = next - 1;
     if (run->entry >= 0)
         match.entry = &entries_[size_t(run->entry)];
-    // The largest aligned block around at that starts no lower than the run and ends no
-    // higher: its start keeps at's bits above the highest one where at and the run's start - 1
-    // differ, and so on at the end.
-    int hostBits = address.v6 ? 128 : 32;
-    if (run->start > 0)
-        hostBits = std::min(hostBits, highestBit(at ^ (run->start - 1)));
-    if (next != runs_.end())
-        hostBits = std::min(hostBits, highestBit(at ^ next->start));
-    match.hostBits = hostBits;
+    match.hostBits = blockAround(at, run->start, next != runs_.end() ? &next->start : nullptr, 128);
     return match;
 }

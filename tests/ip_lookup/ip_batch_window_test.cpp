@@ -120,6 +120,14 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
+// Writes the file whole and gives its path.
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
 const QByteArray kBom = "\xEF\xBB\xBF";
 
 } // namespace
@@ -252,12 +260,7 @@ TEST(IpBatchWindow, ExportWritesCsvOrTsvAsChosen) {
                {"中国", "北京", "北京", "海淀区", "Acme \"Net\", Inc.", "教育网"});
     writer.add(IpdbWriter::V4(183, 62, 0, 0), 16, {"中国", "广东", "广州", "", "", "电信"});
     QTemporaryDir dir;
-    const QString databasePath = dir.filePath("qqwry.ipdb");
-    {
-        QFile file(databasePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(writer.build().bytes);
-    }
+    const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
     DatabaseWindow w(databasePath);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
@@ -318,22 +321,14 @@ TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
     IpdbWriter writer;
     writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "", "教育网"});
     QTemporaryDir dir;
-    const QString databasePath = dir.filePath("qqwry.ipdb");
-    const QString logPath = dir.filePath("access.log");
-    {
-        QFile database(databasePath);
-        ASSERT_TRUE(database.open(QIODevice::WriteOnly));
-        database.write(writer.build().bytes);
-        // Slices are 64 KiB: the second address runs over the first slice's end, the IPv6
-        // one over the second's.
-        QFile log(logPath);
-        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-        QByteArray text = "7.7.7.1 start\n";
-        text += QByteArray(65536 - text.size() - 4, 'x') + " 7.7.7.200:8080 ";
-        text += QByteArray(2 * 65536 - text.size() - 6, '-') + " [2001:db8::17]:443\n";
-        text += "7.7.7.1 end\n";
-        log.write(text);
-    }
+    const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
+    // Slices are 64 KiB: the second address runs over the first slice's end, the IPv6 one over
+    // the second's.
+    QByteArray text = "7.7.7.1 start\n";
+    text += QByteArray(65536 - text.size() - 4, 'x') + " 7.7.7.200:8080 ";
+    text += QByteArray(2 * 65536 - text.size() - 6, '-') + " [2001:db8::17]:443\n";
+    text += "7.7.7.1 end\n";
+    const QString logPath = writeFile(dir.filePath("access.log"), text);
     DatabaseWindow w(databasePath);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
@@ -381,15 +376,9 @@ TEST(IpBatchWindow, CorrectionsAnswerInTheTable) {
     IpdbWriter writer;
     writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "", "教育网"});
     QTemporaryDir dir;
-    const QString databasePath = dir.filePath("qqwry.ipdb");
-    const QString correctionsPath = dir.filePath("ip-overrides.tsv");
-    for (const auto& [path, bytes] :
-         {std::pair{databasePath, writer.build().bytes},
-          std::pair{correctionsPath, QByteArray("# the lab\n7.7.7.128/25\t北京某公司机房\n")}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
+    const QString correctionsPath =
+        writeFile(dir.filePath("ip-overrides.tsv"), "# the lab\n7.7.7.128/25\t北京某公司机房\n");
     DatabaseWindow w(databasePath, correctionsPath);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
@@ -552,18 +541,9 @@ TEST(IpBatchWindow, DialogsOpenWhereTheLastFileWasOpenedOrSaved) {
     IpdbWriter writer;
     writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "", "", "教育网"});
     QTemporaryDir dir;
-    const QString databasePath = dir.filePath("qqwry.ipdb");
-    {
-        QFile file(databasePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(writer.build().bytes);
-    }
+    const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
     ASSERT_TRUE(QDir(dir.path()).mkpath("logs") && QDir(dir.path()).mkpath("tables"));
-    {
-        QFile log(dir.filePath("logs/access.log"));
-        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-        log.write("7.7.7.7 GET /\n");
-    }
+    writeFile(dir.filePath("logs/access.log"), "7.7.7.7 GET /\n");
     const QString storePath = dir.filePath("zorvelta.conf");
     const auto lastRequest = [](const DatabaseWindow& w) { return w.desktop.fileDialogs.last(); };
     {
