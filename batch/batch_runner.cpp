@@ -4,6 +4,7 @@
 #include "batch/batch_memory.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -29,24 +30,50 @@ bool finished(const Started& item) {
     return item.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// Gives the item's files their final names, in item order, and notes what came of it.
+// Gives the item's files their final names together, all or none, and notes what came of it.
 void commitFiles(BatchItemResult& result) {
-    for (const PendingFile& file : result.files) {
-        if (file.temporary.isEmpty())
-            continue;
-        const CommittedFile committed = commitPending(file);
-        if (committed.path.isEmpty()) {
-            if (result.error.isEmpty())
-                result.error = committed.error;
-            continue;
-        }
-        result.written.append(committed.path);
-        if (committed.replaced)
-            ++result.replaced;
+    if (!result.error.isEmpty()) {
+        // A failed item leaves nothing, whatever it had written before it failed.
+        for (const PendingFile& file : result.files)
+            discardPending(file);
+        result.files.clear();
+        return;
     }
+    QList<PendingFile> files;
+    for (const PendingFile& file : result.files)
+        if (file.ok())
+            files.append(file);
+    if (files.isEmpty())
+        return;
+    const CommittedGroup group = commitTogether(files);
+    result.files.clear();
+    if (!group.error.isEmpty()) {
+        result.error = group.error;
+        return;
+    }
+    result.written = group.written;
+    result.replaced = group.replaced;
     // Whatever the work still finished after the stop is kept and counted as done.
-    if (!result.written.isEmpty() && result.error.isEmpty())
-        result.cancelled = false;
+    result.cancelled = false;
+}
+
+// A worker's failure of any kind becomes that item's error, never the end of the program.
+BatchItemResult runWork(const BatchWork& work, const std::atomic_bool& cancelled) {
+    try {
+        return work(cancelled);
+    } catch (const std::bad_alloc&) {
+        BatchItemResult result;
+        result.error = QStringLiteral("内存不足。");
+        return result;
+    } catch (const std::exception& failure) {
+        BatchItemResult result;
+        result.error = QStringLiteral("处理出错（%1）。").arg(QString::fromLocal8Bit(failure.what()));
+        return result;
+    } catch (...) {
+        BatchItemResult result;
+        result.error = QStringLiteral("处理出错。");
+        return result;
+    }
 }
 
 } // namespace
@@ -75,10 +102,18 @@ void BatchRunner::Stop() {
         item.cancelled->store(true);
 }
 
+std::atomic_int BatchRunner::runsUnderWay_{0};
+
 BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
     BatchOutcome outcome;
     outcome.total = count;
+    // A run never starts inside another one's waiting loop, of this tool or any other.
+    if (running_ || runsUnderWay_.load() > 0) {
+        outcome.refused = QStringLiteral("另一个批处理正在进行，请等它结束后再开始。");
+        return outcome;
+    }
     running_ = true;
+    ++runsUnderWay_;
     stopRequested_ = false;
     const BatchMemory memory;
     Run state;
@@ -99,21 +134,31 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
         started.result = promise->get_future().share();
         workers_->start([promise, work = started.item.work, cancelled = started.cancelled, wake] {
             BatchItemResult result;
-            if (cancelled->load()) {
+            if (cancelled->load())
                 result.cancelled = true;
-            } else {
-                try {
-                    result = work(*cancelled);
-                } catch (const std::bad_alloc&) {
-                    result = {};
-                    result.error = QStringLiteral("内存不足。");
-                }
-            }
+            else
+                result = runWork(work, *cancelled);
             promise->set_value(std::move(result));
             wake();
         });
         return started;
     };
+
+    // However the run ends, by its last report or by an exception from a hook, the workers are
+    // stopped and waited for (every task has posted its wake-up by then, and none may reach the
+    // waker once it is gone), outputs never reported are dropped, and the runner is free again.
+    const auto finish = qScopeGuard([&] {
+        for (Started& item : state.started)
+            item.cancelled->store(true);
+        workers_->waitForDone();
+        for (Started& item : state.started)
+            for (const PendingFile& file : item.result.get().files)
+                discardPending(file);
+        state.started.clear();
+        run_ = nullptr;
+        running_ = false;
+        --runsUnderWay_;
+    });
 
     // Twice as many items under way as there are workers, so that a worker that is done finds
     // the next item waiting even while an earlier, slower one holds up the report.
@@ -135,7 +180,7 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
     if (hooks.progress)
         hooks.progress(0, count);
     startMore();
-    int reported = 0;
+    int handled = 0; // items done or failed: what the progress shows
     bool droppingRest = false;
     while (!state.started.empty()) {
         if (!finished(state.started.front())) {
@@ -169,18 +214,24 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
             outcome.failures.append({item.item.name, result.error});
         if (hooks.reported)
             hooks.reported(item.index, result);
-        ++reported;
+        if (!result.cancelled)
+            ++handled;
         if (hooks.progress)
-            hooks.progress(reported, count);
+            hooks.progress(handled, count);
         ProcessEvents();
         startMore();
     }
-    // Every task has posted its wake-up by now; none may reach the waker once it is gone.
-    workers_->waitForDone();
+    // What the run reports as saved stays saved through a power cut.
+    syncFolders(outcome.written);
     outcome.stopped = stopRequested_;
-    run_ = nullptr;
-    running_ = false;
     return outcome;
+}
+
+QString countSaved(const BatchOutcome& outcome) {
+    QString text = QStringLiteral("%1 张图片").arg(outcome.done);
+    if (outcome.written.size() != outcome.done)
+        text += QStringLiteral("（%1 个文件）").arg(outcome.written.size());
+    return text;
 }
 
 QString describeFailures(const QList<BatchFailure>& failures) {

@@ -64,7 +64,8 @@ public:
     struct Hooks {
         // Makes item index (0-based) from the settings the tool took when the run started.
         std::function<BatchItem(int index)> prepare;
-        // After the start (0) and after each reported item: reported so far, total.
+        // After the start (0) and after each reported item: items done or failed so far (those
+        // stopped before they were made are not counted), total.
         std::function<void(int reported, int total)> progress;
         // Each item as it is reported, after its files were committed. May be empty.
         std::function<void(int index, const BatchItemResult& result)> reported;
@@ -76,7 +77,8 @@ public:
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 
-    // Runs count items; returns when every item started has finished and been reported.
+    // Runs count items; returns when every item started has finished and been reported. Refused
+    // (outcome.refused) while another run of any runner is under way.
     BatchOutcome run(int count, const Hooks& hooks);
     // Starts no further item and tells the items under way to stop. What they still hand back
     // is committed and reported up to the first item that came back unmade; the later ones'
@@ -87,12 +89,18 @@ public:
     int workerCount() const;
 
 private:
+    // Runs under way in the process, of every tool: one run's waiting loop never starts another.
+    static std::atomic_int runsUnderWay_;
     struct Run;
     std::unique_ptr<QThreadPool> workers_;
     Run* run_ = nullptr; // the run under way
     bool running_ = false;
     bool stopRequested_ = false;
 };
+
+// "3 张图片", and "3 张图片（6 个文件）" when the pictures gave more files than one each: how
+// every closing message counts what a run saved.
+QString countSaved(const BatchOutcome& outcome);
 
 // "\n\nN 张图片处理失败：" with up to five names and the first error; empty without failures.
 QString describeFailures(const QList<BatchFailure>& failures);

@@ -2,20 +2,61 @@
 
 #include "platform/image_converter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio> // renameat2
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// The open output. While it has no name, closing it is all it takes to drop it; once it has a
+// temporary name, that name is removed with it unless the file was committed.
+class PendingHandle {
+public:
+    ~PendingHandle() { release(); }
+
+    void release() {
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+        temporary.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int fd = -1;
+    QByteArray folder;    // native path of the target's folder
+    QByteArray temporary; // native full path of its temporary name; empty while it has none
+};
 
 namespace {
 
 // Tries of a fresh temporary name before giving up, and of " (N)" names before a commit gives up.
 constexpr int kTemporaryTries = 100;
 constexpr int kNumberedTries = 100000;
+
+// A temporary name is short whatever the target's name, so a final name of up to 255 bytes
+// always has room: ".zv-" + 8 hex digits + ".part".
+QByteArray freshTemporaryName(const QByteArray& folder) {
+    return folder + "/.zv-" +
+           QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+           ".part";
+}
+
+bool isTemporaryName(const QString& name) {
+    // Ours, and the longer ones that earlier versions of the program left.
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\.zv-[0-9a-f]{8}|\\..+\\.[0-9a-f]{8})\\.part$"));
+    return pattern.match(name).hasMatch();
+}
 
 bool writeAll(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
@@ -33,16 +74,176 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Moves from to to unless to exists: 0, or the errno of the failure (EEXIST when it is taken).
+bool noSuchFeature(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == EPERM || error == EMLINK;
+}
+
+// An unnamed file in folder, locked, or -1 with errno set.
+int openUnnamed(const QByteArray& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// A new file under a fresh temporary name in folder, locked before anyone can take it for a
+// leftover; -1 with errno set on failure.
+int openNamed(const QByteArray& folder, QByteArray* name) {
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        const QByteArray candidate = freshTemporaryName(folder);
+        // 0666 through the umask: the permissions any new file gets in that folder.
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // Another run's clean-up may have taken the file for a leftover in the moment before
+        // the lock: then the name is no longer this file, and another name is tried.
+        struct stat mine {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::stat(candidate.constData(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev) {
+            *name = candidate;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Each folder is cleaned once in a process's life, before its first output: the set is the
+// process's own record of that, shared by the workers.
+void cleanOnce(const QString& folder) {
+    static QMutex mutex;
+    static QSet<QString> cleaned;
+    {
+        const QMutexLocker lock(&mutex);
+        if (cleaned.contains(folder))
+            return;
+        cleaned.insert(folder);
+    }
+    removeStaleTemporaries(folder);
+}
+
+// Gives the unnamed file a name: 0, or the errno of the failure (EEXIST when it is taken).
+int linkUnnamed(int fd, const QByteArray& to) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    // Without /proc: the same through the descriptor itself, where the process may.
+    return ::linkat(fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Moves the named temporary file to `to` unless `to` exists: 0, or the errno of the failure.
 int moveIfFree(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    if (!noSuchFeature(errno))
         return errno;
-    // The file system has no exclusive rename: a hard link is just as exclusive.
-    if (::link(from.constData(), to.constData()) != 0)
+    // No exclusive rename: a hard link is just as exclusive.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (!noSuchFeature(errno))
         return errno;
-    ::unlink(from.constData());
+    // No hard links either (network and FUSE mounts): claim the name by creating it, then put
+    // the file over the placeholder that is ours.
+    const int placeholder =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (placeholder < 0)
+        return errno;
+    ::close(placeholder);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return 0;
+    const int failure = errno;
+    ::unlink(to.constData());
+    return failure;
+}
+
+// Where an unnamed file cannot be linked, its bytes are copied into a named temporary file,
+// which then goes the way of every named one. Whether that worked.
+bool nameByCopy(PendingHandle& handle) {
+    QByteArray name;
+    const int named = openNamed(handle.folder, &name);
+    if (named < 0)
+        return false;
+    char buffer[1 << 16];
+    off_t offset = 0;
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = ::pread(handle.fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        if (!writeAll(named, QByteArray::fromRawData(buffer, got))) {
+            copied = false;
+            break;
+        }
+        offset += got;
+    }
+    if (!copied || ::fsync(named) != 0) {
+        ::unlink(name.constData());
+        ::close(named);
+        return false;
+    }
+    ::close(handle.fd);
+    handle.fd = named;
+    handle.temporary = name;
+    return true;
+}
+
+// Claims `to` for the file: 0, or the errno of the failure (EEXIST when it is taken).
+int claim(PendingHandle& handle, const QByteArray& to) {
+    if (handle.temporary.isEmpty()) {
+        const int failure = linkUnnamed(handle.fd, to);
+        if (failure == 0 || !noSuchFeature(failure))
+            return failure;
+        if (!nameByCopy(handle))
+            return failure;
+    }
+    const int failure = moveIfFree(handle.temporary, to);
+    if (failure == 0)
+        handle.temporary.clear();
+    return failure;
+}
+
+// Puts the file over `to`, whatever is there: 0, or the errno of the failure.
+int replace(PendingHandle& handle, const QByteArray& to) {
+    if (handle.temporary.isEmpty()) {
+        // A rename needs a name to move: the unnamed file gets a short temporary one first,
+        // locked as the file is.
+        for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+            const QByteArray name = freshTemporaryName(handle.folder);
+            const int failure = linkUnnamed(handle.fd, name);
+            if (failure == 0) {
+                handle.temporary = name;
+                break;
+            }
+            if (noSuchFeature(failure) && nameByCopy(handle))
+                break;
+            if (failure != EEXIST)
+                return failure;
+        }
+        if (handle.temporary.isEmpty())
+            return EEXIST;
+    }
+    if (::rename(handle.temporary.constData(), to.constData()) != 0)
+        return errno;
+    handle.temporary.clear();
     return 0;
 }
 
@@ -61,50 +262,48 @@ QString numberedName(const QString& path, int number) {
 
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,
                          QString* error) {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-        const QString temporary =
-            folder + QStringLiteral("/.") + info.fileName() +
-            QStringLiteral(".%1.part")
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray native = QFile::encodeName(temporary);
-        // 0666 through the umask: the permissions any new file gets in that folder.
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        const bool written = writeAll(fd, bytes);
-        const bool closed = ::close(fd) == 0;
-        if (written && closed)
-            return {temporary, target, replace};
-        ::unlink(native.constData());
-        break;
-    }
+    const QString folder = QFileInfo(target).absolutePath();
+    cleanOnce(folder);
+    auto handle = std::make_shared<PendingHandle>();
+    handle->folder = QFile::encodeName(folder);
+    handle->fd = openUnnamed(handle->folder);
+    // File systems without unnamed files say so in one of these ways.
+    if (handle->fd < 0 && (errno == EOPNOTSUPP || errno == ENOTSUP || errno == EISDIR ||
+                           errno == EINVAL || errno == ENOSYS))
+        handle->fd = openNamed(handle->folder, &handle->temporary);
+    // Flushed before it gets its name: a file reported as saved is on the disk.
+    if (handle->fd >= 0 && writeAll(handle->fd, bytes) && ::fsync(handle->fd) == 0)
+        return {target, replace, handle};
+    handle->release();
     if (error)
         *error = QStringLiteral("无法写入“%1”（%2）。")
                      .arg(target, writeFailureReason(target, bytes.size()));
-    return {{}, target, replace};
+    return {target, replace, nullptr};
 }
 
 CommittedFile commitPending(const PendingFile& file) {
     CommittedFile committed;
-    const QByteArray from = QFile::encodeName(file.temporary);
+    if (!file.handle) {
+        committed.error = QStringLiteral("无法保存“%1”（写入出错）。").arg(file.target);
+        return committed;
+    }
+    PendingHandle& handle = *file.handle;
     if (file.replace) {
+        const QByteArray target = QFile::encodeName(file.target);
         committed.replaced = QFileInfo::exists(file.target);
-        if (::rename(from.constData(), QFile::encodeName(file.target).constData()) == 0) {
+        if (replace(handle, target) == 0) {
             committed.path = file.target;
+            handle.release();
             return committed;
         }
         committed.replaced = false;
     } else {
         for (int number = 1; number <= kNumberedTries; ++number) {
             const QString candidate = number == 1 ? file.target : numberedName(file.target, number);
-            const int failure = moveIfFree(from, QFile::encodeName(candidate));
+            const int failure = claim(handle, QFile::encodeName(candidate));
             if (failure == 0) {
                 committed.path = candidate;
+                handle.release();
                 return committed;
             }
             if (failure != EEXIST)
@@ -113,11 +312,74 @@ CommittedFile commitPending(const PendingFile& file) {
     }
     committed.error =
         QStringLiteral("无法保存“%1”（%2）。").arg(file.target, writeFailureReason(file.target, 0));
-    ::unlink(from.constData());
+    handle.release();
     return committed;
 }
 
+CommittedGroup commitTogether(const QList<PendingFile>& files) {
+    CommittedGroup group;
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (!files[i].replace)
+            order.append(i);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (files[i].replace)
+            order.append(i);
+
+    QStringList written(files.size());
+    QStringList claimed; // new names this group made, given back if a later one fails
+    for (const qsizetype i : order) {
+        const CommittedFile committed = commitPending(files[i]);
+        if (committed.path.isEmpty()) {
+            for (const QString& name : claimed)
+                ::unlink(QFile::encodeName(name).constData());
+            for (const PendingFile& file : files)
+                discardPending(file);
+            group.error = committed.error;
+            return group;
+        }
+        written[i] = committed.path;
+        if (committed.replaced)
+            ++group.replaced;
+        else if (!files[i].replace)
+            claimed.append(committed.path);
+    }
+    group.written = written;
+    return group;
+}
+
 void discardPending(const PendingFile& file) {
-    if (!file.temporary.isEmpty())
-        ::unlink(QFile::encodeName(file.temporary).constData());
+    if (file.handle)
+        file.handle->release();
+}
+
+void syncFolders(const QStringList& files) {
+    QSet<QString> folders;
+    for (const QString& file : files)
+        folders.insert(QFileInfo(file).absolutePath());
+    for (const QString& folder : folders) {
+        const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void removeStaleTemporaries(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A live run holds the lock on each of its files until it commits or drops it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-// Turns Ctrl+C (SIGINT) into a call of onInterrupt on the thread that made the watch, made by
+// Turns Ctrl+C (SIGINT), SIGTERM and SIGHUP into a call of onInterrupt on the thread that made the watch, made by
 // its event loop, so a batch can stop between pictures instead of dying in the middle of one. Make
 // it before any other thread is started: the signal is blocked for the threads made afterwards and
 // taken by a thread of its own.

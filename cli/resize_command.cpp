@@ -1,6 +1,7 @@
 #include "cli/resize_command.h"
 
 #include "app/folder_check.h"
+#include "batch/target_check.h"
 #include "cli/command_arguments.h"
 #include "resizer/output_plan.h"
 #include "resizer/picture_collection.h"
@@ -157,6 +158,17 @@ int ResizeCommand::run(const QStringList& words) {
         return 0;
     }
 
+    // Nothing is written when the outputs could take the place of the pictures themselves.
+    QStringList inputs;
+    for (const CollectedPicture& picture : pictures)
+        inputs.append(picture.path);
+    if (const QString clash = checkResizeTarget(source, target, options.recursive,
+                                                options.names == OutputNames::Number, inputs);
+        !clash.isEmpty()) {
+        console_.err(clash + QLatin1Char('\n'));
+        return 2;
+    }
+
     BatchRunner::Hooks hooks;
     const auto notes = std::make_shared<QStringList>();
     OutputPlan plan;
@@ -181,7 +193,7 @@ int ResizeCommand::run(const QStringList& words) {
                 BatchItemResult result;
                 result.error = rendered.error;
                 result.cancelled = rendered.cancelled;
-                if (!rendered.pending.temporary.isEmpty())
+                if (rendered.pending.ok())
                     result.files.append(rendered.pending);
                 return result;
             };
@@ -214,9 +226,9 @@ int ResizeCommand::run(const QStringList& words) {
         console_.err(QStringLiteral("注意：%1\n").arg(note));
     if (!outcome.refused.isEmpty())
         console_.err(QStringLiteral("批处理已停止：%1\n").arg(outcome.refused));
-    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1 张图片已保存到 %2\n")
-                                            : QStringLiteral("处理完成：%1 张图片已保存到 %2\n");
-    console_.err(summary.arg(outcome.done).arg(target));
+    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")
+                                            : QStringLiteral("处理完成：%1已保存到 %2\n");
+    console_.err(summary.arg(countSaved(outcome), target));
     if (outcome.replaced > 0)
         console_.err(QStringLiteral("替换了 %1 个已有文件\n").arg(outcome.replaced));
     if (outcome.done == 0 && !outcome.failures.isEmpty())

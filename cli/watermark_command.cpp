@@ -1,6 +1,7 @@
 #include "cli/watermark_command.h"
 
 #include "app/folder_check.h"
+#include "batch/target_check.h"
 #include "app/picture_loader.h"
 #include "cli/command_arguments.h"
 #include "watermark/batch_watermark.h"
@@ -124,6 +125,8 @@ int WatermarkCommand::run(const QStringList& words) {
     check(pictures.isEmpty(), QStringLiteral("需要至少一张图片"));
     if (usage.isEmpty())
         usage = checkWritableFolder(folder, QStringLiteral("输出目录"));
+    if (usage.isEmpty())
+        usage = checkStampTarget(pictures, folder);
     QImage mark;
     if (usage.isEmpty() && !textMark) {
         PictureLoadResult loaded = loadPictureFile(markFile);
@@ -196,8 +199,8 @@ int WatermarkCommand::run(const QStringList& words) {
 
     for (const BatchFailure& failure : outcome.failures)
         console_.err(QStringLiteral("跳过 %1：%2\n").arg(failure.name, failure.error));
-    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1 张图片已保存到 %2\n")
-                                            : QStringLiteral("处理完成：%1 张图片已保存到 %2\n");
-    console_.err(summary.arg(outcome.done).arg(folder));
+    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")
+                                            : QStringLiteral("处理完成：%1已保存到 %2\n");
+    console_.err(summary.arg(countSaved(outcome), folder));
     return outcome.failures.isEmpty() && !outcome.stopped ? 0 : 1;
 }

@@ -5,10 +5,11 @@
 #include "platform/win32/window_functions.h"
 
 void ApplySkin(Skin& skin, int32_t window, int32_t colorKey, int32_t alpha, int32_t flags,
-               const QString& programFolder) {
+               const QString& programFolder, bool writeSkin) {
     // The engine is part of the program; only its skin file lies next to the program, where
     // a user can swap in another one.
-    WriteFile(programFolder + QLatin1Char('/') + QLatin1String(kSkinFileName), Skin::builtIn());
+    if (writeSkin)
+        WriteFile(programFolder + QLatin1Char('/') + QLatin1String(kSkinFileName), Skin::builtIn());
     SkinH_Attach(skin, programFolder);
     SkinH_SetAero(skin, window);
     SkinH_AdjustAero(skin, 5, 0, 8, 4, 0, 0, 0, 0, 0);

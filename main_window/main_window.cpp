@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 #include "main_window/apply_skin.h"
+#include "main_window/skin_place.h"
 #include "main_window/qq_show_pages.h"
 
 #include "app/desktop.h"
@@ -15,6 +16,7 @@
 #include "watermark/watermark_window.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -127,15 +129,17 @@ void MainWindow::SkinMainWindow() {
     // Twice, reading the handle and the key afresh each time. The second pass writes and
     // attaches the same skin and sets the same attributes again, leaving the window as the
     // first pass made it.
-    // Next to the program, or where an installed tree keeps its data.
-    const QString skinFolder =
-        QFileInfo(Settings::dataFile(QString::fromLatin1(kSkinFileName))).absolutePath();
+    // Next to the program as designed; an installed program reads the skin of its installation
+    // and never writes there, and a skin the user put in their data folder comes first.
+    const SkinPlace place = placeSkin();
+    if (place.write)
+        QDir().mkpath(place.folder);
     for (int pass = 0; pass < 2; ++pass) {
         const int32_t window = GetWindowHandle(this);
         // The picture box's background colour is the key, so the black box vanishes and only
         // the controls on it remain.
         const int32_t colorKey = toColorRef(pictureBox_->palette().color(QPalette::Window));
-        ApplySkin(*context_.skin, window, colorKey, 200, 1, skinFolder);
+        ApplySkin(*context_.skin, window, colorKey, 200, 1, place.folder, place.write);
     }
 }
 

@@ -27,7 +27,7 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
         for (const ResizedOutput& output : made.outputs) {
             QString error;
             const PendingFile pending = writePending(output.path, output.bytes, replace, &error);
-            if (pending.temporary.isEmpty()) {
+            if (!pending.ok()) {
                 // All of a picture's outputs or none.
                 for (const PendingFile& written : result.files)
                     discardPending(written);

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/side_controls.h"
 #include "app/text.h"
+#include "batch/target_check.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
 #include "resizer/output_plan.h"
@@ -152,6 +153,14 @@ void ResizeWindow::RunBatchResize() {
         context_.desktop.MessageBox(this, text, kPlainMessage);
         return;
     }
+    // Nothing is written when the outputs could take the place of the pictures themselves.
+    if (const QString clash =
+            checkResizeTarget(source, target, !designed && options.recursive,
+                              designed || options.names == OutputNames::Number, pictures);
+        !clash.isEmpty()) {
+        context_.desktop.MessageBox(this, clash, kErrorMessage);
+        return;
+    }
     OutputPlan plan;
     if (!designed) {
         QList<QSize> sizeList{QSize(sizes.width, sizes.height)};
@@ -195,17 +204,20 @@ void ResizeWindow::RunBatchResize() {
     runButton_->setText(QStringLiteral("批处理"));
     runButton_->setEnabled(true);
     progress_->setTextVisible(false);
-    if (closed_)
-        return; // nobody is left to tell
+    if (closed_) {
+        // Closed while it ran: the window stayed until the run had stopped, and goes now.
+        QDialog::done(closeResult_);
+        return;
+    }
     if (!outcome.refused.isEmpty()) {
         context_.desktop.MessageBox(this, QStringLiteral("批处理已停止：") + outcome.refused,
                                     kErrorMessage);
         return;
     }
     const QString failures = describeFailures(outcome.failures);
-    const QString head = outcome.stopped ? QStringLiteral("批处理已停止：%1 张图片已保存到 %2")
-                                         : QStringLiteral("处理完成：%1 张图片已保存到 %2");
-    QString text = head.arg(outcome.written.size()).arg(target);
+    const QString head = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2")
+                                         : QStringLiteral("处理完成：%1已保存到 %2");
+    QString text = head.arg(countSaved(outcome), target);
     if (outcome.replaced > 0)
         text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
     sayDone(text + describeNotes(*notes) + failures, failures.isEmpty() ? 0 : 16, target);
@@ -292,7 +304,7 @@ BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& setting
         BatchItemResult done;
         done.error = result.error;
         done.cancelled = result.cancelled;
-        if (!result.pending.temporary.isEmpty())
+        if (result.pending.ok())
             done.files.append(result.pending);
         if (result.drawn) {
             // The hidden canvas takes each picture's size as it is reported, but only the last
@@ -398,8 +410,12 @@ void ResizeWindow::PreviewResize() {
 void ResizeWindow::done(int result) {
     remember();
     if (runner_.running()) {
+        // The window stays while the pictures under way finish; the run closes it then.
         closed_ = true;
+        closeResult_ = result;
         runner_.Stop();
+        runButton_->setEnabled(false);
+        return;
     }
     QDialog::done(result);
 }

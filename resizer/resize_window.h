@@ -80,4 +80,5 @@ private:
     ResizeOptions options_;
     BatchRunner runner_;
     bool closed_ = false; // the window was closed while a batch ran
+    int closeResult_ = 0; // and how
 };

@@ -180,7 +180,7 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOut
     }
     const PendingFile file =
         writePending(stampTargetPath(folder, sourcePath, format), bytes, false, &result.error);
-    if (!file.temporary.isEmpty())
+    if (file.ok())
         result.files.append(file);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "app/runtime.h"
 #include "app/settings.h"
 #include "app/side_controls.h"
+#include "batch/target_check.h"
 #include "platform/animation_canvas.h"
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
@@ -494,10 +495,12 @@ void WatermarkWindow::runBatchWatermark() {
         context_.desktop.BrowseForFolder(this, QStringLiteral("请选择保存加水印图片的文件夹"));
     if (folder.isEmpty())
         return;
-    if (const QString problem = checkWritableFolder(folder, QStringLiteral("保存文件夹"));
-        !problem.isEmpty()) {
-        context_.desktop.MessageBox(this, problem, kErrorMessage);
-        return;
+    for (const QString& problem : {checkWritableFolder(folder, QStringLiteral("保存文件夹")),
+                                   checkStampTarget(chosen.files, folder)}) {
+        if (!problem.isEmpty()) {
+            context_.desktop.MessageBox(this, problem, kErrorMessage);
+            return;
+        }
     }
 
     // Later changes to the composition do not reach a batch under way.
@@ -526,23 +529,30 @@ void WatermarkWindow::runBatchWatermark() {
     batchButton_->setText(QStringLiteral("批量加水印"));
     batchButton_->setEnabled(true);
     batchProgress_->hide();
-    if (closed_)
-        return; // nobody is left to tell
+    if (closed_) {
+        // Closed while it ran: the window stayed until the run had stopped, and goes now.
+        QDialog::done(closeResult_);
+        return;
+    }
 
     const QString failures = describeFailures(outcome.failures);
     const QString head =
         outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
     context_.desktop.MessageBox(
         this,
-        head + QStringLiteral("%1 张图片已加水印，保存在 %2").arg(outcome.done).arg(folder) +
+        head + QStringLiteral("%1已加水印，保存在 %2").arg(countSaved(outcome), folder) +
             failures,
         failures.isEmpty() ? 0 : 16);
 }
 
 void WatermarkWindow::done(int result) {
     if (runner_.running()) {
+        // The window stays while the pictures under way finish; the run closes it then.
         closed_ = true;
+        closeResult_ = result;
         runner_.Stop();
+        batchButton_->setEnabled(false);
+        return;
     }
     QDialog::done(result);
 }

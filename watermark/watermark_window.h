@@ -141,5 +141,6 @@ private:
     BatchRunner runner_;
     bool watermarkLoaded_ = false; // the user loaded a watermark picture in this opening
     bool closed_ = false;          // the window was closed while a batch ran
+    int closeResult_ = 0;          // and how
     bool selectingFiles_ = false;  // 多文件选择 is still joining a selection
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -64,7 +65,7 @@ protected:
             }
             const PendingFile file =
                 writePending(target, QByteArray::number(index), replace, &result.error);
-            if (!file.temporary.isEmpty())
+            if (file.ok())
                 result.files.append(file);
             return result;
         };
@@ -124,19 +125,24 @@ TEST_F(Runner, ReplacingOutputsAreCounted) {
     EXPECT_EQ(filesIn(), (QStringList{"1_1.jpg", "2_1.jpg", "3_1.jpg"}));
 }
 
-// A stop starts nothing more; items stopped under way leave no file, and every file left is
-// one the run reported and counted.
+// A stop starts nothing more; items stopped under way leave no file, the ones after the first
+// item stopped unmade are dropped even when they finished, and every file left is one the run
+// reported and counted.
 TEST_F(Runner, StopLeavesOnlyReportedFiles) {
+    ASSERT_GE(runner.workerCount(), 2) << "items behind the stopped one must be under way";
     const int count = 12;
     QStringList reportedFiles;
     int prepared = 0;
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         ++prepared;
-        // The first two finish; the rest work until they are told to stop.
-        return item(index, index < 2 ? working(5) : untilStopped(),
+        // The first two finish; the third works until it is told to stop; the ones after it
+        // finish at once, behind it.
+        return item(index, index < 2 ? working(5) : index == 2 ? untilStopped() : working(0),
                     QStringLiteral("p%1.txt").arg(index), false);
     };
+    QList<int> progress;
+    hooks.progress = [&](int handled, int) { progress.append(handled); };
     hooks.reported = [&](int index, const BatchItemResult& result) {
         reportedFiles += result.written;
         if (index == 1)
@@ -146,37 +152,129 @@ TEST_F(Runner, StopLeavesOnlyReportedFiles) {
 
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(outcome.done, 2);
-    EXPECT_GT(outcome.cancelled, 0);
+    EXPECT_GT(outcome.cancelled, 1);
     EXPECT_TRUE(outcome.failures.isEmpty());
     EXPECT_LT(prepared, count);
     EXPECT_EQ(outcome.written, reportedFiles);
     EXPECT_EQ(filesIn(), (QStringList{"p0.txt", "p1.txt"}));
+    // The progress counts what was made, so its last figure is the summary's.
+    EXPECT_EQ(progress.last(), outcome.done);
 }
 
 // While a worker renders, the GUI thread runs its event loop: timers fire and a stop arrives
-// through the event queue, not only between pictures.
+// through the event queue, not only between pictures. The first item works until the GUI
+// thread's timer has ticked a few times, which a blocking wait would never let happen.
 TEST_F(Runner, TheEventLoopRunsWhileAWorkerRenders) {
-    int ticks = 0;
+    std::atomic_int ticks{0};
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    QElapsedTimer sinceStop;
-    QTimer::singleShot(100, [&] {
-        sinceStop.start();
-        runner.Stop();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 5)
+            runner.Stop();
     });
+    ticker.start(10);
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
-        return item(index, index == 0 ? working(400) : untilStopped(),
-                    QStringLiteral("q%1.txt").arg(index), false);
+        BatchItem made = item(index, index == 0 ? working(0) : untilStopped(),
+                              QStringLiteral("q%1.txt").arg(index), false);
+        if (index == 0) {
+            const BatchWork write = made.work;
+            made.work = [&ticks, write](const std::atomic_bool& cancelled) {
+                // A generous ceiling: a loaded machine may take a while, a blocked loop forever.
+                for (int waited = 0; ticks.load() < 5 && waited < 60000; waited += 5)
+                    std::this_thread::sleep_for(5ms);
+                return write(cancelled);
+            };
+        }
+        return made;
     };
     const BatchOutcome outcome = runner.run(3, hooks);
-    // A blocking wait would let the timer run only between reports: a handful of ticks.
-    EXPECT_GE(ticks, 15);
+    EXPECT_GE(ticks.load(), 5);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(outcome.done, 1); // the item under way was finished whole
     EXPECT_EQ(outcome.cancelled, 2);
     EXPECT_EQ(filesIn(), QStringList{"q0.txt"});
+}
+
+// An item's outputs are committed together: when one of them cannot be named, the ones already
+// named are taken back, nothing is counted as saved and the item is a failure.
+TEST_F(Runner, AnItemsOutputsAreAllOrNone) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("small"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("large"));
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [&](int) {
+        BatchItem made;
+        made.name = "a.jpg";
+        const QString folder = dir.path();
+        made.work = [folder](const std::atomic_bool&) {
+            BatchItemResult result;
+            for (const char* size : {"small", "large"})
+                result.files.append(writePending(folder + "/" + size + "/a.jpg", size, false,
+                                                 &result.error));
+            // The second folder goes away before the run names the outputs.
+            QDir(folder).rename("large", "gone");
+            return result;
+        };
+        return made;
+    };
+    const BatchOutcome outcome = runner.run(1, hooks);
+    EXPECT_EQ(outcome.done, 0);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.failures[0].error.contains("large/a.jpg"))
+        << outcome.failures[0].error.toStdString();
+    EXPECT_TRUE(outcome.written.isEmpty());
+    EXPECT_EQ(countSaved(outcome), "0 张图片");
+    EXPECT_EQ(QDir(path("small")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(path("gone")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A hook that throws on the GUI thread or a work that throws on a worker leaves the runner
+// usable: the worker's failure is that item's error, the hook's ends the run and frees it.
+TEST_F(Runner, ExceptionsLeaveTheRunnerUsable) {
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [&](int index) {
+        BatchItem made = item(index, working(0), QStringLiteral("e%1.txt").arg(index), false);
+        if (index == 1)
+            made.work = [](const std::atomic_bool&) -> BatchItemResult {
+                throw std::runtime_error("boom");
+            };
+        return made;
+    };
+    const BatchOutcome thrown = runner.run(3, hooks);
+    EXPECT_EQ(thrown.done, 2);
+    ASSERT_EQ(thrown.failures.size(), 1);
+    EXPECT_TRUE(thrown.failures[0].error.contains("boom"));
+
+    hooks.reported = [](int index, const BatchItemResult&) {
+        if (index == 0)
+            throw std::runtime_error("hook");
+    };
+    EXPECT_THROW(runner.run(3, hooks), std::runtime_error);
+    EXPECT_FALSE(runner.running());
+    hooks.reported = {};
+    const BatchOutcome after = runner.run(2, hooks);
+    EXPECT_TRUE(after.refused.isEmpty());
+    EXPECT_EQ(after.done, 1);
+}
+
+// One run at a time in the whole program: a run started inside another's waiting loop, by the
+// same tool or another, is refused and leaves the first to finish.
+TEST_F(Runner, NoRunStartsInsideAnother) {
+    BatchRunner other;
+    BatchOutcome inner;
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [&](int index) {
+        return item(index, working(0), QStringLiteral("n%1.txt").arg(index), false);
+    };
+    BatchRunner::Hooks outerHooks = hooks;
+    outerHooks.reported = [&](int index, const BatchItemResult&) {
+        if (index == 0)
+            inner = other.run(2, hooks);
+    };
+    const BatchOutcome outer = runner.run(2, outerHooks);
+    EXPECT_EQ(outer.done, 2);
+    EXPECT_FALSE(inner.refused.isEmpty());
+    EXPECT_EQ(inner.done, 0);
+    EXPECT_EQ(other.run(1, hooks).done, 1); // and afterwards it runs
 }
 
 // An item that cannot be made ends the run; the items already under way are still reported.

@@ -35,7 +35,7 @@ TEST(CommitPending, ClaimsNamesExclusivelyUnderContention) {
             QString error;
             const PendingFile file =
                 writePending(target, QByteArray(1, tag) + QByteArray::number(i), false, &error);
-            ASSERT_FALSE(file.temporary.isEmpty()) << error.toStdString();
+            ASSERT_TRUE(file.ok()) << error.toStdString();
             ASSERT_FALSE(commitPending(file).path.isEmpty());
         }
     };
@@ -57,7 +57,7 @@ TEST(WritePending, GivesTheUsualPermissionsAndLeavesNothingOnDiscard) {
     QString error;
     const PendingFile file = writePending(dir.filePath("p.png"), "x", false, &error);
     ::umask(mask);
-    ASSERT_FALSE(file.temporary.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(file.ok()) << error.toStdString();
     const CommittedFile committed = commitPending(file);
     ASSERT_EQ(committed.path, dir.filePath("p.png"));
     struct stat st {};
@@ -70,7 +70,7 @@ TEST(WritePending, GivesTheUsualPermissionsAndLeavesNothingOnDiscard) {
 
     // A folder that is not there is named.
     const PendingFile nowhere = writePending(dir.filePath("none/r.png"), "z", false, &error);
-    EXPECT_TRUE(nowhere.temporary.isEmpty());
+    EXPECT_FALSE(nowhere.ok());
     EXPECT_TRUE(error.contains("none/r.png")) << error.toStdString();
 }
 

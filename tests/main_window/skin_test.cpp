@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "main_window/apply_skin.h"
 #include "main_window/main_window.h"
+#include "main_window/skin_place.h"
 #include "platform/skin.h"
 #include "platform/win32/window_functions.h"
 #include "platform/win32/window_handle.h"
@@ -124,6 +125,63 @@ TEST(ApplySkin, ReadOnlyFolderKeepsAndUsesItsEarlierSkinFile) {
     EXPECT_EQ(GetWindowLongA(w.handle, GWL_EXSTYLE), WS_EX_LAYERED);
     EXPECT_TRUE(colorKeyRegion(w.handle));
     qApp->setStyleSheet(QString());
+}
+
+// ---- Where the skin lives ---------------------------------------------------------------
+
+// An installed program never writes into its installation: it reads its installed skin when
+// that is its own, else keeps its copy in the user's data folder; a user's own skin comes first
+// and is never written over. Run from its build folder it writes beside itself, as designed.
+TEST(SkinPlace, AnInstalledProgramNeverWritesItsInstallation) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath("usr/bin"), share = dir.filePath("usr/share/zorvelta"),
+                  user = dir.filePath("home/.local/share/zorvelta");
+    const QString file = QString::fromLatin1(kSkinFileName);
+    const QByteArray ours = Skin::builtIn(), other = "QLabel { color: #345678; }";
+    const struct {
+        const char* what;
+        QByteArray installed; // empty: no installed skin
+        QByteArray users;     // empty: none in the user's folder
+        bool besideProgram;
+        QString folder;
+        bool write;
+    } cases[] = {
+        {"build folder", {}, {}, false, bin, true},
+        {"build folder with an earlier skin", {}, {}, true, bin, true},
+        {"installed, its own skin", ours, {}, false, share, false},
+        {"installed skin of another version", other, {}, false, user, true},
+        {"the user's skin", ours, other, false, user, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& folder : {bin, share, user}) {
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        if (!c.installed.isEmpty())
+            ASSERT_TRUE(WriteFile(share + "/" + file, c.installed));
+        if (!c.users.isEmpty())
+            ASSERT_TRUE(WriteFile(user + "/" + file, c.users));
+        if (c.besideProgram)
+            ASSERT_TRUE(WriteFile(bin + "/" + file, other));
+        const SkinPlace place = placeSkin(bin, {bin + "/../share/zorvelta"}, user);
+        EXPECT_EQ(QDir::cleanPath(place.folder), c.folder);
+        EXPECT_EQ(place.write, c.write);
+
+        KeyedWindow w(Qt::black);
+        Skin skin;
+        ApplySkin(skin, w.handle, 0, 200, LWA_COLORKEY, place.folder, place.write);
+        if (!c.installed.isEmpty())
+            EXPECT_EQ(ReadFile(share + "/" + file), c.installed) << "installed skin rewritten";
+        if (!c.users.isEmpty()) {
+            EXPECT_EQ(ReadFile(user + "/" + file), c.users);
+            EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(c.users));
+        } else {
+            EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(ours));
+        }
+        qApp->setStyleSheet(QString());
+    }
 }
 
 // ---- The main window ----------------------------------------------------------------

@@ -45,6 +45,23 @@ fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
+# What installing it would bring, recommends included: the program's needs, never a terminal
+# emulator or anything else pulled in by a chain of recommends it does not use.
+needs=$(dpkg-deb -f "$deb" Depends Recommends | tr '\n' ' ')
+brought=$(apt-get install -s -o Dpkg::Options::=--force-confdef $(dpkg-deb -f "$deb" Recommends |
+    tr -d ',') 2>/dev/null | sed -n 's/^Inst \([^ ]*\).*/\1/p' | tr '\n' ' ')
+terminals=""
+for package in $brought; do
+    if apt-cache show "$package" 2>/dev/null | grep -qE '^Provides:.*x-terminal-emulator'; then
+        terminals+=" $package"
+    fi
+done
+if [ -z "$terminals" ]; then
+    pass "recommends bring no terminal emulator ($needs)"
+else
+    fail "the recommends bring a terminal emulator:$terminals"
+fi
+
 if desktop-file-validate "$root/usr/share/applications/net.zorvelta.Zorvelta.desktop"; then
     pass "desktop-file-validate"
 else
@@ -107,8 +124,9 @@ fi
 # The windows on a display with a window manager: the main window, then each tool window opened
 # from its button and closed again. The skin and the database come from the package: the IP
 # window opens the packaged database file (it reads it whole and closes it: inotify sees the
-# opening), and the program rewrites its skin file where it found it (an old time stamp on the
-# packaged copy shows that), never beside itself.
+# opening), and the program reads its skin file where it found it and never writes into its
+# installation, neither there nor beside itself (an old time stamp on the packaged copy shows
+# that).
 touch -d '2000-01-01' "$root/usr/share/zorvelta/SkinH.She" "$work/stamp"
 cat >"$work/windows.sh" <<'SESSION'
 set -u
@@ -152,11 +170,12 @@ if run WORK="$work" ROOT="$root" X11_WINDOWS="$(pwd)/scripts/x11_windows.sh" \
 else
     fail "windows under Xvfb: $(cat "$work/program.log" 2>/dev/null)"
 fi
-if [ "$root/usr/share/zorvelta/SkinH.She" -nt "$work/stamp" ] &&
+if [ ! "$root/usr/share/zorvelta/SkinH.She" -nt "$work/stamp" ] &&
+    cmp -s "$root/usr/share/zorvelta/SkinH.She" resources/SkinH.She &&
     [ ! -e "$root/usr/bin/SkinH.She" ]; then
-    pass "skin file from share/zorvelta, nothing written beside the program"
+    pass "skin file read from share/zorvelta, nothing written into the installation"
 else
-    fail "skin file not taken from share/zorvelta"
+    fail "the installed skin file was rewritten, or one was written beside the program"
 fi
 # The manual page renders without a warning where UTF-8 is read (a Chinese page needs it).
 man_err=$(LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$root/usr/share/man/man1/zorvelta.1.gz" 2>&1 \

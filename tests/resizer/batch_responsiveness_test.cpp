@@ -4,7 +4,7 @@
 #include "resize_window_fixture.h"
 #include "test_pictures.h"
 
-#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -16,20 +16,21 @@
 
 namespace {
 
-// Counts the paints of a widget and notes when the first after a mark came.
+// Notes how many pictures the run had reported (its progress) when the window first painted
+// after a mark.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(const QElapsedTimer& clock) : clock_(clock) {}
-    std::atomic<qint64> markedAt{-1};
-    qint64 paintedAt = -1;
+    explicit PaintWatch(const QProgressBar& progress) : progress_(progress) {}
+    std::atomic_bool marked{false};
+    int paintedAtProgress = -1;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && markedAt >= 0 && paintedAt < 0)
-            paintedAt = clock_.elapsed();
+        if (event->type() == QEvent::Paint && marked && paintedAtProgress < 0)
+            paintedAtProgress = progress_.value();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    const QElapsedTimer& clock_;
+    const QProgressBar& progress_;
 };
 
 TEST_F(ResizeWindowTest, HundredMegapixelPicturesLeaveTheWindowPaintingAndStoppable) {
@@ -51,24 +52,23 @@ TEST_F(ResizeWindowTest, HundredMegapixelPicturesLeaveTheWindowPaintingAndStoppa
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* button = find<QPushButton>(window, "按钮1");
 
-    QElapsedTimer clock;
-    clock.start();
-    PaintWatch paints(clock);
+    auto* progress = find<QProgressBar>(window, "进度条1");
+    PaintWatch paints(*progress);
     window.installEventFilter(&paints);
-    std::atomic<qint64> clickPostedAt{-1};
-    qint64 clickedAt = -1;
+    int clickedAtProgress = -1;
     // From another thread, as a person would act at any moment: 400 ms into the run (while the
-    // first pictures decode) a repaint is asked for and 停止 is clicked on the shown window.
+    // first pictures decode, each for seconds) a repaint is asked for and 停止 is clicked on the
+    // shown window. Both are taken before the first picture is done: a GUI thread that waited
+    // on a worker would take them only between pictures, however fast or loaded the machine.
     std::thread person([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        paints.markedAt = clock.elapsed();
+        paints.marked = true;
         QMetaObject::invokeMethod(
             &window, [&] { window.update(); }, Qt::QueuedConnection);
-        clickPostedAt = clock.elapsed();
         QMetaObject::invokeMethod(
             &window,
             [&] {
-                clickedAt = clock.elapsed();
+                clickedAtProgress = progress->value();
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             },
             Qt::QueuedConnection);
@@ -76,10 +76,9 @@ TEST_F(ResizeWindowTest, HundredMegapixelPicturesLeaveTheWindowPaintingAndStoppa
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     person.join();
 
-    ASSERT_GE(clickedAt, 0) << "the click never arrived during the run";
-    EXPECT_LT(clickedAt - clickPostedAt, 100) << "ms until the click was taken";
-    ASSERT_GE(paints.paintedAt, 0);
-    EXPECT_LT(paints.paintedAt - paints.markedAt, 100) << "ms until the window painted";
+    ASSERT_GE(clickedAtProgress, 0) << "the click never arrived during the run";
+    EXPECT_EQ(clickedAtProgress, 0) << "the click waited for a picture to be done";
+    EXPECT_EQ(paints.paintedAtProgress, 0) << "the paint waited for a picture to be done";
     // The click stopped the run: not every picture was made, and what was made is whole.
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_TRUE(desktop_.messages[0].text.startsWith(QStringLiteral("批处理已停止：")))
