@@ -79,10 +79,11 @@ bool noSuchFeature(int error) {
            error == EPERM || error == EMLINK;
 }
 
-// An unnamed file in folder, locked, or -1 with errno set.
+// An unnamed file in folder, locked, or -1 with errno set. Readable too, so that its bytes can
+// be copied where it cannot be linked.
 int openUnnamed(const QByteArray& folder) {
 #ifdef O_TMPFILE
-    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0)
         ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;

@@ -159,12 +159,15 @@ TEST(SkinPlace, AnInstalledProgramNeverWritesItsInstallation) {
             QDir(folder).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder));
         }
-        if (!c.installed.isEmpty())
+        if (!c.installed.isEmpty()) {
             ASSERT_TRUE(WriteFile(share + "/" + file, c.installed));
-        if (!c.users.isEmpty())
+        }
+        if (!c.users.isEmpty()) {
             ASSERT_TRUE(WriteFile(user + "/" + file, c.users));
-        if (c.besideProgram)
+        }
+        if (c.besideProgram) {
             ASSERT_TRUE(WriteFile(bin + "/" + file, other));
+        }
         const SkinPlace place = placeSkin(bin, {bin + "/../share/zorvelta"}, user);
         EXPECT_EQ(QDir::cleanPath(place.folder), c.folder);
         EXPECT_EQ(place.write, c.write);
@@ -172,8 +175,9 @@ TEST(SkinPlace, AnInstalledProgramNeverWritesItsInstallation) {
         KeyedWindow w(Qt::black);
         Skin skin;
         ApplySkin(skin, w.handle, 0, 200, LWA_COLORKEY, place.folder, place.write);
-        if (!c.installed.isEmpty())
+        if (!c.installed.isEmpty()) {
             EXPECT_EQ(ReadFile(share + "/" + file), c.installed) << "installed skin rewritten";
+        }
         if (!c.users.isEmpty()) {
             EXPECT_EQ(ReadFile(user + "/" + file), c.users);
             EXPECT_EQ(qApp->styleSheet(), QString::fromUtf8(c.users));

@@ -332,13 +332,21 @@ TEST_F(ResizeWindowTest, ClosingTheWindowStopsTheRunLeavingOnlyWholeFiles) {
     ResizeWindow window(context_);
     prepare(window, "20", "16", "4");
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool stayed = false;
     QObject::connect(find<QProgressBar>(window, "进度条1"), &QProgressBar::valueChanged, &window,
                      [&](int value) {
-                         if (value == 1)
-                             window.close();
+                         if (value != 1)
+                             return;
+                         // Escape on the shown window, as a person closes it.
+                         QTest::keyClick(&window, Qt::Key_Escape);
+                         // It stays, and the main window stays blocked, until the run stops:
+                         // nothing can open a second tool inside this run's loop.
+                         stayed = window.isVisible();
                      });
     click(window, "按钮1");
 
+    EXPECT_TRUE(stayed);
     EXPECT_FALSE(window.isVisible());
     // The first picture was kept whole, no other starts, and nothing is left half-written or
     // under a temporary name.
