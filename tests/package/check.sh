@@ -47,7 +47,7 @@ dpkg-deb -x "$deb" "$root"
 
 # What installing it would bring, recommends included: the program's needs, never a terminal
 # emulator or anything else pulled in by a chain of recommends it does not use.
-needs=$(dpkg-deb -f "$deb" Depends Recommends | tr '\n' ' ')
+needs=$(dpkg-deb -f "$deb" Recommends)
 brought=$(apt-get install -s -o Dpkg::Options::=--force-confdef $(dpkg-deb -f "$deb" Recommends |
     tr -d ',') 2>/dev/null | sed -n 's/^Inst \([^ ]*\).*/\1/p' | tr '\n' ' ')
 terminals=""
@@ -57,7 +57,7 @@ for package in $brought; do
     fi
 done
 if [ -z "$terminals" ]; then
-    pass "recommends bring no terminal emulator ($needs)"
+    pass "recommends ($needs) bring no terminal emulator"
 else
     fail "the recommends bring a terminal emulator:$terminals"
 fi

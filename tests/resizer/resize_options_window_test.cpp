@@ -108,7 +108,9 @@ TEST_F(ResizeOptionsWindowTest, OptionsChosenOnScreenShapeTheBatchAndTheFolderOp
         EXPECT_EQ(out.image.size(), e.size) << e.file;
     }
     ASSERT_EQ(desktop_.messages.size(), 1);
-    EXPECT_EQ(desktop_.messages[0].text, "处理完成：4 张图片已保存到 " + target_.path());
+    // Two pictures, each at two sizes: pictures and files counted apart.
+    EXPECT_EQ(desktop_.messages[0].text,
+              "处理完成：2 张图片（4 个文件）已保存到 " + target_.path());
     EXPECT_EQ(desktop_.actions, QStringList{"打开文件夹"});
     EXPECT_EQ(desktop_.openedFiles, QStringList{target_.path()});
 }

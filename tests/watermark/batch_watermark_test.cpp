@@ -220,13 +220,24 @@ TEST_F(BatchWatermark, NamesInUseAreNeverWrittenOver) {
         return f.readAll();
     }();
     const QString elsewhere = sourcePath("x.png", picture);
-    runBatch({inTarget, elsewhere, inTarget});
+    runBatch({elsewhere, elsewhere, elsewhere});
 
     EXPECT_EQ(filesIn(target.path()),
               (QStringList{"x (2).png", "x (3).png", "x (4).png", "x.png"}));
     QFile f(inTarget);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+
+    // A folder that holds one of the batch's own pictures is refused before anything is
+    // written, naming both.
+    desktop.messages.clear();
+    runBatch({elsewhere, inTarget});
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].style, 16);
+    EXPECT_TRUE(desktop.messages[0].text.contains(target.path()) &&
+                desktop.messages[0].text.contains(inTarget))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(filesIn(target.path()).size(), 4);
 }
 
 TEST_F(BatchWatermark, SaysWhatToLoadFirstAndRefusesAnUnwritableFolder) {
