@@ -39,6 +39,7 @@ TEST(AddressFinder, FindsAddressesInAnyTextAndNothingThatOnlyLooksLikeOne) {
         {"dates 2024.01.15 and 12:30:45 and 1.2.3", {}},
         {"octets 256.1.1.1 1.2.3.4567 01.2.3.4", {}},
         {"std::vector Foo::bar mac 00:1a:2b:3c:4d:5e", {}},
+        {"main :: IO (); a ::, (::) ::. but ::1 and :: 0", {"::1"}},
         {"1.2.3.4 5.6.7.8\n9.9.9.9", {"1.2.3.4", "5.6.7.8", "9.9.9.9"}},
         {"\xff\xfe"
          "1.1.1.1\xc3"
@@ -53,24 +54,37 @@ TEST(AddressFinder, FindsAddressesInAnyTextAndNothingThatOnlyLooksLikeOne) {
     EXPECT_EQ(found(withNul), (std::vector<std::string>{"1.1.1.1", "2.2.2.2"}));
 }
 
-// A stream cut into blocks at safeCut finds what the whole text holds.
+// A stream cut into blocks at safeCut finds what the whole text holds, also where nothing near
+// a block's end may be cut at: an address glued to the end of a long word is carried whole.
 TEST(AddressFinder, ABlockCutWhereSafeSplitsNoAddress) {
-    std::string text;
+    std::string spaced;
     for (int i = 0; i < 300; ++i)
-        text += "a 10.0." + std::to_string(i % 256) + ".1 b 2001:db8::" + std::to_string(i) + " ";
-    for (size_t size : {7u, 50u, 64u, 333u}) {
-        std::vector<std::string> streamed;
-        std::string carried;
-        for (size_t at = 0; at < text.size(); at += size) {
-            const std::string block = carried + text.substr(at, size);
-            const size_t cut = at + size >= text.size() ? block.size() : safeCut(block);
-            for (const std::string& a : found(std::string_view(block).substr(0, cut)))
-                streamed.push_back(a);
-            carried = block.substr(cut);
+        spaced += "a 10.0." + std::to_string(i % 256) + ".1 b 2001:db8::" + std::to_string(i) + " ";
+    std::string glued;
+    for (int i = 0; i < 40; ++i)
+        glued += std::string(size_t(97 + i), 'x') + "199.1.2." + std::to_string(i) + "y ";
+    for (const std::string& text : {spaced, glued}) {
+        for (size_t size : {7u, 50u, 64u, 333u}) {
+            std::vector<std::string> streamed;
+            std::string carried;
+            for (size_t at = 0; at < text.size(); at += size) {
+                const std::string block = carried + text.substr(at, size);
+                const size_t cut =
+                    at + size >= text.size() ? block.size() : safeCut(block, carried.size());
+                for (const std::string& a : found(std::string_view(block).substr(0, cut)))
+                    streamed.push_back(a);
+                carried = block.substr(cut);
+            }
+            EXPECT_EQ(streamed, found(text))
+                << "blocks of " << size << " of " << text.substr(0, 20);
         }
-        EXPECT_EQ(streamed, found(text)) << "blocks of " << size;
     }
-    EXPECT_EQ(found(text).size(), 600u);
+    EXPECT_EQ(found(spaced).size(), 600u);
+    EXPECT_EQ(found(glued).size(), 40u);
+    // Nowhere to cut: the whole block waits, however long.
+    EXPECT_EQ(safeCut(std::string(100000, 'x') + "1.2.3"), 0u);
+    EXPECT_EQ(safeCut("a 1.2 b 1.2.3", 0), 8u);
+    EXPECT_EQ(safeCut("a 1.2 b 1.2.3", 8), 0u);
 }
 
 TEST(IpAddress, WordsAndNetworksAtTheirEdges) {
