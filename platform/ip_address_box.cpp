@@ -1,5 +1,6 @@
 #include "platform/ip_address_box.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QStackedLayout>
 #include <QTimer>
 
 namespace {
@@ -22,6 +24,12 @@ QString cleanOctet(const QString& piece) {
     if (digits.isEmpty())
         return digits;
     return QString::number(qMin(digits.toInt(), 255));
+}
+
+// A byte that IPv6 text has and IPv4 text never does.
+bool isIpv6Only(QChar c) {
+    return c == QLatin1Char(':') || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 } // namespace
@@ -48,6 +56,10 @@ protected:
         box_->hideRangeHint();
         if (event->matches(QKeySequence::Paste)) {
             const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (pasted.contains(QLatin1Char(':'))) {
+                box_->showIpv6(pasted);
+                return;
+            }
             if (pasted.contains(QLatin1Char('.'))) {
                 box_->setAddressText(pasted);
                 box_->focusField(3, false);
@@ -55,6 +67,13 @@ protected:
             }
         }
         const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const QString typed = event->text();
+        if (plainKey && typed.size() == 1 && isIpv6Only(typed.at(0))) {
+            box_->showIpv6(box_->typedRun_ + typed);
+            return;
+        }
+        const bool typedDigit = typed.size() == 1 && typed.at(0).isDigit();
+        box_->typedRun_ = typedDigit ? box_->typedRun_ + typed : QString();
         if (plainKey && (event->text() == QLatin1String(".") || event->key() == Qt::Key_Space)) {
             // Only after an octet was typed: the dot that follows a third digit (which has
             // already moved on) or one typed into a blank or wholly selected field is dropped.
@@ -73,7 +92,6 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(event);
-        const bool typedDigit = event->text().size() == 1 && event->text().at(0).isDigit();
         if (typedDigit && text().size() == 3 && cursorPosition() == 3 && index_ < 3)
             box_->focusField(index_ + 1, true);
     }
@@ -83,6 +101,9 @@ protected:
     // when the button comes up, unless the press dragged out a selection of its own.
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
+        // Moving on after a third digit keeps the run; a click or a Tab starts a new one.
+        if (event->reason() != Qt::OtherFocusReason)
+            box_->typedRun_.clear();
         selectOnRelease_ = event->reason() == Qt::MouseFocusReason;
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -102,13 +123,31 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 1, 2, 1);
+    forms_ = new QStackedLayout(this);
+    forms_->setContentsMargins(2, 1, 2, 1);
+    octets_ = new QWidget(this);
+    auto* layout = new QHBoxLayout(octets_);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    forms_->addWidget(octets_);
+    v6Field_ = new QLineEdit(this);
+    v6Field_->setObjectName(QStringLiteral("ipv6Field"));
+    v6Field_->setFrame(false);
+    // The longest IPv6 text, "ffff:...:255.255.255.255", is 45 characters.
+    v6Field_->setMaxLength(45);
+    v6Field_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f:.]*")), v6Field_));
+    forms_->addWidget(v6Field_);
+    connect(v6Field_, &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
+    connect(v6Field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && isIpv6())
+            showIpv6(QString());
+    });
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            layout->addWidget(new QLabel(QStringLiteral("."), this));
+            layout->addWidget(new QLabel(QStringLiteral("."), octets_));
         fields_[i] = new OctetField(this, i);
+        fields_[i]->setParent(octets_);
         layout->addWidget(fields_[i], 1);
         connect(fields_[i], &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
         // Like one control, the box is one stop of the tab order; "." and the arrow keys
@@ -119,7 +158,33 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     setFocusProxy(fields_[0]);
 }
 
+bool IpAddressBox::isIpv6() const {
+    return forms_->currentWidget() == v6Field_;
+}
+
+void IpAddressBox::showIpv6(const QString& text) {
+    typedRun_.clear();
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    if (text.isEmpty()) {
+        forms_->setCurrentWidget(octets_);
+        setFocusProxy(fields_[0]);
+        for (QLineEdit* field : fields_)
+            field->clear();
+        if (hadFocus)
+            focusField(0, true);
+        return;
+    }
+    v6Field_->setText(text);
+    forms_->setCurrentWidget(v6Field_);
+    setFocusProxy(v6Field_);
+    if (hadFocus)
+        v6Field_->setFocus(Qt::OtherFocusReason);
+    v6Field_->setCursorPosition(int(v6Field_->text().size()));
+}
+
 QString IpAddressBox::addressText() const {
+    if (isIpv6())
+        return v6Field_->text().trimmed();
     QStringList octets;
     bool allBlank = true;
     for (const QLineEdit* field : fields_) {
@@ -132,12 +197,20 @@ QString IpAddressBox::addressText() const {
 }
 
 void IpAddressBox::setAddressText(const QString& text) {
+    if (text.contains(QLatin1Char(':'))) {
+        showIpv6(text.trimmed());
+        return;
+    }
+    if (isIpv6())
+        showIpv6(QString());
     const QStringList pieces = text.split(QLatin1Char('.'));
     for (int i = 0; i < 4; ++i)
         fields_[i]->setText(i < pieces.size() ? cleanOctet(pieces.at(i)) : QString());
 }
 
 void IpAddressBox::clear() {
+    if (isIpv6())
+        showIpv6(QString());
     for (QLineEdit* field : fields_)
         field->clear();
 }
