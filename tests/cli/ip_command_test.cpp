@@ -1,6 +1,7 @@
 // zorvelta ip run from a shell: the program as a process over a database file made here.
 #include "ipdb_writer.h"
 #include "program_run.h"
+#include "real_ip_database.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -345,9 +346,8 @@ TEST_F(IpCommandTest, CorrectionsAnswerForTheirNetworksAtTheirEdges) {
 // Over the real database, when set-up has fetched it: a range through corrections answers
 // each address as looking it up on its own does, the corrected ones from the corrections.
 TEST_F(IpCommandTest, CorrectionsOverTheRealDatabase) {
-    database_ = QStringLiteral(ZORVELTA_IP_DB_FILE);
-    if (!QFile::exists(database_))
-        GTEST_SKIP() << "no offline IP database at " << database_.toStdString();
+    SKIP_WITHOUT_REAL_IP_DATABASE()
+    database_ = realIpDatabasePath();
     // 8.8.8.0/24 is one network of the database; one correction cuts into it and one covers
     // its neighbours' edge.
     writeOverrides("8.8.8.64/27\t更正的网段\n8.8.9.250/31\t跨网段的更正\n");
