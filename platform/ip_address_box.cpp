@@ -37,7 +37,8 @@ bool isIpv6Only(QChar c) {
 // One of the four fields; it knows its neighbours through the box.
 class OctetField : public QLineEdit {
 public:
-    OctetField(IpAddressBox* box, int index) : QLineEdit(box), box_(box), index_(index) {
+    OctetField(IpAddressBox* box, QWidget* parent, int index)
+        : QLineEdit(parent), box_(box), index_(index) {
         setFrame(false);
         setAlignment(Qt::AlignCenter);
         setMaxLength(3);
@@ -146,8 +147,7 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             layout->addWidget(new QLabel(QStringLiteral("."), octets_));
-        fields_[i] = new OctetField(this, i);
-        fields_[i]->setParent(octets_);
+        fields_[i] = new OctetField(this, octets_, i);
         layout->addWidget(fields_[i], 1);
         connect(fields_[i], &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
         // Like one control, the box is one stop of the tab order; "." and the arrow keys
@@ -167,6 +167,7 @@ void IpAddressBox::showIpv6(const QString& text) {
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     if (text.isEmpty()) {
         forms_->setCurrentWidget(octets_);
+        v6Field_->clear();
         setFocusProxy(fields_[0]);
         for (QLineEdit* field : fields_)
             field->clear();
