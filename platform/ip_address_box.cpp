@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
-#include <QStackedLayout>
 #include <QTimer>
 
 namespace {
@@ -124,13 +124,14 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    forms_ = new QStackedLayout(this);
-    forms_->setContentsMargins(2, 1, 2, 1);
+    // The four fields and the IPv6 field in one place, one of them shown.
+    auto* forms = new QGridLayout(this);
+    forms->setContentsMargins(2, 1, 2, 1);
     octets_ = new QWidget(this);
     auto* layout = new QHBoxLayout(octets_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    forms_->addWidget(octets_);
+    forms->addWidget(octets_, 0, 0);
     v6Field_ = new QLineEdit(this);
     v6Field_->setObjectName(QStringLiteral("ipv6Field"));
     v6Field_->setFrame(false);
@@ -138,7 +139,8 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     v6Field_->setMaxLength(45);
     v6Field_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9A-Fa-f:.]*")), v6Field_));
-    forms_->addWidget(v6Field_);
+    forms->addWidget(v6Field_, 0, 0);
+    v6Field_->hide();
     connect(v6Field_, &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
     connect(v6Field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty() && isIpv6())
@@ -159,14 +161,16 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
 }
 
 bool IpAddressBox::isIpv6() const {
-    return forms_->currentWidget() == v6Field_;
+    return ipv6_;
 }
 
 void IpAddressBox::showIpv6(const QString& text) {
     typedRun_.clear();
     const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
     if (text.isEmpty()) {
-        forms_->setCurrentWidget(octets_);
+        ipv6_ = false;
+        v6Field_->hide();
+        octets_->show();
         v6Field_->clear();
         setFocusProxy(fields_[0]);
         for (QLineEdit* field : fields_)
@@ -176,7 +180,9 @@ void IpAddressBox::showIpv6(const QString& text) {
         return;
     }
     v6Field_->setText(text);
-    forms_->setCurrentWidget(v6Field_);
+    ipv6_ = true;
+    octets_->hide();
+    v6Field_->show();
     setFocusProxy(v6Field_);
     if (hadFocus)
         v6Field_->setFocus(Qt::OtherFocusReason);

@@ -56,7 +56,7 @@ private:
     std::array<QLineEdit*, 4> fields_{};
     QWidget* octets_ = nullptr;
     QLineEdit* v6Field_ = nullptr;
-    class QStackedLayout* forms_ = nullptr;
+    bool ipv6_ = false;
     QLabel* hint_ = nullptr;
     QTimer* hintTimer_ = nullptr;
 };
