@@ -74,7 +74,12 @@ protected:
             return;
         }
         const bool typedDigit = typed.size() == 1 && typed.at(0).isDigit();
-        box_->typedRun_ = typedDigit ? box_->typedRun_ + typed : QString();
+        // Shift on its own, as before a ":", types nothing and breaks no run.
+        const bool modifierAlone = event->key() == Qt::Key_Shift ||
+                                   event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt ||
+                                   event->key() == Qt::Key_Meta || event->key() == Qt::Key_AltGr;
+        if (!modifierAlone)
+            box_->typedRun_ = typedDigit ? box_->typedRun_ + typed : QString();
         if (plainKey && (event->text() == QLatin1String(".") || event->key() == Qt::Key_Space)) {
             // Only after an octet was typed: the dot that follows a third digit (which has
             // already moved on) or one typed into a blank or wholly selected field is dropped.

@@ -450,8 +450,15 @@ TEST(IpDatabaseLookup, AnIpv6AddressInTheBoxIsLookedUpAsWritten) {
         single->clear();
         QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {},
                           first->mapTo(h.window.get(), first->rect().center()));
-        for (const char* key = t.keys; *key; ++key)
-            QTest::keyClick(QApplication::focusWidget(), *key);
+        for (const char* key = t.keys; *key; ++key) {
+            // A ":" comes with Shift held, as on a keyboard.
+            if (*key == ':')
+                QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+            QTest::keyClick(QApplication::focusWidget(), *key,
+                            *key == ':' ? Qt::ShiftModifier : Qt::NoModifier);
+            if (*key == ':')
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+        }
         h.click("按钮1");
         EXPECT_EQ(h.results(), t.results) << t.keys;
         EXPECT_EQ(single->addressText(), QString::fromLatin1(t.keys));
