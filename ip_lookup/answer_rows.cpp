@@ -218,7 +218,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         for (; slots_[at].recordId != 0; at = (at + 1) & (slots_.size() - 1))
             if (slots_[at].recordId == place.recordId) {
                 answer.columns = slots_[at].columns;
-                return answer.columns->found ? answer : orSpecial(address, answer);
+                return slots_[at].found ? answer : orSpecial(address, answer);
             }
     }
     const IpdbReader::Lookup found = database_.lookup(place);
@@ -287,5 +287,5 @@ void DatabaseAnswers::remember(uint32_t recordId, const AnswerColumns* columns) 
     for (const Slot& slot : old)
         if (slot.recordId != 0)
             put(slot);
-    put({recordId, columns});
+    put({recordId, columns->found, columns});
 }

@@ -100,6 +100,8 @@ private:
     // which no record has), at most half full.
     struct Slot {
         uint32_t recordId = 0;
+        // columns->found, kept here so that a lookup reads nothing beyond the slot.
+        bool found = false;
         const AnswerColumns* columns = nullptr;
     };
     static constexpr int kFirstSlotBits = 10;
