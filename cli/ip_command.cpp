@@ -105,35 +105,12 @@ QString numberText(IpNumber n) {
     return QString::fromStdString(digits);
 }
 
-// The words as jobs: an address, a CIDR network, START-END, or (as the only two words) START
-// END. Empty, with the reason in *why, when any word is none of these: every such word is
-// named, so that all of them are put right at once.
+// The words as jobs: an address, a CIDR network or START-END, each a lookup of its own (two
+// addresses are two lookups, never a range). Empty, with the reason in *why, when any word is
+// none of these: every such word is named, so that all of them are put right at once.
 std::vector<Job> parseJobs(const QStringList& words, QString* why) {
     std::vector<Job> jobs;
     const auto address = [](const QString& word) { return parseIpAddress(word.toStdString()); };
-    if (words.size() == 2 && address(words[0]) && address(words[1])) {
-        const IpAddress start = *address(words[0]);
-        const IpAddress end = *address(words[1]);
-        // Someone who meant two lookups learns how to ask for them.
-        const auto single = [](const QString& word, const IpAddress& at) {
-            return word + (at.v6 ? QStringLiteral("/128") : QStringLiteral("/32"));
-        };
-        const QString twoLookups = QStringLiteral("（两个地址是一个范围；要分别查询，写成 %1 %2）")
-                                       .arg(single(words[0], start), single(words[1], end));
-        if (start.v6 != end.v6) {
-            *why = QStringLiteral("起始地址和终止地址须同为 IPv4 或同为 IPv6") + twoLookups;
-            return {};
-        }
-        if (end.number < start.number) {
-            *why = QStringLiteral("输入查询的IP网段不正确！！起始地址“%1”大于终止地址“%2”")
-                       .arg(words[0], words[1]) +
-                   twoLookups;
-            return {};
-        }
-        jobs.push_back(
-            {words[0] + QLatin1Char(' ') + words[1], {start.v6, start.number, end.number}});
-        return jobs;
-    }
     QStringList notAddresses, badNetworks;
     for (const QString& word : words) {
         const std::string text = word.toStdString();
@@ -152,13 +129,19 @@ std::vector<Job> parseJobs(const QStringList& words, QString* why) {
             continue;
         }
         const qsizetype dash = word.indexOf(QLatin1Char('-'));
-        if (dash > 0) {
-            const auto start = address(word.left(dash));
-            const auto end = address(word.mid(dash + 1));
-            if (start && end && start->v6 == end->v6 && start->number <= end->number) {
+        const auto start = dash > 0 ? address(word.left(dash)) : std::nullopt;
+        const auto end = dash > 0 ? address(word.mid(dash + 1)) : std::nullopt;
+        if (start && end) {
+            if (start->v6 != end->v6)
+                badNetworks
+                    << QStringLiteral("“%1”的起始地址和终止地址须同为 IPv4 或同为 IPv6").arg(word);
+            else if (end->number < start->number)
+                badNetworks << QStringLiteral(
+                                   "“%1”：输入查询的IP网段不正确！！起始地址大于终止地址")
+                                   .arg(word);
+            else
                 jobs.push_back({word, {start->v6, start->number, end->number}});
-                continue;
-            }
+            continue;
         }
         notAddresses << QStringLiteral("“%1”").arg(word);
     }
@@ -179,19 +162,18 @@ QString IpCommand::help() {
     return QStringLiteral(
         "查询 IP 地址（IPv4 或 "
         "IPv6）的地理位置：一个或几个地址、网段、地址范围，或标出文本里的每个地址\n"
-        "用法：zorvelta ip ADDRESS|CIDR|START-END… [选项]\n"
-        "      zorvelta ip START END [选项]     从 START 到 END 的每个地址，连续地逐个查询\n"
+        "用法：zorvelta ip ADDRESS|CIDR|START-END… [选项]   每个词单独查询（两个地址是两次查询）\n"
         "      zorvelta ip --annotate [FILE…]  原样输出文本（无文件时读标准输入），\n"
         "                                     在每个地址后写上“ [地理位置]”\n"
         "  --format text|tsv|csv|json  text 为查询窗口的结果格式（默认）；tsv、csv 先写标题行，\n"
         "                        列为 address network country region city district isp owner\n"
         "                        location source；json 每行一个对象，键同上\n"
         "  --tsv                 即 --format tsv\n"
-        "  --all                 允许 2^32 个及以上地址的网段（如 0.0.0.0/0）\n"
+        "  --all                 允许超过 2^24（16777216）个地址的网段或范围（如 0.0.0.0/0）\n"
         "  --source offline|web  数据来源：离线数据库或网页（网页只查 IPv4）；默认与查询窗口相同\n"
         "  --help                显示本说明\n"
         "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
-        "命令行上的范围是连续的（1.2.3.250 到 1.2.4.5 共 12 "
+        "范围 START-END 是连续的（1.2.3.250-1.2.4.5 共 12 "
         "个地址），与查询窗口逐段计数的规则不同。\n"
         "本地更正：~/.config/zorvelta/ip-overrides.tsv（或 ZORVELTA_IP_OVERRIDES 指定的文件），\n"
         "每行一个网段或地址、制表符、地理位置；网段内的地址按它回答，source 列为“本地更正”。\n"
@@ -228,15 +210,17 @@ int IpCommand::run(const QStringList& words) {
     std::vector<Job> jobs;
     if (usage.isEmpty() && !annotate) {
         if (arguments.positional().isEmpty())
-            usage = QStringLiteral("需要一个地址，或起始地址和终止地址");
+            usage = QStringLiteral("需要至少一个地址、网段或范围");
         else
             jobs = parseJobs(arguments.positional(), &usage);
     }
-    const IpNumber kLargest = IpNumber(1) << 32;
+    // A slip of a prefix or a range's end would otherwise print millions of rows.
+    const IpNumber kLargest = IpNumber(1) << 24;
     for (const Job& job : jobs)
         if (usage.isEmpty() && !arguments.has(QStringLiteral("all")) &&
-            (job.block.size() == 0 || job.block.size() >= kLargest))
-            usage = QStringLiteral("“%1”有 %2 个地址，太多了；确要全部查询请加 --all")
+            (job.block.size() == 0 || job.block.size() > kLargest))
+            usage = QStringLiteral("“%1”有 %2 个地址，超过 16777216（2^24）个；"
+                                   "确要全部查询请加 --all")
                         .arg(job.word, job.block.size() == 0 ? QStringLiteral("2^128")
                                                              : numberText(job.block.size()));
     const bool web = sourceName == QLatin1String("web");
@@ -421,8 +405,6 @@ int IpCommand::run(const QStringList& words) {
 int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
                            const QStringList& files, BlockOutput& out) {
     DatabaseAnswers answers(database, corrections);
-    std::string block;
-    std::string carried;
     constexpr size_t kChunk = 1 << 20;
     const auto annotateText = [&](std::string_view text) {
         size_t copied = 0;
@@ -437,29 +419,29 @@ int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corr
         });
         out.append(text.data() + copied, text.size() - copied);
     };
-    // Reads fd to its end in chunks, cut where no address is split.
+    // Reads fd to its end in chunks, each cut where no address is split; what follows the cut
+    // waits for the next chunk, however long it is. The errno of a failed read, else 0.
     const auto annotateFile = [&](int fd) {
-        carried.clear();
+        std::string text;
         for (;;) {
-            block = carried;
-            const size_t had = block.size();
-            block.resize(had + kChunk);
-            const ssize_t got = ::read(fd, block.data() + had, kChunk);
-            if (got < 0 && errno == EINTR) {
-                block.resize(had);
+            const size_t had = text.size();
+            text.resize(had + kChunk);
+            const ssize_t got = ::read(fd, text.data() + had, kChunk);
+            const int error = got < 0 ? errno : 0;
+            text.resize(had + size_t(std::max<ssize_t>(got, 0)));
+            if (error == EINTR)
                 continue;
-            }
             if (got <= 0) {
-                annotateText(std::string_view(block.data(), had));
-                return got == 0;
+                // What was read before an error is passed through too.
+                annotateText(text);
+                return error;
             }
-            block.resize(had + size_t(got));
-            const size_t cut = safeCut(block);
-            annotateText(std::string_view(block.data(), cut));
-            carried.assign(block, cut);
+            const size_t cut = safeCut(text, had);
+            annotateText(std::string_view(text.data(), cut));
+            text.erase(0, cut);
             ProcessEvents();
             if (stopRequested_ || out.broken())
-                return true;
+                return 0;
         }
     };
     QStringList names = files;
@@ -467,8 +449,9 @@ int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corr
         names.append(QStringLiteral("-"));
     int status = 0;
     for (const QString& name : names) {
+        int error = 0;
         if (name == QLatin1String("-")) {
-            annotateFile(STDIN_FILENO);
+            error = annotateFile(STDIN_FILENO);
         } else {
             QFile file(name);
             if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -478,7 +461,15 @@ int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corr
                 status = 1;
                 continue;
             }
-            annotateFile(file.handle());
+            error = annotateFile(file.handle());
+        }
+        if (error) {
+            // Not the end of the text: whoever reads the output must not take it for all of it.
+            out.flush();
+            console_.err(QStringLiteral("zorvelta ip：读取“%1”时出错：%2\n")
+                             .arg(name == QLatin1String("-") ? QStringLiteral("标准输入") : name,
+                                  QString::fromLocal8Bit(std::strerror(error))));
+            status = 1;
         }
         if (stopRequested_ || out.broken())
             break;

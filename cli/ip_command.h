@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-// zorvelta ip ADDRESS | zorvelta ip START END [--source offline|web] [--tsv]: the IP lookup
-// window's checks and enumeration without its window.
+// zorvelta ip ADDRESS|CIDR|START-END... [--source offline|web] [--format F]: the IP lookup
+// window's lookups without its window, or --annotate of a text.
 class BlockOutput;
 class IpCorrections;
 class IpdbReader;

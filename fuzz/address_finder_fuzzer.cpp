@@ -25,9 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         after = found.offset + found.length;
     });
+    // Cut where safeCut says, the two pieces hold the addresses the whole text holds.
     const size_t cut = safeCut(text);
     if (cut > size)
         std::abort();
+    if (cut > 0) {
+        std::string whole, pieces;
+        const auto note = [](std::string& into, size_t base) {
+            return [&into, base](const FoundAddress& found) {
+                into += std::to_string(base + found.offset) + "+" + std::to_string(found.length) +
+                        ipText(found.address) + " ";
+            };
+        };
+        findAddresses(text, note(whole, 0));
+        findAddresses(text.substr(0, cut), note(pieces, 0));
+        findAddresses(text.substr(cut), note(pieces, cut));
+        if (whole != pieces)
+            std::abort();
+    }
 
     std::string why;
     if (const auto block = parseCidr(text, &why)) {

@@ -97,7 +97,9 @@ void findAddresses(std::string_view text, const std::function<void(const FoundAd
                 tail >= n || !(classOf(text[tail]) & kWord) || tail < end; // cut at a dot or colon
             if (boundedLeft && boundedRight && tail - start <= kLongestAddress) {
                 const std::string_view word = text.substr(start, tail - start);
-                if (const auto address = parseIpAddress(word); address && address->v6) {
+                // "::" alone is an operator or a separator in running text.
+                const auto address = word == "::" ? std::nullopt : parseIpAddress(word);
+                if (address && address->v6) {
                     found({start, word.size(), *address});
                     i = end;
                     continue;
@@ -121,13 +123,9 @@ void findAddresses(std::string_view text, const std::function<void(const FoundAd
     }
 }
 
-size_t safeCut(std::string_view block) {
-    const size_t floor =
-        block.size() > kLongestAddress + 8 ? block.size() - kLongestAddress - 8 : 0;
-    for (size_t cut = block.size(); cut > floor; --cut)
+size_t safeCut(std::string_view block, size_t known) {
+    for (size_t cut = block.size(); cut > known; --cut)
         if (!isRunByte(block[cut - 1]) && !(classOf(block[cut - 1]) & kWord))
             return cut;
-    // No place to cut near the end: a short block waits for more; a long run of address
-    // bytes holds no address that could reach past its last 53 bytes.
-    return block.size() > kLongestAddress + 8 ? block.size() : 0;
+    return 0;
 }

@@ -1,6 +1,7 @@
 #include "ip_lookup/answer_rows.h"
 
 #include "ip_lookup/ip_query.h"
+#include "ip_lookup/special_networks.h"
 
 #include <algorithm>
 
@@ -28,6 +29,21 @@ std::string_view valueOf(const IpdbReader::Lookup& found, int index) {
     return index < 0 ? std::string_view() : found.values[size_t(index)];
 }
 
+// The record the database keeps its version in ("纯真网络" "2026年09月16日IP数据").
+bool isVersionRecord(const AnswerColumns& c) {
+    for (const std::string* field : {&c.country, &c.region, &c.city, &c.district, &c.isp, &c.owner})
+        if (field->ends_with("IP数据"))
+            return true;
+    return false;
+}
+
+// The prefix of a network of corrections (IPv4 under ::ffff:0:0/96) in the address's own bits:
+// an IPv6 network over all of IPv4 is IPv4's /0.
+int networkLengthOf(const IpAddress& address, const IpCorrections::Entry& entry) {
+    const int prefix128 = entry.v6 ? entry.prefixLength : 96 + entry.prefixLength;
+    return address.v6 ? prefix128 : std::max(0, prefix128 - 96);
+}
+
 } // namespace
 
 std::string csvField(std::string_view text) {
@@ -40,6 +56,20 @@ std::string csvField(std::string_view text) {
         quoted += c;
     }
     return quoted + '"';
+}
+
+std::string spreadsheetText(std::string_view text) {
+    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
+        return std::string(text);
+    return "'" + std::string(text);
+}
+
+AnswerColumns spreadsheetSafe(const AnswerColumns& columns) {
+    AnswerColumns safe = columns;
+    for (std::string* cell : {&safe.country, &safe.region, &safe.city, &safe.district, &safe.isp,
+                              &safe.owner, &safe.location})
+        *cell = spreadsheetText(*cell);
+    return safe;
 }
 
 std::string jsonString(std::string_view text) {
@@ -115,10 +145,12 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
         for (const std::string* value : after(columns))
             suffix += '\t' + tsvField(*value);
         return suffix + '\n';
-    case RowFormat::Csv:
-        for (const std::string* value : after(columns))
+    case RowFormat::Csv: {
+        const AnswerColumns safe = spreadsheetSafe(columns);
+        for (const std::string* value : after(safe))
             suffix += ',' + csvField(*value);
         return suffix + '\n';
+    }
     case RowFormat::Json: {
         suffix = "\"";
         int i = 1;
@@ -140,6 +172,7 @@ DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections
                int(names.indexOf(QLatin1String("isp_domain"))),
                int(names.indexOf(QLatin1String("owner_domain")))};
     none_.source = kDatabaseSource;
+    none_.found = false;
     if (!corrections || corrections->empty())
         return;
     corrections_ = corrections;
@@ -154,10 +187,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         if (match.entry) {
             Answer answer;
             answer.prefixLength = bits - match.hostBits;
-            // In the address's own bits: an IPv6 network over all of IPv4 is IPv4's /0.
-            const int prefix128 =
-                match.entry->v6 ? match.entry->prefixLength : 96 + match.entry->prefixLength;
-            answer.networkLength = address.v6 ? prefix128 : std::max(0, prefix128 - 96);
+            answer.networkLength = networkLengthOf(address, *match.entry);
             // Made when a correction first answers: a table of many corrections costs nothing
             // for the ones a run never meets.
             auto made = corrected_.find(match.entry);
@@ -180,7 +210,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
     answer.prefixLength = std::max(place.prefixLength, bits - hostBits);
     if (place.status == IpdbReader::Status::NotFound) {
         answer.columns = &none_;
-        return answer;
+        return orSpecial(address, answer);
     }
     if (place.status == IpdbReader::Status::Found) {
         // A record seen before: a probe or two, nothing read, nothing allocated.
@@ -188,7 +218,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         for (; slots_[at].recordId != 0; at = (at + 1) & (slots_.size() - 1))
             if (slots_[at].recordId == place.recordId) {
                 answer.columns = slots_[at].columns;
-                return answer;
+                return slots_[at].found ? answer : orSpecial(address, answer);
             }
     }
     const IpdbReader::Lookup found = database_.lookup(place);
@@ -213,9 +243,31 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
     record.carrier = QString::fromStdString(columns.isp);
     columns.location = locationString(record).toStdString();
     columns.source = kDatabaseSource;
+    if (isVersionRecord(columns)) {
+        columns = none_;
+    }
+    columns.found = !columns.location.empty();
     columns_.push_back(std::move(columns));
     answer.columns = &columns_.back();
     remember(place.recordId, answer.columns);
+    return answer.columns->found ? answer : orSpecial(address, answer);
+}
+
+DatabaseAnswers::Answer DatabaseAnswers::orSpecial(const IpAddress& address, Answer answer) {
+    const IpCorrections::Match match = findSpecialNetwork(address);
+    // The same answer goes no further than the special networks' edges.
+    answer.prefixLength = std::max(answer.prefixLength, (address.v6 ? 128 : 32) - match.hostBits);
+    if (!match.entry)
+        return answer;
+    auto made = special_.find(match.entry);
+    if (made == special_.end()) {
+        AnswerColumns columns;
+        columns.location = match.entry->location;
+        columns.source = kSpecialSource;
+        made = special_.emplace(match.entry, std::move(columns)).first;
+    }
+    answer.columns = &made->second;
+    answer.networkLength = networkLengthOf(address, *match.entry);
     return answer;
 }
 
@@ -235,5 +287,5 @@ void DatabaseAnswers::remember(uint32_t recordId, const AnswerColumns* columns) 
     for (const Slot& slot : old)
         if (slot.recordId != 0)
             put(slot);
-    put({recordId, columns});
+    put({recordId, columns->found, columns});
 }

@@ -21,7 +21,10 @@ struct AnswerColumns {
     std::string isp;
     std::string owner;
     std::string location; // as the result box shows it
-    std::string source;   // kDatabaseSource or kCorrectionSource
+    std::string source;   // kDatabaseSource, kCorrectionSource or kSpecialSource
+    // False where the database has nothing to say: no record, an empty one, or the record
+    // that holds its own version ("纯真网络 2026年09月16日IP数据"), which is no location.
+    bool found = true;
 };
 
 // The source column of an answer from the database, and of one from the user's corrections.
@@ -30,7 +33,8 @@ inline constexpr std::string_view kCorrectionSource = "本地更正";
 
 // text: the result box's block; tsv and csv: a header line, then one line an address with the
 // columns address, network, country, region, city, district, isp, owner, location, source;
-// json: one object a line with the same keys.
+// json: one object a line with the same keys. CSV is for spreadsheet programs, so its cells
+// from outside are written as spreadsheetSafe makes them; TSV and JSON, for scripts, as they are.
 enum class RowFormat { Text, Tsv, Csv, Json };
 
 // The line before the rows ("" for text and json).
@@ -44,6 +48,12 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (quotes doubled).
 std::string csvField(std::string_view text);
+// A cell that a spreadsheet program would take for a formula (its first byte "=", "+", "-", "@",
+// a tab or a CR) with a "'" before it, which those programs read as "text as written".
+std::string spreadsheetText(std::string_view text);
+// The columns with each one that comes from outside (the database, the web page, a correction)
+// made safe so; the network and the source are the program's own and stay as they are.
+AnswerColumns spreadsheetSafe(const AnswerColumns& columns);
 // A JSON string with its quotes; control bytes, quotes and backslashes escaped.
 std::string jsonString(std::string_view text);
 
@@ -68,9 +78,14 @@ public:
         // The correction that answered, when one did.
         const IpCorrections::Entry* correction = nullptr;
     };
+    // Where the database has nothing to say, an address of a special network (本机地址,
+    // 局域网 ...) answers with the network's name.
     Answer lookup(const IpAddress& address);
 
 private:
+    Answer orSpecial(const IpAddress& address, Answer answer);
+    // The columns of each special network that has answered.
+    std::unordered_map<const IpCorrections::Entry*, AnswerColumns> special_;
     const IpdbReader& database_;
     const IpCorrections* corrections_ = nullptr;
     // Where each column is among the database's fields (-1: it has none).
@@ -85,6 +100,8 @@ private:
     // which no record has), at most half full.
     struct Slot {
         uint32_t recordId = 0;
+        // columns->found, kept here so that a lookup reads nothing beyond the slot.
+        bool found = false;
         const AnswerColumns* columns = nullptr;
     };
     static constexpr int kFirstSlotBits = 10;

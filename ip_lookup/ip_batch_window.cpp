@@ -232,10 +232,14 @@ void IpBatchWindow::start(const QString& what) {
     slicer_.start();
 }
 
-QByteArray IpBatchWindow::readSlice(bool* atEnd) {
+QByteArray IpBatchWindow::readSlice(bool* atEnd, bool* failed) {
     if (file_) {
-        const QByteArray block = file_->read(kSliceBytes);
-        *atEnd = block.isEmpty() || file_->atEnd();
+        // A read error is told from the end here: read(qint64) gives empty bytes for both.
+        QByteArray block(kSliceBytes, Qt::Uninitialized);
+        const qint64 got = file_->read(block.data(), kSliceBytes);
+        *failed = got < 0;
+        *atEnd = got <= 0;
+        block.truncate(qMax<qint64>(got, 0));
         return block;
     }
     QByteArray block;
@@ -253,17 +257,20 @@ void IpBatchWindow::runSlice() {
     if (!running_)
         return;
     bool atEnd = false;
-    const QByteArray block = readSlice(&atEnd);
-    if (file_ && block.isEmpty() && !atEnd) {
+    bool failed = false;
+    const QByteArray block = readSlice(&atEnd, &failed);
+    if (failed) {
         const QString reason = file_->errorString();
         endRun(QStringLiteral("读取 %1 时出错：").arg(what_));
         desktop_.MessageBox(this, QStringLiteral("读取 %1 时出错：%2").arg(what_, reason),
                             kErrorMessage);
         return;
     }
+    // The tail kept from the last slice holds no place to cut: only the new bytes are searched.
+    const size_t searched = size_t(pending_.size());
     pending_ += block;
     const std::string_view readSoFar(pending_.constData(), size_t(pending_.size()));
-    const size_t cut = atEnd ? readSoFar.size() : safeCut(readSoFar);
+    const size_t cut = atEnd ? readSoFar.size() : safeCut(readSoFar, searched);
 
     QString damage;
     findAddresses(readSoFar.substr(0, cut), [&](const FoundAddress& found) {

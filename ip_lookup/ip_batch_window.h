@@ -66,8 +66,9 @@ private:
     void showRowMenu(const QPoint& position);
     void start(const QString& what);
     void runSlice();
-    // The next slice's bytes; atEnd once the text has no more.
-    QByteArray readSlice(bool* atEnd);
+    // The next slice's bytes; atEnd once the text has no more, failed when the file could not
+    // be read.
+    QByteArray readSlice(bool* atEnd, bool* failed);
     void endRun(const QString& outcome);
     void showCounts(const QString& lead);
 

@@ -1,10 +1,9 @@
 #include "ip_lookup/ip_corrections.h"
 
-#include "app/text.h"
-
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -39,6 +38,30 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
+// A line of GBK text (Notepad on a Chinese system saves GBK) as UTF-8 into *utf8: bytes below
+// 0x80, or a lead byte 0x81 to 0xFE and a trail byte 0x40 to 0xFE other than 0x7F, each pair one
+// the decoder knows. False for any other line.
+bool gbkAsUtf8(std::string_view line, std::string* utf8) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        const uint8_t lead = uint8_t(line[i]);
+        if (lead < 0x80)
+            continue;
+        if (lead == 0x80 || lead == 0xff || i + 1 >= line.size())
+            return false;
+        const uint8_t trail = uint8_t(line[++i]);
+        if (trail < 0x40 || trail == 0x7f || trail == 0xff)
+            return false;
+    }
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return false;
+    const QString text = decoder(QByteArrayView(line.data(), qsizetype(line.size())));
+    if (decoder.hasError() || text.contains(QChar::ReplacementCharacter))
+        return false;
+    *utf8 = text.toStdString();
+    return true;
+}
+
 QString quoted(std::string_view text) {
     constexpr size_t kShown = 60;
     QString shown = QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kShown)));
@@ -71,9 +94,14 @@ IpCorrections IpCorrections::parse(std::string_view text) {
             skip(QStringLiteral("这一行太长（超过 %1 字节）").arg(kMaxLineBytes));
             continue;
         }
+        // Each line on its own: a file edited in two editors may hold lines of both.
+        std::string decoded;
         if (!QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8()) {
-            skip(QStringLiteral("不是 UTF-8 文本"));
-            continue;
+            if (!gbkAsUtf8(line, &decoded)) {
+                skip(QStringLiteral("既不是 UTF-8 也不是 GBK 文本"));
+                continue;
+            }
+            line = decoded;
         }
         const size_t gap = line.find_first_of(" \t");
         const std::string_view network = line.substr(0, gap);
@@ -128,7 +156,7 @@ IpCorrections IpCorrections::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("无法读取：%1").arg(file.errorString()));
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return refuse(QStringLiteral("无法读取：%1").arg(file.errorString()));
     if (bytes.size() > kMaxFileBytes)
@@ -136,9 +164,6 @@ IpCorrections IpCorrections::load(const QString& path) {
                           .arg(kMaxFileBytes / 1024 / 1024));
     if (bytes.contains('\0'))
         return refuse(QStringLiteral("不是文本文件"));
-    // Notepad on a Chinese system saves GBK.
-    if (!QByteArrayView(bytes).isValidUtf8())
-        bytes = fromGbk(bytes).toUtf8();
     IpCorrections corrections = parse(std::string_view(bytes.constData(), size_t(bytes.size())));
     corrections.path_ = path;
     return corrections;

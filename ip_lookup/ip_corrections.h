@@ -30,7 +30,8 @@ public:
         QString reason;
     };
 
-    // The lines of text (UTF-8; a byte order mark and CR before LF are fine).
+    // The lines of text, each UTF-8 or else GBK (a byte order mark and CR before LF are fine);
+    // a line that is neither is named and skipped.
     static IpCorrections parse(std::string_view text);
     // The file at path. A file that does not exist gives no corrections and says nothing; one
     // that cannot be read, is not text or is larger than kMaxFileBytes gives none and a

@@ -190,13 +190,15 @@ void IpLookupWindow::RunIpQuery() {
             singleBox_->setFocus();
             return;
         }
+        if (address.contains(':') && !acceptIpv6(address))
+            return;
         beginRun();
         const bool answered = queryInto(address);
         const bool stopped = stopRequested_;
         endRun();
         if (!answered && !stopped)
             Message(QStringLiteral("读取信息失败！！"));
-        else if (answered)
+        else if (answered && !address.contains(':'))
             sayIfIncomplete(address);
         return;
     }
@@ -207,6 +209,14 @@ void IpLookupWindow::RunIpQuery() {
 void IpLookupWindow::runRangeQuery() {
     const QByteArray start = toGbk(startBox_->addressText());
     const QByteArray end = toGbk(endBox_->addressText());
+    // The range counts octet by octet, which IPv6 has none of.
+    for (IpAddressBox* box : {startBox_, endBox_})
+        if (box->isIpv6()) {
+            Message(QStringLiteral("网段式查询只查 IPv4 地址；IPv6 地址请用普通式查询，"
+                                   "或在命令行写成网段（如 2400:3200::/120）。"));
+            box->setFocus();
+            return;
+        }
     switch (checkIpRange(start, end)) {
     case RangeCheck::BothEmpty:
         Message(QStringLiteral("输入查询的IP网段不能为空！！"));
@@ -239,6 +249,19 @@ void IpLookupWindow::runRangeQuery() {
     endRun();
     if (failed)
         Message(QStringLiteral("读取信息失败！！"));
+}
+
+bool IpLookupWindow::acceptIpv6(const QByteArray& address) {
+    QString why;
+    if (!parseIpAddress(address.toStdString()))
+        why = QStringLiteral("“%1”不是完整的 IPv6 地址。").arg(QString::fromLatin1(address));
+    else if (!answers_)
+        why = QStringLiteral("网页只查 IPv4 地址；IPv6 地址需要离线数据库。\n") + source_.label;
+    if (why.isEmpty())
+        return true;
+    Message(why);
+    singleBox_->setFocus();
+    return false;
 }
 
 void IpLookupWindow::sayIfIncomplete(const QByteArray& address) {

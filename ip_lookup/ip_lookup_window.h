@@ -63,6 +63,8 @@ private:
     // Answers from source from now on.
     void useSource(IpSource source);
     void sayIfIncomplete(const QByteArray& address);
+    // True when an IPv6 address typed into the single box can be looked up; else says why.
+    bool acceptIpv6(const QByteArray& address);
     void Message(const QString& text);
 
     AppContext context_;

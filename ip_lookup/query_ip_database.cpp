@@ -10,8 +10,14 @@ bool queryIpDatabase(DatabaseAnswers& answers, const QByteArray& addressText,
         *correctedBy = nullptr;
     QByteArray location;
     const IpCorrections::Entry* correction = nullptr;
-    if (const std::optional<uint32_t> address = parseIpv4(addressText)) {
-        const DatabaseAnswers::Answer answer = answers.lookup(IpAddress::fromV4(*address));
+    // IPv4 as the address box gives it (an octet of "010" is 10); IPv6 as typed.
+    std::optional<IpAddress> address;
+    if (addressText.contains(':'))
+        address = parseIpAddress(addressText.toStdString());
+    else if (const std::optional<uint32_t> v4 = parseIpv4(addressText))
+        address = IpAddress::fromV4(*v4);
+    if (address) {
+        const DatabaseAnswers::Answer answer = answers.lookup(*address);
         if (answer.damaged) {
             if (damage)
                 *damage = answer.damage;

@@ -23,7 +23,9 @@ TableText::TableText(RowFormat format, bool countColumn)
 
 void TableText::add(std::string_view address, const AnswerColumns& columns, int count) {
     const std::string field = format_ == RowFormat::Csv ? csvField(address) : std::string(address);
-    endLine(rowPrefix(format_) + field + rowSuffix(format_, columns), std::to_string(count));
+    // A table file is opened in a spreadsheet program, TSV as much as CSV.
+    endLine(rowPrefix(format_) + field + rowSuffix(format_, spreadsheetSafe(columns)),
+            std::to_string(count));
 }
 
 void TableText::endLine(const std::string& line, std::string_view count) {

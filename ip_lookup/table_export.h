@@ -13,7 +13,8 @@ class QWidget;
 
 // The bytes of a table file, CSV or TSV, with the columns of answer_rows and, when asked for,
 // a last column "count". A CSV file starts with a UTF-8 byte order mark: spreadsheet programs
-// take a CSV file without one for the local code page and garble the Chinese.
+// take a CSV file without one for the local code page and garble the Chinese. Cells from outside
+// are written as spreadsheetSafe makes them, in both formats: either is opened in a spreadsheet.
 class TableText {
 public:
     TableText(RowFormat format, bool countColumn);

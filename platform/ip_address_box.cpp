@@ -1,6 +1,8 @@
 #include "platform/ip_address_box.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,12 +26,19 @@ QString cleanOctet(const QString& piece) {
     return QString::number(qMin(digits.toInt(), 255));
 }
 
+// A byte that IPv6 text has and IPv4 text never does.
+bool isIpv6Only(QChar c) {
+    return c == QLatin1Char(':') || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
 } // namespace
 
 // One of the four fields; it knows its neighbours through the box.
 class OctetField : public QLineEdit {
 public:
-    OctetField(IpAddressBox* box, int index) : QLineEdit(box), box_(box), index_(index) {
+    OctetField(IpAddressBox* box, QWidget* parent, int index)
+        : QLineEdit(parent), box_(box), index_(index) {
         setFrame(false);
         setAlignment(Qt::AlignCenter);
         setMaxLength(3);
@@ -48,6 +57,10 @@ protected:
         box_->hideRangeHint();
         if (event->matches(QKeySequence::Paste)) {
             const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (pasted.contains(QLatin1Char(':'))) {
+                box_->showIpv6(pasted);
+                return;
+            }
             if (pasted.contains(QLatin1Char('.'))) {
                 box_->setAddressText(pasted);
                 box_->focusField(3, false);
@@ -55,6 +68,18 @@ protected:
             }
         }
         const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const QString typed = event->text();
+        if (plainKey && typed.size() == 1 && isIpv6Only(typed.at(0))) {
+            box_->showIpv6(box_->typedRun_ + typed);
+            return;
+        }
+        const bool typedDigit = typed.size() == 1 && typed.at(0).isDigit();
+        // Shift on its own, as before a ":", types nothing and breaks no run.
+        const bool modifierAlone = event->key() == Qt::Key_Shift ||
+                                   event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt ||
+                                   event->key() == Qt::Key_Meta || event->key() == Qt::Key_AltGr;
+        if (!modifierAlone)
+            box_->typedRun_ = typedDigit ? box_->typedRun_ + typed : QString();
         if (plainKey && (event->text() == QLatin1String(".") || event->key() == Qt::Key_Space)) {
             // Only after an octet was typed: the dot that follows a third digit (which has
             // already moved on) or one typed into a blank or wholly selected field is dropped.
@@ -73,7 +98,6 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(event);
-        const bool typedDigit = event->text().size() == 1 && event->text().at(0).isDigit();
         if (typedDigit && text().size() == 3 && cursorPosition() == 3 && index_ < 3)
             box_->focusField(index_ + 1, true);
     }
@@ -83,6 +107,9 @@ protected:
     // when the button comes up, unless the press dragged out a selection of its own.
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
+        // Moving on after a third digit keeps the run; a click or a Tab starts a new one.
+        if (event->reason() != Qt::OtherFocusReason)
+            box_->typedRun_.clear();
         selectOnRelease_ = event->reason() == Qt::MouseFocusReason;
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -102,13 +129,32 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 1, 2, 1);
+    // The four fields and the IPv6 field in one place, one of them shown.
+    auto* forms = new QGridLayout(this);
+    forms->setContentsMargins(2, 1, 2, 1);
+    octets_ = new QWidget(this);
+    auto* layout = new QHBoxLayout(octets_);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    forms->addWidget(octets_, 0, 0);
+    v6Field_ = new QLineEdit(this);
+    v6Field_->setObjectName(QStringLiteral("ipv6Field"));
+    v6Field_->setFrame(false);
+    // The longest IPv6 text, "ffff:...:255.255.255.255", is 45 characters.
+    v6Field_->setMaxLength(45);
+    v6Field_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f:.]*")), v6Field_));
+    forms->addWidget(v6Field_, 0, 0);
+    v6Field_->hide();
+    connect(v6Field_, &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
+    connect(v6Field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && isIpv6())
+            showIpv6(QString());
+    });
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            layout->addWidget(new QLabel(QStringLiteral("."), this));
-        fields_[i] = new OctetField(this, i);
+            layout->addWidget(new QLabel(QStringLiteral("."), octets_));
+        fields_[i] = new OctetField(this, octets_, i);
         layout->addWidget(fields_[i], 1);
         connect(fields_[i], &QLineEdit::returnPressed, this, &IpAddressBox::returnPressed);
         // Like one control, the box is one stop of the tab order; "." and the arrow keys
@@ -119,7 +165,38 @@ IpAddressBox::IpAddressBox(QWidget* parent) : QFrame(parent) {
     setFocusProxy(fields_[0]);
 }
 
+bool IpAddressBox::isIpv6() const {
+    return ipv6_;
+}
+
+void IpAddressBox::showIpv6(const QString& text) {
+    typedRun_.clear();
+    const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    if (text.isEmpty()) {
+        ipv6_ = false;
+        v6Field_->hide();
+        octets_->show();
+        v6Field_->clear();
+        setFocusProxy(fields_[0]);
+        for (QLineEdit* field : fields_)
+            field->clear();
+        if (hadFocus)
+            focusField(0, true);
+        return;
+    }
+    v6Field_->setText(text);
+    ipv6_ = true;
+    octets_->hide();
+    v6Field_->show();
+    setFocusProxy(v6Field_);
+    if (hadFocus)
+        v6Field_->setFocus(Qt::OtherFocusReason);
+    v6Field_->setCursorPosition(int(v6Field_->text().size()));
+}
+
 QString IpAddressBox::addressText() const {
+    if (isIpv6())
+        return v6Field_->text().trimmed();
     QStringList octets;
     bool allBlank = true;
     for (const QLineEdit* field : fields_) {
@@ -132,12 +209,20 @@ QString IpAddressBox::addressText() const {
 }
 
 void IpAddressBox::setAddressText(const QString& text) {
+    if (text.contains(QLatin1Char(':'))) {
+        showIpv6(text.trimmed());
+        return;
+    }
+    if (isIpv6())
+        showIpv6(QString());
     const QStringList pieces = text.split(QLatin1Char('.'));
     for (int i = 0; i < 4; ++i)
         fields_[i]->setText(i < pieces.size() ? cleanOctet(pieces.at(i)) : QString());
 }
 
 void IpAddressBox::clear() {
+    if (isIpv6())
+        showIpv6(QString());
     for (QLineEdit* field : fields_)
         field->clear();
 }

@@ -1,10 +1,13 @@
 // zorvelta ip run from a shell: the program as a process over a database file made here.
 #include "ipdb_writer.h"
 #include "program_run.h"
+#include "real_ip_database.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +35,8 @@ protected:
         // Never the corrections of whoever runs the tests.
         environment.insert("ZORVELTA_IP_OVERRIDES", overrides_);
         environment.remove("ZORVELTA_IP_HOST");
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
+            environment.insert(it.key(), it.value());
         return runProgramToEnd(QStringList{"ip"} + arguments, environment, onOutput, 120000);
     }
 
@@ -53,6 +58,8 @@ protected:
         file.write(lines);
     }
 
+    // Set for the program besides the above.
+    QHash<QString, QString> extraEnvironment_;
     QTemporaryDir dir_;
     QString database_ = dir_.filePath("missing.ipdb");
     QString overrides_ = dir_.filePath("ip-overrides.tsv");
@@ -78,16 +85,17 @@ TEST_F(IpCommandTest, ARangeOutlivesItsDatabaseFileChangingUnderIt) {
         writeDatabase();
         qsizetype changedAt = -1;
         bool interrupted = false;
-        const Ended ended = run(
-            {"1.0.0.0", "255.255.255.255", "--tsv"}, [&](QProcess& process, const QByteArray& out) {
-                if (changedAt < 0 && out.contains('\n')) {
-                    changedAt = out.size();
-                    c.change();
-                } else if (changedAt >= 0 && !interrupted && out.size() > changedAt + 4096) {
-                    interrupted = true;
-                    ::kill(pid_t(process.processId()), SIGINT);
-                }
-            });
+        const Ended ended =
+            run({"1.0.0.0-255.255.255.255", "--tsv", "--all"},
+                [&](QProcess& process, const QByteArray& out) {
+                    if (changedAt < 0 && out.contains('\n')) {
+                        changedAt = out.size();
+                        c.change();
+                    } else if (changedAt >= 0 && !interrupted && out.size() > changedAt + 4096) {
+                        interrupted = true;
+                        ::kill(pid_t(process.processId()), SIGINT);
+                    }
+                });
         ASSERT_FALSE(ended.crashed) << c.name;
         EXPECT_EQ(ended.exitCode, 1) << c.name << ": " << ended.err.toStdString();
         EXPECT_TRUE(ended.err.contains("查询已中断")) << c.name << ": " << ended.err.toStdString();
@@ -98,8 +106,9 @@ TEST_F(IpCommandTest, ARangeOutlivesItsDatabaseFileChangingUnderIt) {
     }
 }
 
-// What the command makes of each word: several addresses, CIDR networks and ranges walk
-// continuously in order; a word that is none of these is named, exit 2.
+// What the command makes of each word: every word is a lookup of its own (two addresses are
+// two lookups), CIDR networks and START-END ranges walk continuously in order; a word that is
+// none of these is named, exit 2; a block of more than 2^24 addresses needs --all.
 TEST_F(IpCommandTest, AddressesNetworksAndRangesInOrderAndBadWordsNamed) {
     IpdbWriter writer;
     writer.add(IpdbWriter::V4(10, 0, 0, 0), 24, {"中国", "北京", "北京", "", "", "电信"});
@@ -119,12 +128,14 @@ TEST_F(IpCommandTest, AddressesNetworksAndRangesInOrderAndBadWordsNamed) {
         {{"10.0.0.1", "10.0.1.1", "9.9.9.9"},
          "10.0.0.1\t10.0.0.0/24" + bj + "10.0.1.1\t10.0.1.0/25" + sh +
              "9.9.9.9\t8.0.0.0/7\t\t\t\t\t\t\t\t离线数据库\n"},
-        {{"10.0.0.254", "10.0.1.1"}, // continuous over the octet edge
+        {{"10.0.0.254-10.0.1.1"}, // continuous over the octet edge
          "10.0.0.254\t10.0.0.0/24" + bj + "10.0.0.255\t10.0.0.0/24" + bj + "10.0.1.0\t10.0.1.0/25" +
              sh + "10.0.1.1\t10.0.1.0/25" + sh},
         {{"10.0.1.126/31", "10.0.0.7-10.0.0.7"},
          "10.0.1.126\t10.0.1.0/25" + sh + "10.0.1.127\t10.0.1.0/25" + sh + "10.0.0.7\t10.0.0.0/24" +
              bj},
+        {{"10.0.0.1", "10.0.1.1"}, // two words, two lookups
+         "10.0.0.1\t10.0.0.0/24" + bj + "10.0.1.1\t10.0.1.0/25" + sh},
         {{"10.0.1.127/32", "::ffff:10.0.0.9"},
          "10.0.1.127\t10.0.1.0/25" + sh + "::ffff:10.0.0.9\t::ffff:10.0.0.0/120" + bj},
     };
@@ -144,10 +155,10 @@ TEST_F(IpCommandTest, AddressesNetworksAndRangesInOrderAndBadWordsNamed) {
     } refused[] = {
         {{"10.0.0."}, "“10.0.0.”不是完整的 IP 地址"},
         {{"1.2.3.4.5", "1.1.1.1", "2.2.2.2"}, "“1.2.3.4.5”不是"},
-        {{"10.0.0.9", "10.0.0.1"}, "输入查询的IP网段不正确！！"},
-        {{"10.0.0.1", "::1"}, "同为 IPv4 或同为 IPv6"},
-        {{"10.0.0.9", "10.0.0.1"}, "要分别查询，写成 10.0.0.9/32 10.0.0.1/32"},
-        {{"10.0.0.1", "::1"}, "要分别查询，写成 10.0.0.1/32 ::1/128"},
+        {{"10.0.0.9-10.0.0.1"}, "“10.0.0.9-10.0.0.1”：输入查询的IP网段不正确！！"},
+        {{"10.0.0.1-::1"}, "同为 IPv4 或同为 IPv6"},
+        {{"10.0.0.0/7"}, "“10.0.0.0/7”有 33554432 个地址，超过 16777216（2^24）个"},
+        {{"1.0.0.0-2.0.0.0"}, "“1.0.0.0-2.0.0.0”有 16777217 个地址"},
         {{"1.2.3.0/33"}, "前缀长度须为 0 到 32"},
         {{"0.0.0.0/0"}, "“0.0.0.0/0”有 4294967296 个地址"},
         {{"::/0"}, "--all"},
@@ -197,6 +208,74 @@ TEST_F(IpCommandTest, AnnotateAndTheMachineReadableFormats) {
                         "\"离线数据库\"}\n");
 }
 
+// --annotate reads its text in 1 MiB chunks: an address glued to the end of a long word is
+// carried whole into the next chunk wherever the chunk ends, and answers for itself (199.x is
+// Shanghai here; the 99.x of a cut-off "1" would be Beijing). A bare "::" in prose is no address.
+TEST_F(IpCommandTest, AnnotateFindsAnAddressWhereverAChunkEnds) {
+    writeDatabase();
+    const int kChunk = 1 << 20;
+    for (int before = -2; before <= 10; ++before) {
+        const QByteArray head(kChunk - before, 'x');
+        QFile input(path("glued.log"));
+        ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+        input.write(head + "199.1.2.3y 1.2.3.4\n");
+        input.close();
+        const Ended annotated = run({"--annotate", path("glued.log")});
+        EXPECT_EQ(annotated.exitCode, 0) << annotated.err.toStdString();
+        const QByteArray want = head + "199.1.2.3 [上海 联通]y 1.2.3.4 [北京 电信]\n";
+        EXPECT_TRUE(annotated.out == want) << before << " bytes before the chunk's end: ..."
+                                           << annotated.out.mid(kChunk - 20).toStdString();
+    }
+    QFile prose(path("prose.hs"));
+    ASSERT_TRUE(prose.open(QIODevice::WriteOnly));
+    prose.write("main :: IO ()\nf (::) = ::1\n");
+    prose.close();
+    const Ended annotated = run({"--annotate", path("prose.hs")});
+    EXPECT_EQ(annotated.out, "main :: IO ()\nf (::) = ::1 [本机地址]\n");
+}
+
+// A text that cannot be read to its end is named and the exit is 1, not taken for a short text:
+// standard input that is a folder (EISDIR on the first read), and a file whose disk fails
+// after its first 1.5 MiB (EIO from the preloaded shim), whose bytes before that still go out.
+TEST_F(IpCommandTest, AnnotateNamesAReadErrorAndExitsOne) {
+    writeDatabase();
+    QProcess shell;
+    QProcessEnvironment environment = shellEnvironment();
+    environment.insert("ZORVELTA_IP_DB", database_);
+    environment.insert("ZORVELTA_IP_OVERRIDES", overrides_);
+    environment.insert("PROGRAM", QStringLiteral(ZORVELTA_PROGRAM));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(dir_.path());
+    shell.start("bash", {"-c", "\"$PROGRAM\" ip --annotate < . ; echo \"exit $?\""});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.readAllStandardOutput(), "exit 1\n");
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError()).contains("读取“标准输入”时出错"));
+
+    QByteArray text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += "from 1.2.3.4 and 200.0.0.1 ok\n";
+    QFile input(path("failing.log"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(text);
+    input.close();
+    const qsizetype failsAt = 3 * 1024 * 1024 / 2;
+    const QString file = QFileInfo(path("failing.log")).canonicalFilePath();
+    extraEnvironment_.insert("LD_PRELOAD", QStringLiteral(ZORVELTA_READ_FAULT_SHIM));
+    extraEnvironment_.insert("ZORVELTA_READ_FAULT", QStringLiteral("%1:%2").arg(failsAt).arg(file));
+    // A sanitizer build's runtime would otherwise insist on being loaded first.
+    extraEnvironment_.insert("ASAN_OPTIONS",
+                             qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    const Ended failed = run({"--annotate", file});
+    ASSERT_FALSE(failed.crashed);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("读取“%1”时出错").arg(file)))
+        << failed.err.toStdString();
+    QByteArray want = text.left(failsAt);
+    want.replace("1.2.3.4", "1.2.3.4 [北京 电信]").replace("200.0.0.1", "200.0.0.1 [上海 联通]");
+    EXPECT_TRUE(failed.out == want)
+        << failed.out.size() << " bytes out, " << want.size() << " expected";
+}
+
 // Corrections answer for their networks in every format and say so; a range across their
 // edges lists every address once, in order, each with its own answer; a bad line is named.
 TEST_F(IpCommandTest, CorrectionsAnswerForTheirNetworksAtTheirEdges) {
@@ -223,7 +302,7 @@ TEST_F(IpCommandTest, CorrectionsAnswerForTheirNetworksAtTheirEdges) {
         QStringList words;
         QByteArray rows;
     } cases[] = {
-        {{"10.0.0.128", "10.0.0.133"},
+        {{"10.0.0.128-10.0.0.133"},
          "10.0.0.128\t" + bj + "10.0.0.129\t" + bj + "10.0.0.130\t" + a + "10.0.0.131\t" + a +
              "10.0.0.132\t" + bj + "10.0.0.133\t" + bj},
         {{"10.0.0.255-10.0.1.3"},
@@ -267,13 +346,12 @@ TEST_F(IpCommandTest, CorrectionsAnswerForTheirNetworksAtTheirEdges) {
 // Over the real database, when set-up has fetched it: a range through corrections answers
 // each address as looking it up on its own does, the corrected ones from the corrections.
 TEST_F(IpCommandTest, CorrectionsOverTheRealDatabase) {
-    database_ = QStringLiteral(ZORVELTA_IP_DB_FILE);
-    if (!QFile::exists(database_))
-        GTEST_SKIP() << "no offline IP database at " << database_.toStdString();
+    SKIP_WITHOUT_REAL_IP_DATABASE()
+    database_ = realIpDatabasePath();
     // 8.8.8.0/24 is one network of the database; one correction cuts into it and one covers
     // its neighbours' edge.
     writeOverrides("8.8.8.64/27\t更正的网段\n8.8.9.250/31\t跨网段的更正\n");
-    const Ended range = run({"8.8.8.0", "8.8.10.3", "--format", "tsv"});
+    const Ended range = run({"8.8.8.0-8.8.10.3", "--format", "tsv"});
     ASSERT_EQ(range.exitCode, 0) << range.err.toStdString();
     QStringList one;
     for (uint32_t a = IpdbWriter::V4(8, 8, 8, 0); a <= IpdbWriter::V4(8, 8, 10, 3); ++a)

@@ -2,8 +2,13 @@
 #include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_address.h"
 #include "ip_lookup/ip_database.h"
+#include "ip_lookup/special_networks.h"
+#include "ip_lookup/table_export.h"
+#include "ipdb_writer.h"
+#include "real_ip_database.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -39,6 +44,7 @@ TEST(AddressFinder, FindsAddressesInAnyTextAndNothingThatOnlyLooksLikeOne) {
         {"dates 2024.01.15 and 12:30:45 and 1.2.3", {}},
         {"octets 256.1.1.1 1.2.3.4567 01.2.3.4", {}},
         {"std::vector Foo::bar mac 00:1a:2b:3c:4d:5e", {}},
+        {"main :: IO (); a ::, (::) ::. but ::1 and :: 0", {"::1"}},
         {"1.2.3.4 5.6.7.8\n9.9.9.9", {"1.2.3.4", "5.6.7.8", "9.9.9.9"}},
         {"\xff\xfe"
          "1.1.1.1\xc3"
@@ -53,24 +59,37 @@ TEST(AddressFinder, FindsAddressesInAnyTextAndNothingThatOnlyLooksLikeOne) {
     EXPECT_EQ(found(withNul), (std::vector<std::string>{"1.1.1.1", "2.2.2.2"}));
 }
 
-// A stream cut into blocks at safeCut finds what the whole text holds.
+// A stream cut into blocks at safeCut finds what the whole text holds, also where nothing near
+// a block's end may be cut at: an address glued to the end of a long word is carried whole.
 TEST(AddressFinder, ABlockCutWhereSafeSplitsNoAddress) {
-    std::string text;
+    std::string spaced;
     for (int i = 0; i < 300; ++i)
-        text += "a 10.0." + std::to_string(i % 256) + ".1 b 2001:db8::" + std::to_string(i) + " ";
-    for (size_t size : {7u, 50u, 64u, 333u}) {
-        std::vector<std::string> streamed;
-        std::string carried;
-        for (size_t at = 0; at < text.size(); at += size) {
-            const std::string block = carried + text.substr(at, size);
-            const size_t cut = at + size >= text.size() ? block.size() : safeCut(block);
-            for (const std::string& a : found(std::string_view(block).substr(0, cut)))
-                streamed.push_back(a);
-            carried = block.substr(cut);
+        spaced += "a 10.0." + std::to_string(i % 256) + ".1 b 2001:db8::" + std::to_string(i) + " ";
+    std::string glued;
+    for (int i = 0; i < 40; ++i)
+        glued += std::string(size_t(97 + i), 'x') + "199.1.2." + std::to_string(i) + "y ";
+    for (const std::string& text : {spaced, glued}) {
+        for (size_t size : {7u, 50u, 64u, 333u}) {
+            std::vector<std::string> streamed;
+            std::string carried;
+            for (size_t at = 0; at < text.size(); at += size) {
+                const std::string block = carried + text.substr(at, size);
+                const size_t cut =
+                    at + size >= text.size() ? block.size() : safeCut(block, carried.size());
+                for (const std::string& a : found(std::string_view(block).substr(0, cut)))
+                    streamed.push_back(a);
+                carried = block.substr(cut);
+            }
+            EXPECT_EQ(streamed, found(text))
+                << "blocks of " << size << " of " << text.substr(0, 20);
         }
-        EXPECT_EQ(streamed, found(text)) << "blocks of " << size;
     }
-    EXPECT_EQ(found(text).size(), 600u);
+    EXPECT_EQ(found(spaced).size(), 600u);
+    EXPECT_EQ(found(glued).size(), 40u);
+    // Nowhere to cut: the whole block waits, however long.
+    EXPECT_EQ(safeCut(std::string(100000, 'x') + "1.2.3"), 0u);
+    EXPECT_EQ(safeCut("a 1.2 b 1.2.3", 0), 8u);
+    EXPECT_EQ(safeCut("a 1.2 b 1.2.3", 8), 0u);
 }
 
 TEST(IpAddress, WordsAndNetworksAtTheirEdges) {
@@ -145,12 +164,109 @@ TEST(AnswerRows, EachFormatQuotesAndEscapesItsOwnWay) {
     EXPECT_EQ(rowHeader(RowFormat::Json), "");
 }
 
+// A cell that a spreadsheet program would run as a formula is written as text in CSV and in
+// exported tables (TSV too); the program's own columns, and TSV and JSON for scripts, as they are.
+TEST(AnswerRows, FormulasFromOutsideAreWrittenAsText) {
+    const struct {
+        const char* cell;
+        const char* safe;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"点我\")", "'=HYPERLINK(\"http://x\",\"点我\")"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "'\r=1"},
+        {"北京 电信", "北京 电信"},
+        {"a=b-c", "a=b-c"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spreadsheetText(c.cell), c.safe) << c.cell;
+    }
+    AnswerColumns columns;
+    columns.network = "1.2.3.0/24";
+    columns.owner = "@SUM(1)";
+    columns.location = "=1+1";
+    columns.source = "-本地";
+    EXPECT_EQ(rowSuffix(RowFormat::Csv, columns), ",1.2.3.0/24,,,,,,'@SUM(1),'=1+1,-本地\n");
+    EXPECT_EQ(rowSuffix(RowFormat::Tsv, columns), "\t1.2.3.0/24\t\t\t\t\t\t@SUM(1)\t=1+1\t-本地\n");
+    TableText tsv(RowFormat::Tsv, true);
+    tsv.add("1.2.3.4", columns, 3);
+    EXPECT_TRUE(
+        tsv.bytes().endsWith("\n1.2.3.4\t1.2.3.0/24\t\t\t\t\t\t'@SUM(1)\t'=1+1\t-本地\t3\n"))
+        << tsv.bytes().toStdString();
+}
+
+// Where the database has nothing to say (no record, an empty one, its version record), an
+// address of a special network answers with its name; a real record of the database wins. The
+// block an answer is good for stops at the special networks' edges.
+TEST(AnswerRows, SpecialNetworksAnswerWhereTheDatabaseHasNothing) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(10, 0, 0, 0), 8, {"局域网", "", "", "", "", "对方和您在同一内部网"});
+    writer.add(IpdbWriter::V4(126, 0, 0, 0), 7, {});
+    writer.add(IpdbWriter::V4(255, 255, 255, 0), 24, {"纯真网络", "2026年09月16日IP数据"});
+    writer.add(IpdbWriter::V4(8, 8, 8, 0), 24, {"美国", "", "", "", "", "谷歌"});
+    QTemporaryDir dir;
+    QFile file(dir.filePath("special.ipdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writer.build().bytes);
+    file.close();
+    const IpDatabase database(file.fileName());
+    ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
+    DatabaseAnswers answers(*database.reader());
+    const struct {
+        const char* address;
+        const char* network;
+        const char* location;
+        std::string_view source;
+    } cases[] = {
+        {"0.0.0.0", "0.0.0.0/32", "未指定地址", kSpecialSource},
+        {"0.0.0.1", "0.0.0.0/8", "保留地址", kSpecialSource},
+        {"127.0.0.1", "127.0.0.0/8", "本机地址", kSpecialSource},
+        {"126.255.255.255", "126.0.0.0/7", "", kDatabaseSource},
+        {"10.1.2.3", "10.0.0.0/8", "局域网 对方和您在同一内部网", kDatabaseSource},
+        {"192.168.1.1", "192.168.0.0/16", "局域网", kSpecialSource},
+        {"192.0.2.7", "192.0.2.0/24", "文档示例", kSpecialSource},
+        {"169.254.9.9", "169.254.0.0/16", "链路本地", kSpecialSource},
+        {"239.1.2.3", "224.0.0.0/4", "组播", kSpecialSource},
+        {"255.255.255.255", "255.255.255.255/32", "广播地址", kSpecialSource},
+        {"255.255.255.1", "240.0.0.0/4", "保留地址", kSpecialSource}, // not the version record
+        {"2400:3200::1", "", "", kDatabaseSource},
+        {"8.8.8.8", "8.8.8.0/24", "美国 谷歌", kDatabaseSource},
+        {"::", "::/128", "未指定地址", kSpecialSource},
+        {"::1", "::1/128", "本机地址", kSpecialSource},
+        {"::ffff:127.0.0.2", "::ffff:127.0.0.0/104", "本机地址", kSpecialSource},
+        {"fe80::1", "fe80::/10", "链路本地", kSpecialSource},
+        {"fd00::5", "fc00::/7", "局域网", kSpecialSource},
+        {"ff02::1", "ff00::/8", "组播", kSpecialSource},
+        {"2001:db8::1", "2001:db8::/32", "文档示例", kSpecialSource},
+    };
+    for (const auto& c : cases) {
+        const IpAddress address = *parseIpAddress(c.address);
+        const DatabaseAnswers::Answer answer = answers.lookup(address);
+        ASSERT_FALSE(answer.damaged) << c.address;
+        EXPECT_EQ(answer.columns->location, c.location) << c.address;
+        EXPECT_EQ(answer.columns->source, c.source) << c.address;
+        if (answer.columns->source == kSpecialSource) {
+            EXPECT_EQ(networkText(address, answer.networkLength), c.network) << c.address;
+        }
+        // Every address of the block the answer is said to hold for answers the same.
+        const int hostBits = (address.v6 ? 128 : 32) - answer.prefixLength;
+        const IpNumber mask = hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
+        for (const IpNumber edge : {address.number & ~mask, address.number | mask}) {
+            const DatabaseAnswers::Answer other = answers.lookup({address.v6, edge});
+            EXPECT_EQ(other.columns->location, c.location)
+                << c.address << " and " << ipText({address.v6, edge});
+        }
+    }
+}
+
 // The real database, when set-up has fetched it: IPv6 answers with their networks, and an IPv4
 // address mapped into IPv6 answers as the IPv4 address does.
 TEST(AnswerRows, RealDatabaseAnswersIpv6AndMappedIpv4) {
-    const QString path = QStringLiteral(ZORVELTA_IP_DB_FILE);
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "no offline IP database at " << path.toStdString();
+    SKIP_WITHOUT_REAL_IP_DATABASE()
+    const QString path = realIpDatabasePath();
     const IpDatabase database(path);
     ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
     ASSERT_TRUE(database.reader()->hasIpv6());

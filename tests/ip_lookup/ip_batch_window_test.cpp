@@ -8,18 +8,21 @@
 #include "ipdb_writer.h"
 #include "lookup_harness.h"
 #include "on_screen.h"
+#include "real_ip_database.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -29,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -55,12 +59,7 @@ struct DatabaseWindow : DatabaseWindowHarness {
     }
 };
 
-const QString kRealDatabase = QStringLiteral(ZORVELTA_IP_DB_FILE);
-
-#define SKIP_WITHOUT_REAL_DATABASE()                                                               \
-    if (!QFile::exists(kRealDatabase)) {                                                           \
-        GTEST_SKIP() << "no offline IP database at " << kRealDatabase.toStdString();               \
-    }
+const QString kRealDatabase = realIpDatabasePath();
 
 template <class T> T* part(IpBatchWindow* batch, const char* name) {
     T* control = batch->findChild<T*>(QString::fromUtf8(name));
@@ -137,7 +136,7 @@ const QByteArray kBom = "\xEF\xBB\xBF";
 // times it came; the rows are painted; a header click sorts addresses as numbers, not as text;
 // Ctrl+C copies the selected rows as tab-separated lines.
 TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
-    SKIP_WITHOUT_REAL_DATABASE()
+    SKIP_WITHOUT_REAL_IP_DATABASE()
     DatabaseWindow w(kRealDatabase);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
@@ -315,6 +314,41 @@ TEST(IpBatchWindow, ExportWritesCsvOrTsvAsChosen) {
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/f.csv")));
 }
 
+// Both 导出… buttons write a database cell that a spreadsheet program would run as a formula as
+// text ("'" before it), in CSV and in TSV; the address, the network and the count stay as they are.
+TEST(IpBatchWindow, BothExportsWriteFormulasAsText) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24,
+               {"=HYPERLINK(\"http://x.invalid\",\"点\")", "@SUM(1)", "-2+3", "", "", "+cmd"});
+    QTemporaryDir dir;
+    DatabaseWindow w(writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes));
+    w.get<IpAddressBox>("IP编辑框1")->setAddressText("7.7.7.7");
+    w.click("按钮1");
+    w.desktop.answerFileDialog({dir.filePath("one.csv")}, 0);
+    w.click("导出");
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    pasteAndLookUp(batch, "7.7.7.7");
+    w.desktop.answerFileDialog({dir.filePath("table.csv")}, 0);
+    QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+    w.desktop.answerFileDialog({dir.filePath("table.tsv")}, 1);
+    QTest::mouseClick(part<QPushButton>(batch, "导出"), Qt::LeftButton);
+    const QByteArray location = "'=HYPERLINK(\"http://x.invalid\",\"点\")@SUM(1)-2+3 +cmd";
+    EXPECT_EQ(readFile(dir.filePath("one.csv")).split('\n').value(1),
+              "7.7.7.7,7.7.7.0/24,\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"点\"\")\",'@SUM(1),"
+              "'-2+3,,'+cmd,,\"" +
+                  QByteArray(location).replace("\"", "\"\"") + "\",离线数据库");
+    EXPECT_EQ(readFile(dir.filePath("table.csv")).split('\n').value(1),
+              "7.7.7.7,7.7.7.0/24,\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"点\"\")\",'@SUM(1),"
+              "'-2+3,,'+cmd,,\"" +
+                  QByteArray(location).replace("\"", "\"\"") + "\",离线数据库,1");
+    EXPECT_EQ(
+        readFile(dir.filePath("table.tsv")).split('\n').value(1),
+        "7.7.7.7\t7.7.7.0/24\t'=HYPERLINK(\"http://x.invalid\",\"点\")\t'@SUM(1)\t'-2+3\t\t'+cmd"
+        "\t\t" +
+            location + "\t离线数据库\t1");
+}
+
 // 打开… reads the chosen file a slice at a time: an address that straddles two slices is found
 // whole, once; a file that cannot be read is named in an error box.
 TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
@@ -322,10 +356,10 @@ TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
     writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京", "北京", "海淀区", "", "教育网"});
     QTemporaryDir dir;
     const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
-    // Slices are 64 KiB: the second address runs over the first slice's end, the IPv6 one over
-    // the second's.
+    // Slices are 64 KiB: the second address, glued to a word, runs over the first slice's end,
+    // the IPv6 one over the second's.
     QByteArray text = "7.7.7.1 start\n";
-    text += QByteArray(65536 - text.size() - 4, 'x') + " 7.7.7.200:8080 ";
+    text += QByteArray(65536 - text.size() - 4, 'x') + "7.7.7.200:8080 ";
     text += QByteArray(2 * 65536 - text.size() - 6, '-') + " [2001:db8::17]:443\n";
     text += "7.7.7.1 end\n";
     const QString logPath = writeFile(dir.filePath("access.log"), text);
@@ -371,6 +405,88 @@ TEST(IpBatchWindow, OpenedFileIsReadInSlicesWithoutSplittingAnAddress) {
     EXPECT_TRUE(part<QPlainTextEdit>(batch, "粘贴框")->toPlainText().isEmpty());
 }
 
+// An address glued to a long word is found whole wherever a slice ends in it: one file where
+// the slice ends 1 byte after the address, then at each byte of it, then 1 byte before it. A cut
+// "1" would leave 99.1.2.x, which the database knows too.
+TEST(IpBatchWindow, AnAddressIsFoundWholeAtEveryOffsetAroundASlicesEnd) {
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(199, 1, 2, 0), 24, {"美国", "", "", "", "", "某网"});
+    writer.add(IpdbWriter::V4(99, 1, 2, 0), 24, {"错了"});
+    writer.add(IpdbWriter::V4(9, 1, 2, 0), 24, {"错了"});
+    QTemporaryDir dir;
+    const QString databasePath = writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes);
+    QByteArray text;
+    QStringList expected;
+    for (int before = -1; before <= 12; ++before) {
+        const QByteArray address = "199.1.2." + QByteArray::number(before + 2);
+        const qsizetype sliceEnd = 65536 * (before + 2);
+        text += QByteArray(sliceEnd - before - text.size(), 'x') + address + "y";
+        expected << QString::fromLatin1(address);
+    }
+    const QString logPath = writeFile(dir.filePath("glued.log"), text);
+    DatabaseWindow w(databasePath);
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+    w.desktop.answerFileDialog({logPath});
+    QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(60000));
+    auto* view = part<QTableView>(batch, "结果表");
+    EXPECT_EQ(column(view, IpBatchTable::AddressColumn), expected);
+    EXPECT_EQ(column(view, IpBatchTable::PlaceColumn), QStringList(expected.size(), "美国"));
+}
+
+// A file whose disk fails part-way (EIO from a shim preloaded over read()) is named in an
+// error box and the run ends saying so, the addresses read before the failure listed; it is not
+// taken for a file that ended there. The shim must be loaded before the program starts, so the
+// test runs again in a process of its own with it.
+TEST(IpBatchWindow, AReadErrorPartWayIsNamedNotTakenForTheEnd) {
+    const QByteArray fault = qgetenv("ZORVELTA_READ_FAULT");
+    if (fault.isEmpty()) {
+        QTemporaryDir dir;
+        const QString logPath =
+            writeFile(dir.filePath("failing.log"), QByteArray("7.7.7.1 before\n").repeated(20000));
+        const QString real = QFileInfo(logPath).canonicalFilePath();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", QStringLiteral(ZORVELTA_READ_FAULT_SHIM));
+        environment.insert("ZORVELTA_READ_FAULT", QStringLiteral("%1:%2").arg(150000).arg(real));
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=IpBatchWindow.AReadErrorPartWayIsNamedNotTakenForTheEnd"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_NE(dlsym(RTLD_DEFAULT, "zorvelta_read_fault_shim"), nullptr) << "the shim is loaded";
+    const QString logPath = QString::fromUtf8(fault.mid(fault.indexOf(':') + 1));
+    IpdbWriter writer;
+    writer.add(IpdbWriter::V4(7, 7, 7, 0), 24, {"中国", "北京"});
+    QTemporaryDir dir;
+    DatabaseWindow w(writeFile(dir.filePath("qqwry.ipdb"), writer.build().bytes));
+    IpBatchWindow* batch = w.openBatch();
+    ASSERT_NE(batch, nullptr);
+    QSignalSpy ended(batch, &IpBatchWindow::runEnded);
+    w.desktop.answerFileDialog({logPath});
+    QTest::mouseClick(part<QPushButton>(batch, "打开"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_EQ(w.desktop.messages.size(), 1);
+    EXPECT_EQ(w.desktop.messages.first().style, kErrorMessage);
+    EXPECT_TRUE(
+        w.desktop.messages.first().text.startsWith(QStringLiteral("读取 failing.log 时出错")))
+        << w.desktop.messages.first().text.toStdString();
+    auto* status = part<QLabel>(batch, "状态");
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("读取 failing.log 时出错：")))
+        << status->text().toStdString();
+    EXPECT_EQ(column(part<QTableView>(batch, "结果表"), IpBatchTable::AddressColumn),
+              QStringList{"7.7.7.1"});
+}
+
 // The user's corrections answer for their networks in the table, and say so in its source.
 TEST(IpBatchWindow, CorrectionsAnswerInTheTable) {
     IpdbWriter writer;
@@ -406,7 +522,7 @@ TEST(IpBatchWindow, CorrectionsAnswerInTheTable) {
 // A hundred thousand pasted addresses are looked up a slice at a time: between slices the
 // window repaints its count, and a click on 停止 ends the run where it is.
 TEST(IpBatchWindow, LargePasteRepaintsAndStops) {
-    SKIP_WITHOUT_REAL_DATABASE()
+    SKIP_WITHOUT_REAL_IP_DATABASE()
     DatabaseWindow w(kRealDatabase);
     IpBatchWindow* batch = w.openBatch();
     ASSERT_NE(batch, nullptr);
@@ -467,7 +583,7 @@ TEST(IpBatchWindow, LargePasteRepaintsAndStops) {
 // covering a designed control in either mode; it writes the last run, one row an address, with
 // the columns the database gives and the location as the box showed it.
 TEST(IpBatchWindow, ResultBoxExportWritesTheLastRun) {
-    SKIP_WITHOUT_REAL_DATABASE()
+    SKIP_WITHOUT_REAL_IP_DATABASE()
     DatabaseWindow w(kRealDatabase);
     auto* exportButton = w.get<QPushButton>("导出");
     const QList<QWidget*> added = {exportButton, w.get("批量查询")};

@@ -63,7 +63,7 @@ TEST(IpCorrections, ReadsNetworksAndNamesEachBadLineByItsNumber) {
               "7 “1.2.3.4.5”不是 IP 地址或网段，已跳过\n"
               "8 “1.2.3.0/33”不是网段（写作 1.2.3.0/24 或 2400:3200::/120），已跳过\n"
               "9 “8.8.8.8”后面缺少地理位置（用制表符隔开），已跳过\n"
-              "11 不是 UTF-8 文本，已跳过\n");
+              "11 既不是 UTF-8 也不是 GBK 文本，已跳过\n");
     EXPECT_TRUE(IpCorrections::parse("").empty());
     EXPECT_TRUE(IpCorrections::parse("# 只有注释\n\n").problems().empty());
 }
@@ -154,7 +154,8 @@ TEST(IpCorrections, Ipv4AnswersAsItsMappedIpv6Form) {
 }
 
 // A file that is not there says nothing; one that cannot be a corrections table is named and
-// gives none, and a table saved as GBK reads as well as UTF-8.
+// gives none, and a table saved as GBK reads as well as UTF-8, line by line: one GBK line in a
+// UTF-8 file leaves the others as written, and a line that is neither is named.
 TEST(IpCorrections, MissingFileIsSilenceAndAnUnusableOneIsNamed) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -176,6 +177,9 @@ TEST(IpCorrections, MissingFileIsSilenceAndAnUnusableOneIsNamed) {
         {QString(), "", ""},
         {write("gbk.tsv", toGbk(QStringLiteral("1.2.3.0/24\t广东广州\n"))), "",
          "1 1.2.3.0/24 广东广州\n"},
+        {write("mixed.tsv", "1.2.3.0/24\t广东深圳\n5.6.7.8\t" + toGbk(QStringLiteral("广州")) +
+                                "\n9.9.9.9\tbad\xff\n"),
+         "3 既不是 UTF-8 也不是 GBK 文本，已跳过\n", "1 1.2.3.0/24 广东深圳\n2 5.6.7.8/32 广州\n"},
         {write("binary.tsv", QByteArray("1.2.3.4\t\0\x01\x02", 11)), "0 不是文本文件\n", ""},
         {huge, "0 文件太大（超过 16 MB），不像是更正表\n", ""},
         {dir.filePath("folder.tsv"), "0 不是普通文件\n", ""},

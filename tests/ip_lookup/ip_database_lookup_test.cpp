@@ -8,10 +8,15 @@
 #include "ipdb_writer.h"
 #include "lookup_harness.h"
 #include "on_screen.h"
+#include "platform/ip_address_box.h"
+#include "real_ip_database.h"
 #include "scoped_env.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -190,10 +195,8 @@ TEST(IpDatabaseLookup, EnvironmentSaysWhetherAHostWasSetAndWhereTheDatabaseIs) {
 
 // The real database, when set-up has fetched it beside the program.
 TEST(IpDatabaseLookup, RealDatabaseKnowsGuangzhouAndGoogle) {
-    const QString path = QStringLiteral(ZORVELTA_IP_DB_FILE);
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "no offline IP database at " << path.toStdString()
-                     << " (set-up fetches it; it needs the npm registry)";
+    SKIP_WITHOUT_REAL_IP_DATABASE()
+    const QString path = realIpDatabasePath();
     const IpDatabase database(path);
     ASSERT_EQ(database.state(), IpDatabase::State::Ready) << database.problem().toStdString();
     DatabaseAnswers answers(*database.reader());
@@ -383,4 +386,98 @@ TEST(IpDatabaseLookup, LongRunStopsAtTheButton) {
                     ->toolTip()
                     .endsWith(QStringLiteral("已查询 %1 / 65536 个地址").arg(blocks)));
     EXPECT_EQ(h.get<QPushButton>("按钮1")->text(), QStringLiteral("查  询 &A"));
+}
+
+// An IPv6 address pasted (Ctrl+V) over the IPv4 in the single box, or typed into it (a ":" or a
+// hex letter turns the box into one field), is looked up as itself by Return and by 查询, and
+// the box shows it as written; emptied, the box is the four fields again. The range boxes
+// refuse it with a word rather than count its digits as octets.
+TEST(IpDatabaseLookup, AnIpv6AddressInTheBoxIsLookedUpAsWritten) {
+    QTemporaryDir dir;
+    QFile overrides(dir.filePath("ip-overrides.tsv"));
+    ASSERT_TRUE(overrides.open(QIODevice::WriteOnly));
+    overrides.write("2400:3200::/32\t浙江 某云\n");
+    overrides.close();
+    DatabaseHarness h(smallDatabase().build().bytes, overrides.fileName());
+    auto* single = h.get<IpAddressBox>("IP编辑框1");
+    single->setAddressText("8.8.8.8");
+    QLineEdit* first = single->field(0);
+    QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {},
+                      first->mapTo(h.window.get(), first->rect().center()));
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" 2400:3200::1\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    const QString corrected =
+        QStringLiteral("本地更正查询结果：\n查  询IP：2400:3200::1\n地理位置：浙江 某云\n");
+    EXPECT_EQ(h.results(), corrected);
+    EXPECT_EQ(single->addressText(), QStringLiteral("2400:3200::1"));
+
+    // On screen the box is the one field, holding the address as it was written.
+    QLineEdit* v6 = single->ipv6Field();
+    ASSERT_TRUE(v6->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    // (The focus elsewhere, so that no blinking cursor is caught half way.)
+    h.get("编辑框1")->setFocus();
+    const QRect area(v6->mapTo(h.window.get(), QPoint(0, 0)), v6->size());
+    const QImage drawn = v6->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage shown;
+    for (int wait = 0; wait < 200 && shown != drawn; ++wait) {
+        QTest::qWait(25);
+        shown = onScreen(h.window.get()).copy(area).convertToFormat(QImage::Format_RGB32);
+    }
+    EXPECT_EQ(shown, drawn);
+    EXPECT_GT(pixelsNotOfColour(shown, shown.rect(), v6->palette().color(QPalette::Base), 60), 20);
+
+    // Emptied, the four fields come back; typed: "::1", then "fe80::1" after "2400" typed
+    // as digits first (which the fields split as 240 and 0).
+    v6->selectAll();
+    QTest::keyClick(v6, Qt::Key_Backspace);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(single->addressText(), QString());
+    const struct {
+        const char* keys;
+        QString results;
+    } typed[] = {
+        {"::1", QStringLiteral("官方数据查询结果：\n查  询IP：::1\n地理位置：本机地址\n")},
+        {"2400:3200::8",
+         QStringLiteral("本地更正查询结果：\n查  询IP：2400:3200::8\n地理位置：浙江 "
+                        "某云\n")},
+        {"fe80::1", QStringLiteral("官方数据查询结果：\n查  询IP：fe80::1\n地理位置：链路本地\n")},
+    };
+    for (const auto& t : typed) {
+        single->clear();
+        QTest::mouseClick(h.window->windowHandle(), Qt::LeftButton, {},
+                          first->mapTo(h.window.get(), first->rect().center()));
+        for (const char* key = t.keys; *key; ++key) {
+            // A ":" comes with Shift held, as on a keyboard.
+            if (*key == ':')
+                QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+            QTest::keyClick(QApplication::focusWidget(), *key,
+                            *key == ':' ? Qt::ShiftModifier : Qt::NoModifier);
+            if (*key == ':')
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+        }
+        h.click("按钮1");
+        EXPECT_EQ(h.results(), t.results) << t.keys;
+        EXPECT_EQ(single->addressText(), QString::fromLatin1(t.keys));
+    }
+    EXPECT_TRUE(h.desktop.messages.isEmpty());
+    EXPECT_TRUE(h.server.requests.isEmpty());
+
+    // Not an address: said, nothing looked up.
+    single->setAddressText("2400:::1");
+    h.click("按钮1");
+    ASSERT_EQ(h.desktop.messages.size(), 1);
+    EXPECT_TRUE(h.desktop.messages.last().text.contains(QStringLiteral("不是完整的 IPv6 地址")));
+    EXPECT_EQ(h.results(), QString());
+
+    h.click("单选框2");
+    h.get<IpAddressBox>("IP编辑框2")->setAddressText("2400:3200::1");
+    h.get<IpAddressBox>("IP编辑框3")->setAddressText("2400:3200::5");
+    h.click("按钮1");
+    ASSERT_EQ(h.desktop.messages.size(), 2);
+    EXPECT_TRUE(h.desktop.messages.last().text.startsWith(QStringLiteral("网段式查询只查 IPv4")));
+    EXPECT_EQ(h.results(), QString());
 }

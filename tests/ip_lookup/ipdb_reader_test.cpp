@@ -1,6 +1,7 @@
 #include "ip_lookup/ip_database.h"
 #include "ip_lookup/ipdb_reader.h"
 #include "ipdb_writer.h"
+#include "real_ip_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,9 +329,12 @@ TEST(IpdbReader, Ipv4StartTableAnswersAsAWalkFromTheRoot) {
         QByteArray bytes;
     };
     std::vector<Source> sources{{"written", image.bytes}};
-    QFile real(QStringLiteral(ZORVELTA_IP_DB_FILE));
+    QFile real(realIpDatabasePath());
     if (real.open(QIODevice::ReadOnly))
         sources.push_back({"real", real.readAll()});
+    else
+        ASSERT_FALSE(realDataRequired())
+            << "no offline IP database at " << real.fileName().toStdString();
     for (const Source& source : sources) {
         ExactBytes bytes(source.bytes);
         const auto reader = IpdbReader::open(bytes.data.get(), bytes.size, nullptr);
