@@ -152,7 +152,6 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
                 seen.insert(screen.pixel(x, y));
         return seen.size();
     };
-    QTest::qWait(50);
     const QImage before = onScreen(batch);
     ASSERT_FALSE(before.isNull());
     EXPECT_EQ(colours(before), 1) << "only the window's background where the bar goes";
@@ -179,8 +178,12 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
 
     // On screen: each row's address and place are painted, nothing below the last row, and
     // the bar, full, in its place.
-    QTest::qWait(50);
-    QImage screen = onScreen(batch);
+    QImage screen = onScreenOnce(batch, [&](const QImage& shown) {
+        for (int row = 0; row < 6; ++row)
+            if (inkPixels(shown, cellOnWindow(view, row, C::PlaceColumn)) <= 3)
+                return false;
+        return true;
+    });
     EXPECT_EQ(progress->geometry(), barArea);
     EXPECT_GT(colours(screen), 1);
     for (int row = 0; row < 6; ++row) {
@@ -204,9 +207,10 @@ TEST(IpBatchWindow, PastedLogIsLookedUpSortedAndCopied) {
         const QImage before = onScreen(batch).copy(cellOnWindow(view, 0, C::AddressColumn));
         clickHeader(view, s.column);
         EXPECT_EQ(column(view, C::AddressColumn), s.addresses);
-        QTest::qWait(50);
-        EXPECT_NE(onScreen(batch).copy(cellOnWindow(view, 0, C::AddressColumn)), before)
-            << "the first row shows its new address";
+        const QRect firstRow = cellOnWindow(view, 0, C::AddressColumn);
+        const QImage after = onScreenOnce(
+            batch, [&](const QImage& shown) { return shown.copy(firstRow) != before; });
+        EXPECT_NE(after.copy(firstRow), before) << "the first row shows its new address";
     }
 
     // Rows 2 to 4 as shown now, selected with a click and a shift-click, copied with Ctrl+C.

@@ -29,6 +29,17 @@ QImage onScreen(QWidget* window) {
     return shot;
 }
 
+QImage onScreenOnce(QWidget* window, const std::function<bool(const QImage&)>& shows) {
+    QImage shot = onScreen(window);
+    QElapsedTimer waited;
+    waited.start();
+    while (!shows(shot) && waited.elapsed() < 10000) {
+        QTest::qWait(10);
+        shot = onScreen(window);
+    }
+    return shot;
+}
+
 int pixelsNotOfColour(const QImage& image, const QRect& area, QColor colour, int tolerance) {
     const QRect inside = area & image.rect();
     int count = (area.width() * area.height()) - (inside.width() * inside.height());
