@@ -35,28 +35,28 @@ QString kilobytes(qint64 bytes) {
 } // namespace
 
 ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mode, bool enlarge) {
-    const QSize stretchedBox(box.width(), box.height() + strip);
     ResizeGeometry geometry;
-    switch (mode) {
-    case ResizeMode::Stretch:
-        geometry.scaled = stretchedBox;
+    if (mode == ResizeMode::Stretch) {
+        // The designed stretch: to W x (H + strip), the strip then cut from the bottom.
+        geometry.scaled = QSize(box.width(), box.height() + strip);
         geometry.kept = QRect(0, 0, box.width(), box.height());
-        break;
-    case ResizeMode::Fit:
-        geometry.scaled = aspectScaled(source, stretchedBox, false, enlarge);
-        geometry.kept = QRect(0, 0, geometry.scaled.width(), geometry.scaled.height() - strip);
-        break;
-    case ResizeMode::Fill: {
-        geometry.scaled = aspectScaled(source, stretchedBox, true, enlarge);
-        const int width = qMin(stretchedBox.width(), geometry.scaled.width());
-        const int height = qMin(stretchedBox.height(), geometry.scaled.height());
-        geometry.kept = QRect((geometry.scaled.width() - width) / 2,
-                              (geometry.scaled.height() - height) / 2, width, height - strip);
-        break;
+        return geometry;
     }
-    }
-    if (geometry.kept.height() <= 0)
-        geometry.kept = QRect();
+    // Fit and fill: the strip is the bottom rows of the picture itself, dropped before it is
+    // fitted, so the output stays within W x H.
+    const QSize cropped(source.width(), source.height() - strip);
+    if (cropped.isEmpty())
+        return geometry;
+    const QSize fitted = aspectScaled(cropped, box, mode == ResizeMode::Fill, enlarge);
+    // The whole picture at the same scale, the strip included, of which fitted is the top.
+    geometry.scaled =
+        QSize(fitted.width(),
+              int(std::lround(double(fitted.height()) * source.height() / cropped.height())));
+    const int width = qMin(box.width(), fitted.width());
+    const int height = qMin(box.height(), fitted.height());
+    // Fill cuts its overflow centred.
+    geometry.kept =
+        QRect((fitted.width() - width) / 2, (fitted.height() - height) / 2, width, height);
     return geometry;
 }
 
@@ -176,6 +176,7 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         result.error = picture.error;
         return result;
     }
+    result.incomplete = !picture.incomplete.isEmpty();
     // The size the geometry is worked out on is the picture's own, before any reduced decode.
     const QSize fullSize = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
 
@@ -188,9 +189,9 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         const ResizeGeometry geometry =
             resizeGeometry(fullSize, target.box, job.strip, options.mode, options.enlarge);
         if (geometry.kept.isEmpty()) {
-            result.error = QStringLiteral("“%1”缩放后高 %2 像素，不够删除底部的 %3 像素。")
+            result.error = QStringLiteral("“%1”高 %2 像素，不够删除底部的 %3 像素。")
                                .arg(name)
-                               .arg(geometry.scaled.height())
+                               .arg(fullSize.height())
                                .arg(job.strip);
             result.outputs.clear();
             return result;
