@@ -48,10 +48,8 @@ ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mod
     if (cropped.isEmpty())
         return geometry;
     const QSize fitted = aspectScaled(cropped, box, mode == ResizeMode::Fill, enlarge);
-    // The whole picture at the same scale, the strip included, of which fitted is the top.
-    geometry.scaled =
-        QSize(fitted.width(),
-              int(std::lround(double(fitted.height()) * source.height() / cropped.height())));
+    geometry.sourceKept = double(cropped.height()) / source.height();
+    geometry.scaled = fitted;
     const int width = qMin(box.width(), fitted.width());
     const int height = qMin(box.height(), fitted.height());
     // Fill cuts its overflow centred.
@@ -61,10 +59,16 @@ ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mod
 }
 
 QImage resizePicture(const QImage& upright, const ResizeGeometry& geometry) {
+    // The strip dropped before scaling, so none of it blends into the last rows kept. Counted
+    // as a share of the rows, as a reduced decode has fewer.
+    const int rows =
+        qBound(1, int(std::lround(upright.height() * geometry.sourceKept)), upright.height());
+    const QImage source =
+        rows < upright.height() ? upright.copy(0, 0, upright.width(), rows) : upright;
     const QImage scaled =
-        upright.size() == geometry.scaled
-            ? upright
-            : upright.scaled(geometry.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        source.size() == geometry.scaled
+            ? source
+            : source.scaled(geometry.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return geometry.kept == QRect(QPoint(0, 0), scaled.size()) ? scaled
                                                                : scaled.copy(geometry.kept);
 }
@@ -165,10 +169,14 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     PictureLoadOptions load;
     load.atLeastFor = [&](QSize upright) {
         QSize needed;
-        for (const ResizeTarget& target : job.targets)
+        for (const ResizeTarget& target : job.targets) {
+            const ResizeGeometry geometry =
+                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge);
+            // The whole picture at that scale, the rows dropped before scaling included.
             needed = needed.expandedTo(
-                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge)
-                    .scaled);
+                QSize(geometry.scaled.width(),
+                      int(std::ceil(geometry.scaled.height() / geometry.sourceKept))));
+        }
         return needed;
     };
     PictureLoadResult picture = loadPictureFile(job.picturePath, load);

@@ -12,12 +12,14 @@
 #include <atomic>
 
 // Where a picture of size source lands for an output of box (W x H) with strip rows cut off:
-// it is scaled to `scaled`, of which `kept` is what the output holds. Stretch works as
-// designed: the picture stretched to W x (H + strip), the bottom strip cut. Fit and fill drop
-// the bottom strip rows of the picture itself, then bring the rest within W x H with its aspect
-// kept (to the nearest pixel); fill cuts its overflow centred, and without enlarge neither makes
-// a smaller picture larger. kept is empty when the strip leaves nothing.
+// the top sourceKept of its rows are scaled to `scaled`, of which `kept` is what the output
+// holds. Stretch works as designed: the whole picture stretched to W x (H + strip), the bottom
+// strip cut. Fit and fill drop the bottom strip rows of the picture itself, then bring the rest
+// within W x H with its aspect kept (to the nearest pixel); fill cuts its overflow centred, and
+// without enlarge neither makes a smaller picture larger. kept is empty when the strip leaves
+// nothing.
 struct ResizeGeometry {
+    double sourceKept = 1.0; // the share of the picture's rows, from the top, that is scaled
     QSize scaled;
     QRect kept;
 };
