@@ -1,5 +1,7 @@
 #include "app/picture_formats.h"
 
+#include "app/picture_metadata.h"
+
 #include <QImageReader>
 #include <QTransform>
 
@@ -71,6 +73,16 @@ bool heifContainerTurns(const QByteArray& bytes) {
     qsizetype unused = 0;
     return findBox(bytes, begin, end, "irot", &unused, &unused) ||
            findBox(bytes, begin, end, "imir", &unused, &unused);
+}
+
+int heifExifOrientation(const heif_image_handle* handle) {
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1)
+        return 0;
+    QByteArray block(qsizetype(heif_image_handle_get_metadata_size(handle, id)), Qt::Uninitialized);
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
+        return 0;
+    return exifBlockOrientation(block);
 }
 
 QString heifReason(const heif_error& error) {
@@ -151,6 +163,9 @@ DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
         result.image = applyAvifTransforms(view.copy(), decoder->image);
         result.containerTurns =
             decoder->image->transformFlags & (AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR);
+        const avifRWData& exif = decoder->image->exif;
+        result.exifOrientation = exifBlockOrientation(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(exif.data), qsizetype(exif.size)));
     } else {
         result.error = avifReason(status);
     }
@@ -200,6 +215,7 @@ DecodedPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     result.image =
         QImage(pixels, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888).copy();
     result.containerTurns = heifContainerTurns(bytes);
+    result.exifOrientation = heifExifOrientation(handle.get());
     return result;
 }
 

@@ -63,7 +63,7 @@ PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, co
     // A container that turns the picture itself has the last word over its EXIF.
     if (!decoded.containerTurns)
         decoded.image = applyTransformation(std::move(decoded.image),
-                                            transformationForExif(readExifOrientation(bytes)));
+                                            transformationForExif(decoded.exifOrientation));
     result.fullSize = decoded.image.size();
     if (!options.stretchTo.isEmpty())
         decoded.image = decoded.image.scaled(options.stretchTo, Qt::IgnoreAspectRatio,

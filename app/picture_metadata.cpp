@@ -68,14 +68,17 @@ bool isGps(const Exiv2::Xmpdatum& datum) {
     return datum.groupName() == "exif" && datum.tagName().rfind("GPS", 0) == 0;
 }
 
-int orientationOf(Exiv2::Image& image) {
-    image.readMetadata();
-    const Exiv2::ExifData& exif = image.exifData();
+int orientationIn(const Exiv2::ExifData& exif) {
     const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
     if (it == exif.end() || it->count() == 0)
         return 0;
     const long value = it->toLong();
     return value >= 1 && value <= 8 ? int(value) : 0;
+}
+
+int orientationOf(Exiv2::Image& image) {
+    image.readMetadata();
+    return orientationIn(image.exifData());
 }
 
 PictureMetadata readFrom(Exiv2::Image& image) {
@@ -240,5 +243,27 @@ QByteArray withoutLocation(const QByteArray& bytes) {
         return QByteArray(reinterpret_cast<const char*>(written.pData_), int(written.size_));
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+int exifBlockOrientation(const QByteArray& block) {
+    // The TIFF structure starts with its byte order, a few bytes in at most.
+    qsizetype start = -1;
+    for (const char* order : {"II*", "MM"}) {
+        const qsizetype at = block.indexOf(order);
+        if (at >= 0 && at <= 10 && (start < 0 || at < start))
+            start = at;
+    }
+    if (start < 0)
+        return 0;
+    prepareExiv2();
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif,
+                                  reinterpret_cast<const Exiv2::byte*>(block.constData()) + start,
+                                  uint32_t(block.size() - start));
+        return orientationIn(exif);
+    } catch (const std::exception&) {
+        return 0;
     }
 }

@@ -1,5 +1,6 @@
 // Every format the loader reads comes out upright by its EXIF orientation, as Qt turns a JPEG.
 #include "app/picture_loader.h"
+#include "app/picture_metadata.h"
 #include "made_pictures.h"
 #include "test_pictures.h"
 
@@ -106,10 +107,12 @@ TEST(PictureOrientation, ReducedAndStretchedDecodesAndTheShownSizeAreUprightToo)
 
 TEST(PictureOrientation, AContainerThatTurnsThePictureHasTheLastWordOverItsExif) {
     // Stored a quarter turned with the container's rotation bringing it back, and an EXIF that
-    // says the same again (as phones write both): turned once, not twice.
+    // says to turn it the other way: the container is obeyed, the EXIF not applied on top.
     const QImage upright = quadrants();
     const QByteArray exif = exifBlock(orientationTag(6));
-    const PictureLoadResult loaded = loadPictureBytes(avifBytes(upright, 1, exif), "phone.avif");
+    const QByteArray bytes = avifBytes(upright, 1, exif);
+    ASSERT_EQ(readPictureMetadata(bytes).orientation(), 6);
+    const PictureLoadResult loaded = loadPictureBytes(bytes, "phone.avif");
     ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
     expectSameQuadrants(loaded.image, upright, "avif with irot and EXIF 6");
 }

@@ -78,13 +78,15 @@ QByteArray avifBytes(const QImage& source, int rotationQuarters, const QByteArra
     rgb.pixels = stored.bits();
     rgb.rowBytes = uint32_t(stored.bytesPerLine());
     EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
-    if (rotationQuarters % 4) {
-        image->transformFlags |= AVIF_TRANSFORM_IROT;
-        image->irot.angle = uint8_t(rotationQuarters % 4);
-    }
+    // First: libavif sets the container's rotation from the EXIF orientation here, and the
+    // rotation asked for is set after it.
     if (!exif.isEmpty())
         avifImageSetMetadataExif(image, reinterpret_cast<const uint8_t*>(exif.constData()),
                                  size_t(exif.size()));
+    if (rotationQuarters % 4) {
+        image->transformFlags = AVIF_TRANSFORM_IROT;
+        image->irot.angle = uint8_t(rotationQuarters % 4);
+    }
     avifEncoder* encoder = avifEncoderCreate();
     encoder->speed = AVIF_SPEED_FASTEST;
     encoder->minQuantizer = 0;
