@@ -174,7 +174,8 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
         {{"resize", source, target, "--depth", "3"}, "未知选项 --depth"},
         {{"resize", source}, "需要源文件目录和处理后目录"},
         {{"resize", path("nowhere"), target}, "源文件目录"},
-        {{"resize", source, path("nowhere")}, "处理后目录"},
+        // A missing output folder is made; one whose parent is missing too is refused.
+        {{"resize", source, path("no/where")}, "处理后目录"},
         {{"resize", source, target, "--width", "0"}, checkResizeSizes(0, 990, 40)},
         {{"resize", source, target, "--height", "20000"}, checkResizeSizes(670, 20000, 40)},
         {{"resize", source, target, "--width", "wide"}, "--width"},
@@ -197,7 +198,7 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
          "--corner"},
         {{"watermark", "--mark", path("nomark.png"), "--out", target, source + "/a.jpg"},
          "水印图片"},
-        {{"watermark", "--mark", mark, "--out", path("nowhere"), source + "/a.jpg"}, "输出目录"},
+        {{"watermark", "--mark", mark, "--out", path("no/where"), source + "/a.jpg"}, "输出目录"},
         {{"sharpen", source}, "未知命令"},
     };
     for (const auto& c : cases) {

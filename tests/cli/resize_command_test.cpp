@@ -114,10 +114,9 @@ TEST_F(ResizeCommandTest, OptionsMirrorTheTreeAtSeveralSizesKeepingEarlierFiles)
     savePicture(bands(200, 100, {kRed, kBlue}), source_ + "/wide.jpg");
     QDir().mkpath(source_ + "/sub");
     savePicture(bands(100, 200, {kRed, kBlue}), source_ + "/sub/tall.png");
-    const QStringList options{"--mode",     "fit",   "--strip",     "0",
-                              "--format",   "png",   "--names",     "keep",
-                              "--existing", "keep",  "--size",      "40x40",
-                              "--size",     "20x20", "--recursive", "--all-formats"};
+    const QStringList options{"--mode", "fit",        "--format",    "png",          "--names",
+                              "keep",   "--existing", "keep",        "--size",       "40x40",
+                              "--size", "20x20",      "--recursive", "--all-formats"};
     const Finished first = resize(options);
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const struct {
