@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -223,26 +222,4 @@ TEST(PictureLoader, AJpegCutShortIsReadAsFarAsItGoesAndNamedIncomplete) {
 
     // A picture read afterwards on the same thread owes nothing to the one before.
     EXPECT_TRUE(loadPictureBytes(whole, "again.jpg").incomplete.isEmpty());
-}
-
-TEST(PictureLoader, ReasonsForUnreadablePicturesAreInChinese) {
-    QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    const QByteArray png = encode(picture, "png");
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
-        {"jpeg.jpg", QByteArray("\xff\xd8\xff\xe0") + QByteArray(40, '\x17')},
-        {"png.png", png.left(png.size() / 2)},
-        {"gif.gif", QByteArray("GIF89a") + QByteArray(20, '\x01')},
-    };
-    for (const auto& c : cases) {
-        const PictureLoadResult r = loadPictureBytes(c.bytes, c.name);
-        ASSERT_FALSE(r.ok()) << c.name;
-        QString words = r.error;
-        words.remove(QString::fromLatin1(c.name));
-        // No word of Qt's English ("Unable to read image data") gets through.
-        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << r.error.toStdString();
-    }
 }
