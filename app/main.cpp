@@ -1,4 +1,3 @@
-#include "batch/batch_memory.h"
 #include "app/layout.h"
 #include "app/program.h"
 #include "app/program_globals.h"
@@ -6,6 +5,7 @@
 #include "app/qt_desktop.h"
 #include "app/scratch_folder.h"
 #include "app/settings.h"
+#include "batch/batch_memory.h"
 #include "cli/command_line.h"
 #include "ip_lookup/ip_database.h"
 #include "main_window/main_window.h"

@@ -1,5 +1,7 @@
 #include "app/picture_formats.h"
 
+#include "app/picture_metadata.h"
+
 #include <QImageReader>
 #include <QTransform>
 
@@ -24,6 +26,96 @@ QList<QByteArray> isoBrands(const QByteArray& head) {
     return brands;
 }
 
+quint64 bigEndian(const QByteArray& bytes, qsizetype at, int length) {
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// The box of type `type` among the boxes that fill [begin, end) of an ISO base media file; its
+// contents as [*bodyBegin, *bodyEnd). False when there is none or the boxes do not add up.
+bool findBox(const QByteArray& bytes, qsizetype begin, qsizetype end, const char* type,
+             qsizetype* bodyBegin, qsizetype* bodyEnd) {
+    for (qsizetype at = begin; end - at >= 8;) {
+        quint64 size = bigEndian(bytes, at, 4);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (end - at < 16)
+                return false;
+            size = bigEndian(bytes, at + 8, 8);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(end - at); // to the end
+        }
+        if (size < quint64(header) || size > quint64(end - at))
+            return false;
+        if (bytes.mid(at + 4, 4) == type) {
+            *bodyBegin = at + header;
+            *bodyEnd = at + qsizetype(size);
+            return true;
+        }
+        at += qsizetype(size);
+    }
+    return false;
+}
+
+// Whether the item properties of a HEIF file hold a rotation or a mirroring.
+bool heifContainerTurns(const QByteArray& bytes) {
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    for (const char* type : {"meta", "iprp", "ipco"}) {
+        if (!findBox(bytes, begin, end, type, &begin, &end))
+            return false;
+        if (qstrcmp(type, "meta") == 0)
+            begin += 4; // a full box: version and flags first
+    }
+    qsizetype unused = 0;
+    return findBox(bytes, begin, end, "irot", &unused, &unused) ||
+           findBox(bytes, begin, end, "imir", &unused, &unused);
+}
+
+int heifExifOrientation(const heif_image_handle* handle) {
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1)
+        return 0;
+    QByteArray block(qsizetype(heif_image_handle_get_metadata_size(handle, id)), Qt::Uninitialized);
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
+        return 0;
+    return exifBlockOrientation(block);
+}
+
+QString heifReason(const heif_error& error) {
+    switch (error.code) {
+    case heif_error_Invalid_input:
+        return QStringLiteral("数据无效或不完整");
+    case heif_error_Unsupported_filetype:
+    case heif_error_Unsupported_feature:
+        return QStringLiteral("用到了不支持的 HEIF 功能");
+    case heif_error_Decoder_plugin_error:
+        return QStringLiteral("解码器出错，数据可能已损坏");
+    case heif_error_Memory_allocation_error:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("无法解码");
+    }
+}
+
+QString avifReason(avifResult status) {
+    switch (status) {
+    case AVIF_RESULT_OUT_OF_MEMORY:
+        return QStringLiteral("内存不足");
+    case AVIF_RESULT_NO_CODEC_AVAILABLE:
+        return QStringLiteral("这台电脑上没有 AV1 解码器");
+    case AVIF_RESULT_NOT_IMPLEMENTED:
+        return QStringLiteral("用到了不支持的 AVIF 功能");
+    case AVIF_RESULT_TRUNCATED_DATA:
+        return QStringLiteral("数据不完整");
+    default:
+        return QStringLiteral("数据无效或已损坏");
+    }
+}
+
 QImage applyAvifTransforms(QImage image, const avifImage* decoded) {
     if (decoded->transformFlags & AVIF_TRANSFORM_IROT && decoded->irot.angle % 4 != 0)
         // irot turns anticlockwise; Qt's rotation on a y-down picture turns clockwise.
@@ -38,7 +130,7 @@ DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     std::unique_ptr<avifDecoder, void (*)(avifDecoder*)> decoder(avifDecoderCreate(),
                                                                  avifDecoderDestroy);
     if (!decoder) {
-        result.error = QStringLiteral("内存不足");
+        result.error = avifReason(AVIF_RESULT_OUT_OF_MEMORY);
         return result;
     }
     avifResult status = avifDecoderSetIOMemory(
@@ -46,7 +138,7 @@ DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     if (status == AVIF_RESULT_OK)
         status = avifDecoderParse(decoder.get());
     if (status != AVIF_RESULT_OK) {
-        result.error = QString::fromUtf8(avifResultToString(status));
+        result.error = avifReason(status);
         return result;
     }
     const avifImage* header = decoder->image;
@@ -56,7 +148,7 @@ DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     }
     status = avifDecoderNextImage(decoder.get());
     if (status != AVIF_RESULT_OK) {
-        result.error = QString::fromUtf8(avifResultToString(status));
+        result.error = avifReason(status);
         return result;
     }
     avifRGBImage rgb;
@@ -69,8 +161,13 @@ DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
         const QImage view(rgb.pixels, int(rgb.width), int(rgb.height), int(rgb.rowBytes),
                           QImage::Format_RGBA8888);
         result.image = applyAvifTransforms(view.copy(), decoder->image);
+        result.containerTurns =
+            decoder->image->transformFlags & (AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR);
+        const avifRWData& exif = decoder->image->exif;
+        result.exifOrientation = exifBlockOrientation(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(exif.data), qsizetype(exif.size)));
     } else {
-        result.error = QString::fromUtf8(avifResultToString(status));
+        result.error = avifReason(status);
     }
     avifRGBImageFreePixels(&rgb);
     return result;
@@ -86,7 +183,7 @@ DecodedPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     if (error.code == heif_error_Ok)
         error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     if (error.code != heif_error_Ok) {
-        result.error = QString::fromUtf8(error.message);
+        result.error = heifReason(error);
         return result;
     }
     std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
@@ -102,7 +199,7 @@ DecodedPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                               heif_chroma_interleaved_RGBA, nullptr);
     if (error.code != heif_error_Ok) {
-        result.error = QString::fromUtf8(error.message);
+        result.error = heifReason(error);
         return result;
     }
     std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
@@ -117,6 +214,8 @@ DecodedPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels, QSize* tooL
     }
     result.image =
         QImage(pixels, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888).copy();
+    result.containerTurns = heifContainerTurns(bytes);
+    result.exifOrientation = heifExifOrientation(handle.get());
     return result;
 }
 

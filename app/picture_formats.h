@@ -20,7 +20,11 @@ bool canReadPictureFormat(const QByteArray& format);
 
 struct DecodedPicture {
     QImage image;  // upright (the container's rotation and mirroring applied); null on failure
-    QString error; // what went wrong, for the user; empty on success
+    QString error; // what went wrong, in the user's words; empty on success
+    // The container says how to turn the picture (irot, imir); its EXIF orientation, which
+    // says the same for readers that look only there, must then not be applied again.
+    bool containerTurns = false;
+    int exifOrientation = 0; // what the file's EXIF says (1 to 8), 0 when nothing
 };
 
 // Decodes a HEIC or AVIF file held in bytes. A picture that declares more than maxPixels is

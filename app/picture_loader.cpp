@@ -1,6 +1,9 @@
 #include "app/picture_loader.h"
 
+#include "app/decoder_warnings.h"
 #include "app/picture_formats.h"
+#include "app/picture_metadata.h"
+#include "app/picture_orientation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,10 +14,6 @@ namespace {
 
 // Enough for a 100-megapixel picture at 8 bytes a pixel (16-bit formats), with room to spare.
 constexpr int kAllocationLimitMb = kMaxPictureMegapixels * 8 + 64;
-
-bool swapsSides(QImageIOHandler::Transformations t) {
-    return t.testFlag(QImageIOHandler::TransformationRotate90);
-}
 
 // The largest size libjpeg can decode to directly (full size divided by 1, 2, 4 or 8),
 // that is still at least `wanted` in both sides.
@@ -49,8 +48,9 @@ PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, co
     PictureLoadResult result;
     result.format = format;
     QSize tooLarge;
-    DecodedPicture decoded = decodeHeifFamily(
-        device->readAll(), format, qint64(kMaxPictureMegapixels) * 1000 * 1000, &tooLarge);
+    const QByteArray bytes = device->readAll();
+    DecodedPicture decoded =
+        decodeHeifFamily(bytes, format, qint64(kMaxPictureMegapixels) * 1000 * 1000, &tooLarge);
     if (tooLarge.isValid()) {
         result.error = tooLargeMessage(name, tooLarge);
         return result;
@@ -60,12 +60,43 @@ PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, co
                            .arg(name, pictureFormatName(format), decoded.error);
         return result;
     }
+    // A container that turns the picture itself has the last word over its EXIF.
+    if (!decoded.containerTurns)
+        decoded.image = applyTransformation(std::move(decoded.image),
+                                            transformationForExif(decoded.exifOrientation));
     result.fullSize = decoded.image.size();
     if (!options.stretchTo.isEmpty())
         decoded.image = decoded.image.scaled(options.stretchTo, Qt::IgnoreAspectRatio,
                                              Qt::SmoothTransformation);
     result.image = std::move(decoded.image);
     return result;
+}
+
+// Qt turns JPEG and TIFF by their orientation itself; PNG and WebP carry theirs in EXIF that
+// Qt's readers do not look at.
+QImageIOHandler::Transformations exifTransformation(QIODevice* device, const QByteArray& format) {
+    if (format != "png" && format != "webp" && format != "tiff")
+        return QImageIOHandler::TransformationNone;
+    int orientation = 0;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        orientation = readExifOrientation(buffer->data());
+    else if (auto* file = qobject_cast<QFile*>(device))
+        orientation = readExifOrientation(file->fileName());
+    return transformationForExif(orientation);
+}
+
+// Qt's reasons are English: the user gets them in the program's words.
+QString readFailureReason(QImageReader::ImageReaderError error) {
+    switch (error) {
+    case QImageReader::DeviceError:
+        return QStringLiteral("读取文件时出错");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("不支持的图片格式");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("数据无效或不完整");
+    default:
+        return QStringLiteral("原因不明");
+    }
 }
 
 PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
@@ -90,6 +121,11 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
         return result;
     }
     result.format = reader.format();
+    // What Qt turns by itself (autoTransform), or else what the EXIF says, turned below.
+    QImageIOHandler::Transformations transformation = reader.transformation();
+    QImageIOHandler::Transformations ownTurn = QImageIOHandler::TransformationNone;
+    if (transformation == QImageIOHandler::TransformationNone)
+        transformation = ownTurn = exifTransformation(device, result.format);
     const QSize size = reader.size();
     if (size.isValid()) {
         const qint64 pixels = qint64(size.width()) * size.height();
@@ -98,14 +134,14 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
             return result;
         }
         QSize upright = size;
-        if (swapsSides(reader.transformation()))
+        if (swapsSides(transformation))
             upright.transpose();
         result.fullSize = upright;
         const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
         if (atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
             reader.format() == "jpeg") {
             QSize wanted = atLeast;
-            if (swapsSides(reader.transformation()))
+            if (swapsSides(transformation))
                 wanted.transpose();
             const QSize reduced = reducedDecodeSize(size, wanted);
             if (reduced != size)
@@ -117,7 +153,7 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
         // smallest eighth of its size that is not below it and smooths only the rest; other
         // formats are decoded whole and smoothed down.
         QSize wanted = options.stretchTo;
-        if (swapsSides(reader.transformation()))
+        if (swapsSides(transformation))
             wanted.transpose();
         reader.setScaledSize(wanted);
     }
@@ -129,12 +165,19 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
         image = QImage(size, reader.imageFormat());
         image.fill(0);
     }
-    if (!reader.read(&image) || image.isNull()) {
+    bool read = false;
+    {
+        const DecoderWarnings warnings;
+        read = reader.read(&image) && !image.isNull();
+        if (read && warnings.dataCutShort())
+            result.incomplete = kIncompletePicture;
+    }
+    if (!read) {
         result.error = QStringLiteral("无法读取图片“%1”：文件已损坏，无法解码（%2）。")
-                           .arg(name, reader.errorString());
+                           .arg(name, readFailureReason(reader.error()));
         return result;
     }
-    result.image = std::move(image);
+    result.image = applyTransformation(std::move(image), ownTurn);
     return result;
 }
 
@@ -164,4 +207,22 @@ PictureLoadResult loadPictureFile(const QString& path, const PictureLoadOptions&
     if (file.size() == 0)
         return emptyFile(name);
     return loadFromDevice(&file, name, options);
+}
+
+QSize readShownSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray format = sniffPictureFormat(file.peek(64));
+    if (format == "heic" || format == "avif")
+        return loadPictureFile(path).image.size();
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    QSize size = reader.size();
+    QImageIOHandler::Transformations transformation = reader.transformation();
+    if (transformation == QImageIOHandler::TransformationNone)
+        transformation = exifTransformation(&file, reader.format());
+    if (swapsSides(transformation))
+        size.transpose();
+    return size;
 }

@@ -9,7 +9,8 @@
 
 // The one way the program reads a picture (composer, resizer, preview), with one policy:
 // every format Qt reads (with its WebP and TIFF plugins), HEIC and AVIF besides;
-// EXIF orientation applied; pictures up to kMaxPictureMegapixels accepted; a picture that
+// EXIF orientation applied in every format (HEIC and AVIF: where the container itself does
+// not turn the picture); pictures up to kMaxPictureMegapixels accepted; a picture that
 // declares more refused from its header, before any pixel is decoded; a read that fails
 // counted as a failure even when the decoder left a partly filled image behind.
 inline constexpr int kMaxPictureMegapixels = 100;
@@ -21,6 +22,9 @@ struct PictureLoadResult {
     QByteArray format;
     // The picture's own size, upright, also when it was decoded at a reduced size.
     QSize fullSize;
+    // Set when the picture was read but is not whole (a JPEG cut short: what is missing comes
+    // out grey): words for the user, "图片数据不完整".
+    QString incomplete;
     bool ok() const { return !image.isNull(); }
 };
 
@@ -40,3 +44,9 @@ struct PictureLoadOptions {
 PictureLoadResult loadPictureBytes(const QByteArray& bytes, const QString& name,
                                    const PictureLoadOptions& options = {});
 PictureLoadResult loadPictureFile(const QString& path, const PictureLoadOptions& options = {});
+
+// The size the picture at path is shown at (upright), from its header where the format allows;
+// empty when it cannot be read.
+QSize readShownSize(const QString& path);
+
+inline const QString kIncompletePicture = QStringLiteral("图片数据不完整");

@@ -14,6 +14,8 @@ void prepareExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::enableBMFF(true);
+        // The XMP toolkit is not safe to start from two threads at once: started here, once.
+        Exiv2::XmpParser::initialize();
         // Exiv2's own warnings about odd tags would reach standard error of the command line.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });
@@ -60,6 +62,23 @@ bool describesSourceLayout(const Exiv2::Exifdatum& datum) {
 
 bool isGps(const Exiv2::Exifdatum& datum) {
     return datum.groupName() == "GPSInfo" || datum.key() == "Exif.Image.GPSTag";
+}
+
+bool isGps(const Exiv2::Xmpdatum& datum) {
+    return datum.groupName() == "exif" && datum.tagName().rfind("GPS", 0) == 0;
+}
+
+int orientationIn(const Exiv2::ExifData& exif) {
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (it == exif.end() || it->count() == 0)
+        return 0;
+    const long value = it->toLong();
+    return value >= 1 && value <= 8 ? int(value) : 0;
+}
+
+int orientationOf(Exiv2::Image& image) {
+    image.readMetadata();
+    return orientationIn(image.exifData());
 }
 
 PictureMetadata readFrom(Exiv2::Image& image) {
@@ -154,5 +173,97 @@ PictureMetadata readPictureMetadata(const QByteArray& bytes) {
         return readFrom(*image);
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+int readExifOrientation(const QString& path) {
+    prepareExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        return orientationOf(*image);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int readExifOrientation(const QByteArray& bytes) {
+    prepareExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+        return orientationOf(*image);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+namespace {
+
+// Takes the location out of image's metadata; true when there was one.
+bool eraseLocation(Exiv2::Image& image) {
+    bool found = false;
+    Exiv2::ExifData& exif = image.exifData();
+    for (auto it = exif.begin(); it != exif.end();) {
+        found |= isGps(*it);
+        it = isGps(*it) ? exif.erase(it) : std::next(it);
+    }
+    Exiv2::XmpData& xmp = image.xmpData();
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        found |= isGps(*it);
+        it = isGps(*it) ? xmp.erase(it) : std::next(it);
+    }
+    return found;
+}
+
+} // namespace
+
+QByteArray withoutLocation(const QByteArray& bytes) {
+    prepareExiv2();
+    auto open = [&bytes] {
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+        image->readMetadata();
+        return image;
+    };
+    decltype(open()) image;
+    try {
+        image = open();
+    } catch (const std::exception&) {
+        return bytes; // nothing Exiv2 can read, so no location it could find either
+    }
+    if (!eraseLocation(*image))
+        return bytes;
+    try {
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf written = io.read(long(io.size()));
+        if (written.size_ <= 0)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(written.pData_), int(written.size_));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int exifBlockOrientation(const QByteArray& block) {
+    // The TIFF structure starts with its byte order, a few bytes in at most.
+    qsizetype start = -1;
+    for (const char* order : {"II*", "MM"}) {
+        const qsizetype at = block.indexOf(order);
+        if (at >= 0 && at <= 10 && (start < 0 || at < start))
+            start = at;
+    }
+    if (start < 0)
+        return 0;
+    prepareExiv2();
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif,
+                                  reinterpret_cast<const Exiv2::byte*>(block.constData()) + start,
+                                  uint32_t(block.size() - start));
+        return orientationIn(exif);
+    } catch (const std::exception&) {
+        return 0;
     }
 }

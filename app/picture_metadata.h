@@ -35,3 +35,15 @@ struct PictureMetadata {
 
 PictureMetadata readPictureMetadata(const QString& path);
 PictureMetadata readPictureMetadata(const QByteArray& bytes);
+
+// The EXIF orientation (1 to 8) of a picture file or of its bytes, in any format that carries
+// EXIF (HEIC and AVIF too); 0 when it has none or cannot be read. Reads the metadata only.
+int readExifOrientation(const QString& path);
+int readExifOrientation(const QByteArray& bytes);
+// The same for an EXIF block as HEIF and AVIF hold it (the TIFF structure, after an offset or
+// an "Exif" marker).
+int exifBlockOrientation(const QByteArray& block);
+
+// bytes with the location taken out: the EXIF GPS block and the XMP GPS values. Unchanged when
+// there is none; empty when there is one that cannot be taken out (a format Exiv2 cannot write).
+QByteArray withoutLocation(const QByteArray& bytes);

@@ -74,3 +74,12 @@ QString getScratchFolder(ScratchFolder& owner) {
     // The usual place is unusable or not ours: fall back to a fresh private folder.
     return owner.fallback();
 }
+
+QString getScratchFile(ScratchFolder& owner, const QString& name) {
+    const QString folder = getScratchFolder(owner);
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QLatin1Char('/') + name;
+    owner.removeAtEnd(path);
+    return path;
+}

@@ -25,3 +25,7 @@ QString GetRunDirectory();
 // that folder cannot be used or is not ours alone, the run's own stand-in folder (owner's
 // fallback) instead; empty when neither can be had. Safe to call from any thread.
 QString getScratchFolder(ScratchFolder& owner);
+
+// The scratch folder's file of that name, removed when owner ends (the end of the program);
+// empty when there is no usable scratch folder.
+QString getScratchFile(ScratchFolder& owner, const QString& name);

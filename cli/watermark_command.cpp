@@ -1,29 +1,20 @@
 #include "cli/watermark_command.h"
 
 #include "app/folder_check.h"
-#include "batch/target_check.h"
 #include "app/picture_loader.h"
+#include "batch/target_check.h"
 #include "cli/command_arguments.h"
+#include "cli/output_folder.h"
+#include "cli/shown_path.h"
 #include "watermark/batch_watermark.h"
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <cmath>
 
 namespace {
-
-// The picture's size as it will be shown, EXIF orientation applied; empty when unreadable.
-QSize shownSize(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
-}
 
 const QStringList kCorners = {"se", "sw", "ne", "nw", "n", "s", "e", "w", "c", "center"};
 const QStringList kFormats = {"same", "jpeg", "png", "webp"};
@@ -124,9 +115,9 @@ int WatermarkCommand::run(const QStringList& words) {
     const QStringList& pictures = arguments.positional();
     check(pictures.isEmpty(), QStringLiteral("需要至少一张图片"));
     if (usage.isEmpty())
-        usage = checkWritableFolder(folder, QStringLiteral("输出目录"));
-    if (usage.isEmpty())
         usage = checkStampTarget(pictures, folder);
+    if (usage.isEmpty())
+        usage = prepareOutputFolder(folder, QStringLiteral("输出目录"), console_);
     QImage mark;
     if (usage.isEmpty() && !textMark) {
         PictureLoadResult loaded = loadPictureFile(markFile);
@@ -169,7 +160,7 @@ int WatermarkCommand::run(const QStringList& words) {
         stamp->mark = mark;
         stamp->text = style;
         stamp->transparency = 100 - opacity;
-        stamp->background = shownSize(source);
+        stamp->background = readShownSize(source);
         if (stamp->background.isEmpty())
             stamp->background = QSize(1, 1); // unreadable: the rendering says why
         if (!textMark)
@@ -187,9 +178,9 @@ int WatermarkCommand::run(const QStringList& words) {
         return item;
     };
     // A file is named only once it has its final name.
-    hooks.reported = [this](int, const BatchItemResult& result) {
+    hooks.reported = [this, &folder](int, const BatchItemResult& result) {
         for (const QString& written : result.written)
-            console_.out(written + QLatin1Char('\n'));
+            console_.out(pathAsNamed(written, folder) + QLatin1Char('\n'));
     };
     hooks.progress = [this](int reported, int total) {
         console_.progress(quint64(reported), quint64(total), QStringLiteral("张图片"));

@@ -26,9 +26,8 @@ QString cleanOctet(const QString& piece) {
     return QString::number(qMin(digits.toInt(), 255));
 }
 
-// A byte that IPv6 text has and IPv4 text never does.
-bool isIpv6Only(QChar c) {
-    return c == QLatin1Char(':') || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+bool isHexLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
@@ -69,8 +68,14 @@ protected:
         }
         const bool plainKey = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         const QString typed = event->text();
-        if (plainKey && typed.size() == 1 && isIpv6Only(typed.at(0))) {
+        // A ":" turns the box to IPv6, taking along what was typed just before it: the digits
+        // the fields show and the letters a to f, which the fields drop as they always did.
+        if (plainKey && typed == QLatin1String(":")) {
             box_->showIpv6(box_->typedRun_ + typed);
+            return;
+        }
+        if (plainKey && typed.size() == 1 && isHexLetter(typed.at(0))) {
+            box_->typedRun_ += typed;
             return;
         }
         const bool typedDigit = typed.size() == 1 && typed.at(0).isDigit();

@@ -35,36 +35,40 @@ QString kilobytes(qint64 bytes) {
 } // namespace
 
 ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mode, bool enlarge) {
-    const QSize stretchedBox(box.width(), box.height() + strip);
     ResizeGeometry geometry;
-    switch (mode) {
-    case ResizeMode::Stretch:
-        geometry.scaled = stretchedBox;
+    if (mode == ResizeMode::Stretch) {
+        // The designed stretch: to W x (H + strip), the strip then cut from the bottom.
+        geometry.scaled = QSize(box.width(), box.height() + strip);
         geometry.kept = QRect(0, 0, box.width(), box.height());
-        break;
-    case ResizeMode::Fit:
-        geometry.scaled = aspectScaled(source, stretchedBox, false, enlarge);
-        geometry.kept = QRect(0, 0, geometry.scaled.width(), geometry.scaled.height() - strip);
-        break;
-    case ResizeMode::Fill: {
-        geometry.scaled = aspectScaled(source, stretchedBox, true, enlarge);
-        const int width = qMin(stretchedBox.width(), geometry.scaled.width());
-        const int height = qMin(stretchedBox.height(), geometry.scaled.height());
-        geometry.kept = QRect((geometry.scaled.width() - width) / 2,
-                              (geometry.scaled.height() - height) / 2, width, height - strip);
-        break;
+        return geometry;
     }
-    }
-    if (geometry.kept.height() <= 0)
-        geometry.kept = QRect();
+    // Fit and fill: the strip is the bottom rows of the picture itself, dropped before it is
+    // fitted, so the output stays within W x H.
+    const QSize cropped(source.width(), source.height() - strip);
+    if (cropped.isEmpty())
+        return geometry;
+    const QSize fitted = aspectScaled(cropped, box, mode == ResizeMode::Fill, enlarge);
+    geometry.sourceKept = double(cropped.height()) / source.height();
+    geometry.scaled = fitted;
+    const int width = qMin(box.width(), fitted.width());
+    const int height = qMin(box.height(), fitted.height());
+    // Fill cuts its overflow centred.
+    geometry.kept =
+        QRect((fitted.width() - width) / 2, (fitted.height() - height) / 2, width, height);
     return geometry;
 }
 
 QImage resizePicture(const QImage& upright, const ResizeGeometry& geometry) {
+    // The strip dropped before scaling, so none of it blends into the last rows kept. Counted
+    // as a share of the rows, as a reduced decode has fewer.
+    const int rows =
+        qBound(1, int(std::lround(upright.height() * geometry.sourceKept)), upright.height());
+    const QImage source =
+        rows < upright.height() ? upright.copy(0, 0, upright.width(), rows) : upright;
     const QImage scaled =
-        upright.size() == geometry.scaled
-            ? upright
-            : upright.scaled(geometry.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        source.size() == geometry.scaled
+            ? source
+            : source.scaled(geometry.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return geometry.kept == QRect(QPoint(0, 0), scaled.size()) ? scaled
                                                                : scaled.copy(geometry.kept);
 }
@@ -165,10 +169,14 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     PictureLoadOptions load;
     load.atLeastFor = [&](QSize upright) {
         QSize needed;
-        for (const ResizeTarget& target : job.targets)
+        for (const ResizeTarget& target : job.targets) {
+            const ResizeGeometry geometry =
+                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge);
+            // The whole picture at that scale, the rows dropped before scaling included.
             needed = needed.expandedTo(
-                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge)
-                    .scaled);
+                QSize(geometry.scaled.width(),
+                      int(std::ceil(geometry.scaled.height() / geometry.sourceKept))));
+        }
         return needed;
     };
     PictureLoadResult picture = loadPictureFile(job.picturePath, load);
@@ -176,6 +184,7 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         result.error = picture.error;
         return result;
     }
+    result.incomplete = !picture.incomplete.isEmpty();
     // The size the geometry is worked out on is the picture's own, before any reduced decode.
     const QSize fullSize = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
 
@@ -188,9 +197,9 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         const ResizeGeometry geometry =
             resizeGeometry(fullSize, target.box, job.strip, options.mode, options.enlarge);
         if (geometry.kept.isEmpty()) {
-            result.error = QStringLiteral("“%1”缩放后高 %2 像素，不够删除底部的 %3 像素。")
+            result.error = QStringLiteral("“%1”高 %2 像素，不够删除底部的 %3 像素。")
                                .arg(name)
-                               .arg(geometry.scaled.height())
+                               .arg(fullSize.height())
                                .arg(job.strip);
             result.outputs.clear();
             return result;

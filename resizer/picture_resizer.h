@@ -12,11 +12,14 @@
 #include <atomic>
 
 // Where a picture of size source lands for an output of box (W x H) with strip rows cut off:
-// it is scaled to `scaled`, of which `kept` is what the output holds. Every mode works in the
-// box W x (H + strip) and then cuts the bottom strip, as the designed stretch does. Fit and fill
-// keep the aspect (to the nearest pixel), fill cuts its overflow centred, and without enlarge
-// neither makes a smaller picture larger. kept is empty when the strip leaves nothing.
+// the top sourceKept of its rows are scaled to `scaled`, of which `kept` is what the output
+// holds. Stretch works as designed: the whole picture stretched to W x (H + strip), the bottom
+// strip cut. Fit and fill drop the bottom strip rows of the picture itself, then bring the rest
+// within W x H with its aspect kept (to the nearest pixel); fill cuts its overflow centred, and
+// without enlarge neither makes a smaller picture larger. kept is empty when the strip leaves
+// nothing.
 struct ResizeGeometry {
+    double sourceKept = 1.0; // the share of the picture's rows, from the top, that is scaled
     QSize scaled;
     QRect kept;
 };
@@ -72,6 +75,7 @@ struct ResizeJobResult {
     QList<ResizedOutput> outputs; // in target order; none when error is set
     QString error;                // the picture could not be made: words for the user
     QStringList notes;            // made, but with something to say (size not met, metadata)
+    bool incomplete = false;      // made from what there was of a picture whose data ran out
     bool cancelled = false;
 };
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeOptions& options,
-                         const std::shared_ptr<QStringList>& notes) {
+                         const std::shared_ptr<ResizeRemarks>& remarks) {
     BatchItem item;
     item.name = QFileInfo(picture.path).fileName();
     ResizeJob job;
@@ -15,7 +15,7 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
     job.options = options;
     job.targets = picture.targets;
     const bool replace = options.existing == ExistingFiles::Replace;
-    item.work = [job, replace, notes](const std::atomic_bool& cancelled) {
+    item.work = [job, replace, remarks](const std::atomic_bool& cancelled) {
         ResizeJob mine = job;
         mine.cancelled = &cancelled;
         const ResizeJobResult made = runResizeJob(mine);
@@ -37,9 +37,15 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
             }
             result.files.append(pending);
         }
-        if (!made.notes.isEmpty()) {
+        if (!made.notes.isEmpty() || made.incomplete) {
             const QStringList said = made.notes;
-            result.shown = [notes, said] { notes->append(said); };
+            const QString name =
+                made.incomplete ? QFileInfo(job.picturePath).fileName() : QString();
+            result.shown = [remarks, said, name] {
+                remarks->notes.append(said);
+                if (!name.isEmpty())
+                    remarks->incomplete.append(name);
+            };
         }
         return result;
     };
@@ -52,5 +58,17 @@ QString describeNotes(const QStringList& notes) {
     QString text = QStringLiteral("\n\n") + notes.mid(0, 5).join(QLatin1Char('\n'));
     if (notes.size() > 5)
         text += QStringLiteral("\n……另有 %1 条").arg(notes.size() - 5);
+    return text;
+}
+
+QString describeIncomplete(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    QString text =
+        QStringLiteral("\n\n%1 张图片数据不完整，已按读得出的部分保存（缺的部分是灰色）：")
+            .arg(names.size()) +
+        names.mid(0, 5).join(QStringLiteral("、"));
+    if (names.size() > 5)
+        text += QStringLiteral("等");
     return text;
 }

@@ -7,12 +7,21 @@
 #include <QStringList>
 #include <memory>
 
+// What the pictures of a run that were made have to say, gathered on the GUI thread as each is
+// reported.
+struct ResizeRemarks {
+    QStringList notes;      // made, with a word to add (a target size not met, metadata left out)
+    QStringList incomplete; // the names of pictures whose data ran out: made from what was there
+};
+
 // The batch item of one planned picture: decoded once, made at every size of the plan, each
 // output left whole under a temporary name for the runner to commit (replacing an earlier file
-// or claiming a free "name (2).ext", by options.existing). What the picture was made with but
-// has to say (a target size not met, metadata left out) is added to notes when it is reported.
+// or claiming a free "name (2).ext", by options.existing). What the picture has to say is added
+// to remarks when it is reported.
 BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeOptions& options,
-                         const std::shared_ptr<QStringList>& notes);
+                         const std::shared_ptr<ResizeRemarks>& remarks);
 
 // "\n\n" and up to five notes, with how many more; empty without notes.
 QString describeNotes(const QStringList& notes);
+// "\n\nN 张图片数据不完整……" and up to five names; empty without any.
+QString describeIncomplete(const QStringList& names);

@@ -33,8 +33,7 @@ QString checkResizeSizes(int32_t width, int32_t height, int32_t stripHeight) {
 }
 
 QString canvasFile(ScratchFolder& scratch) {
-    const QString folder = getScratchFolder(scratch);
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/temp1.jpg");
+    return getScratchFile(scratch, QStringLiteral("temp1.jpg"));
 }
 
 RenderResult renderPicture(const RenderJob& job) {
@@ -63,6 +62,7 @@ RenderResult renderPicture(const RenderJob& job) {
         return result;
     }
 
+    result.incomplete = !picture.incomplete.isEmpty();
     // The canvas is set H - S high, but the drawing reaching down to H + S is kept, so the
     // canvas picture taken H high is the top of the stretched picture.
     if (job.cancelled && job.cancelled->load()) {

@@ -21,10 +21,11 @@ inline constexpr int kResizeJpegQuality = 75;
 QString checkResizeSizes(int32_t width, int32_t height, int32_t stripHeight);
 
 struct RenderResult {
-    QString outputPath;    // outputBase + "_1.jpg"
-    QString error;         // a message for the user; empty on success
-    bool drawn = false;    // the picture reached the canvas
-    DrawingSurface canvas; // the canvas as the rendering left it
+    QString outputPath;      // outputBase + "_1.jpg"
+    QString error;           // a message for the user; empty on success
+    bool drawn = false;      // the picture reached the canvas
+    bool incomplete = false; // its data ran out: what there was is drawn, the rest grey
+    DrawingSurface canvas;   // the canvas as the rendering left it
     // With RenderJob::pending: the output, whole under a temporary name, for the batch to commit.
     PendingFile pending;
     bool cancelled = false; // stopped before the output was made

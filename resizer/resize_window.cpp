@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
+#include "app/picture_metadata.h"
 #include "app/program_globals.h"
 #include "app/runtime.h"
 #include "app/settings.h"
@@ -18,6 +19,7 @@
 #include "resizer/resize_options_dialog.h"
 #include "resizer/resize_pipeline.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +61,8 @@ void ResizeWindow::buildControls() {
             &ResizeWindow::PreviewResize);
     runButton_ = button("按钮1", {352, 48, 80, 32}, QStringLiteral("批处理"));
     connect(runButton_, &QPushButton::clicked, this, &ResizeWindow::RunBatchResize);
-    placeControl<QLabel>(this, "标签5", {16, 56, 80, 24}, QStringLiteral("删除底部高度"));
+    stripLabel_ =
+        placeControl<QLabel>(this, "标签5", {16, 56, 80, 24}, QStringLiteral("删除底部高度"));
     stripEdit_ = placeControl<QLineEdit>(this, "编辑框5", {96, 56, 48, 20}, QStringLiteral("40"));
     placeControl<QLabel>(this, "标签3", {8, 96, 80, 24}, QStringLiteral("源文件目录："));
     sourceEdit_ = placeControl<QLineEdit>(this, "编辑框3", {88, 96, 376, 20});
@@ -86,7 +89,16 @@ void ResizeWindow::buildControls() {
 ResizeWindow::Sizes ResizeWindow::readSizes() const {
     return {truncateToInt32(ToNumber(widthEdit_->text())),
             truncateToInt32(ToNumber(heightEdit_->text())),
-            truncateToInt32(ToNumber(stripEdit_->text()))};
+            stripUsed() ? truncateToInt32(ToNumber(stripEdit_->text())) : 0};
+}
+
+void ResizeWindow::showStripUse() {
+    stripLabel_->setEnabled(stripUsed());
+    // Held while a batch runs, as the options button is.
+    stripEdit_->setEnabled(stripUsed() && optionsButton_->isEnabled());
+    stripEdit_->setToolTip(stripUsed() ? QString()
+                                       : QStringLiteral("等比适应和填满裁剪不删除底部；"
+                                                        "在“选项…”中选“拉伸”时才用"));
 }
 
 void ResizeWindow::ChooseSourceFolder() {
@@ -190,12 +202,12 @@ void ResizeWindow::RunBatchResize() {
     lockBatchInputs(true);
 
     // The run keeps what the boxes said when it started; they cannot change while it runs.
-    const BatchSettings settings{sizes, target};
+    const auto remarks = std::make_shared<ResizeRemarks>();
+    const BatchSettings settings{sizes, target, remarks};
     BatchRunner::Hooks hooks;
-    const auto notes = std::make_shared<QStringList>();
     hooks.prepare = [&](int index) {
         return designed ? prepareBatchItem(index, settings, index == count - 1)
-                        : makeResizeItem(plan.pictures[index], sizes.strip, options, notes);
+                        : makeResizeItem(plan.pictures[index], sizes.strip, options, remarks);
     };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
     const BatchOutcome outcome = runner_.run(count, hooks);
@@ -220,7 +232,9 @@ void ResizeWindow::RunBatchResize() {
     QString text = head.arg(countSaved(outcome), target);
     if (outcome.replaced > 0)
         text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
-    sayDone(text + describeNotes(*notes) + failures, failures.isEmpty() ? 0 : 16, target);
+    const QString incomplete = describeIncomplete(remarks->incomplete);
+    sayDone(text + describeNotes(remarks->notes) + incomplete + failures,
+            failures.isEmpty() && incomplete.isEmpty() ? 0 : 16, target);
 }
 
 void ResizeWindow::sayDone(const QString& text, int style, const QString& target) {
@@ -236,6 +250,7 @@ void ResizeWindow::openOptions() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         options_ = dialog->options();
+        showStripUse();
         remember();
     });
     dialog->open();
@@ -258,6 +273,7 @@ void ResizeWindow::recall() {
         box->setText(store.value(QString::fromLatin1(key), box->text()).toString());
     store.endGroup();
     options_ = loadResizeOptions(store);
+    showStripUse();
 }
 
 void ResizeWindow::remember() const {
@@ -273,10 +289,11 @@ void ResizeWindow::remember() const {
 
 void ResizeWindow::lockBatchInputs(bool locked) {
     // Disabled rather than only read-only: the style then shows at a glance that they are held.
-    for (QWidget* input : std::initializer_list<QWidget*>{
-             widthEdit_, heightEdit_, stripEdit_, sourceEdit_, targetEdit_, chooseSourceButton_,
-             chooseTargetButton_, optionsButton_})
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{widthEdit_, heightEdit_, sourceEdit_, targetEdit_,
+                                         chooseSourceButton_, chooseTargetButton_, optionsButton_})
         input->setEnabled(!locked);
+    showStripUse();
 }
 
 BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings, bool last) {
@@ -297,7 +314,8 @@ BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& setting
                   canvasFile(context_.scratch)};
     job.pending = true;
     QPointer<DrawingCanvas> canvas = canvas_;
-    item.work = [job, canvas, last](const std::atomic_bool& cancelled) {
+    const std::shared_ptr<ResizeRemarks> remarks = settings.remarks;
+    item.work = [job, canvas, last, remarks](const std::atomic_bool& cancelled) {
         RenderJob mine = job;
         mine.cancelled = &cancelled;
         RenderResult result = renderPicture(mine);
@@ -317,9 +335,14 @@ BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& setting
                 surface->setWidth(result.canvas.size().width());
                 surface->setHeight(result.canvas.size().height());
             }
-            done.shown = [surface, canvas] {
+            const QString incomplete = result.incomplete && result.ok()
+                                           ? QFileInfo(job.picturePath).fileName()
+                                           : QString();
+            done.shown = [surface, canvas, remarks, incomplete] {
                 if (canvas)
                     canvas->setSurface(*surface);
+                if (!incomplete.isEmpty())
+                    remarks->incomplete.append(incomplete);
             };
         }
         return done;
@@ -358,22 +381,37 @@ void ResizeWindow::PreviewResize() {
             kErrorMessage);
         return;
     }
-    const QString scratch = getScratchFolder(context_.scratch);
-    const QString copy = scratch + QStringLiteral("/temp.jpg");
-    if (scratch.isEmpty() || !WriteFile(copy, bytes)) {
+    // The scratch copy never holds where the photo was taken; a picture whose location cannot
+    // be taken out (a format whose metadata cannot be rewritten) is read where it is instead.
+    const QString copy = getScratchFile(context_.scratch, QStringLiteral("temp.jpg"));
+    if (copy.isEmpty()) {
+        context_.desktop.MessageBox(this, QStringLiteral("无法建立临时文件夹。"), kErrorMessage);
+        return;
+    }
+    const QByteArray placeless = withoutLocation(bytes);
+    QString picture = chosenPath;
+    if (placeless.isEmpty()) {
+        QFile::remove(copy); // not an earlier picture's copy either
+    } else if (!WriteFile(copy, placeless)) {
         context_.desktop.MessageBox(this, QStringLiteral("无法写入临时文件“%1”。").arg(copy),
                                     kErrorMessage);
         return;
+    } else {
+        picture = copy;
     }
 
     if (options_ != ResizeOptions()) {
         // The first size, with the options the batch would use.
         ResizeJob job;
-        job.picturePath = copy;
+        job.picturePath = picture;
         job.strip = sizes.strip;
         job.options = options_;
+        // Nor does the preview carry the location.
+        if (job.options.metadata == MetadataMode::Keep)
+            job.options.metadata = MetadataMode::StripGps;
         const QByteArray format = outputFormatFor(options_.format, chosenPath);
-        const QString output = scratch + QStringLiteral("/temp_1.") + extensionFor(format);
+        const QString output =
+            getScratchFile(context_.scratch, QStringLiteral("temp_1.") + extensionFor(format));
         job.targets = {{QSize(sizes.width, sizes.height), output, format}};
         const ResizeJobResult made = runResizeJob(job);
         QString problem = made.error;
@@ -390,9 +428,10 @@ void ResizeWindow::PreviewResize() {
                 kErrorMessage);
         return;
     }
-    const RenderResult result =
-        RenderResizedPicture(sizes.width, sizes.height, sizes.strip, copy,
-                             scratch + QStringLiteral("/temp"), context_.scratch);
+    QString outputBase = getScratchFile(context_.scratch, QStringLiteral("temp_1.jpg"));
+    outputBase.chop(6); // "_1.jpg", which the rendering adds
+    const RenderResult result = RenderResizedPicture(sizes.width, sizes.height, sizes.strip,
+                                                     picture, outputBase, context_.scratch);
     if (result.drawn)
         canvas_->setSurface(result.canvas);
     if (!result.ok()) {

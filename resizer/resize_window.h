@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "batch/batch_runner.h"
+#include "resizer/resize_batch.h"
 #include "resizer/resize_options.h"
 #include "resizer/resize_pipeline.h"
 
@@ -52,11 +53,15 @@ private:
     struct BatchSettings {
         Sizes sizes;
         QString target;
+        std::shared_ptr<ResizeRemarks> remarks; // what the pictures have to say, as reported
     };
     // Picture index of gPictureFiles with the run's settings; last: the run's last picture.
     BatchItem prepareBatchItem(int index, const BatchSettings& settings, bool last);
     // While a batch runs, the boxes and buttons that feed it cannot be changed.
     void lockBatchInputs(bool locked);
+    // The strip belongs to the designed stretch: with fit or fill its box is shown unused.
+    bool stripUsed() const { return options_.mode == ResizeMode::Stretch; }
+    void showStripUse();
     // The closing message of a run, offering to open the target folder.
     void sayDone(const QString& text, int style, const QString& target);
     // The boxes and options from, and to, the remembered store (when there is one).
@@ -69,6 +74,7 @@ private:
     QLineEdit* widthEdit_ = nullptr;            // 编辑框1
     QLineEdit* heightEdit_ = nullptr;           // 编辑框2
     QLineEdit* stripEdit_ = nullptr;            // 编辑框5
+    QWidget* stripLabel_ = nullptr;             // 标签5
     QLineEdit* sourceEdit_ = nullptr;           // 编辑框3
     QLineEdit* targetEdit_ = nullptr;           // 编辑框4
     DrawingCanvas* canvas_ = nullptr;           // 画板1

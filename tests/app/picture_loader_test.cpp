@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -194,4 +195,31 @@ TEST(PictureLoader, CorpusPicturesEachGiveTheirKnownOutcome) {
                 << label << ": " << r.error.toStdString();
         }
     }
+}
+
+TEST(PictureLoader, AJpegCutShortIsReadAsFarAsItGoesAndNamedIncomplete) {
+    // Noise, so the data is large and its scan ends well after the cut.
+    QImage noise(400, 300, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    const QByteArray whole = encode(noise, "jpeg");
+    ASSERT_GT(whole.size(), 40000);
+    const QByteArray cut = whole.left(20 * 1024);
+
+    const PictureLoadResult complete = loadPictureBytes(whole, "whole.jpg");
+    ASSERT_TRUE(complete.ok());
+    EXPECT_TRUE(complete.incomplete.isEmpty());
+
+    // On a worker thread too, where batches decode.
+    PictureLoadResult shortened;
+    std::thread worker([&] { shortened = loadPictureBytes(cut, "cut.jpg"); });
+    worker.join();
+    ASSERT_TRUE(shortened.ok()) << shortened.error.toStdString();
+    EXPECT_EQ(shortened.image.size(), QSize(400, 300));
+    EXPECT_EQ(shortened.incomplete, QStringLiteral("图片数据不完整"));
+
+    // A picture read afterwards on the same thread owes nothing to the one before.
+    EXPECT_TRUE(loadPictureBytes(whole, "again.jpg").incomplete.isEmpty());
 }

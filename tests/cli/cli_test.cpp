@@ -174,13 +174,14 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
         {{"resize", source, target, "--depth", "3"}, "未知选项 --depth"},
         {{"resize", source}, "需要源文件目录和处理后目录"},
         {{"resize", path("nowhere"), target}, "源文件目录"},
-        {{"resize", source, path("nowhere")}, "处理后目录"},
+        // A missing output folder is made; one whose parent is missing too is refused.
+        {{"resize", source, path("no/where")}, "处理后目录"},
         {{"resize", source, target, "--width", "0"}, checkResizeSizes(0, 990, 40)},
         {{"resize", source, target, "--height", "20000"}, checkResizeSizes(670, 20000, 40)},
         {{"resize", source, target, "--width", "wide"}, "--width"},
         {{"resize", source, target, "--strip"}, "选项 --strip 缺少值"},
         {{"ip"}, "需要一个地址"},
-        {{"ip", "10.0.0.9", "10.0.0.1"}, "输入查询的IP网段不正确！！"},
+        {{"ip", "10.0.0.9-10.0.0.1"}, "输入查询的IP网段不正确！！"},
         {{"ip", "...", "..."}, "“...”不是完整的 IP 地址"},
         {{"ip", "..."}, "“...”不是完整的 IP 地址"},
         {{"ip", ""}, "“”不是完整的 IP 地址"},
@@ -197,7 +198,7 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
          "--corner"},
         {{"watermark", "--mark", path("nomark.png"), "--out", target, source + "/a.jpg"},
          "水印图片"},
-        {{"watermark", "--mark", mark, "--out", path("nowhere"), source + "/a.jpg"}, "输出目录"},
+        {{"watermark", "--mark", mark, "--out", path("no/where"), source + "/a.jpg"}, "输出目录"},
         {{"sharpen", source}, "未知命令"},
     };
     for (const auto& c : cases) {
@@ -225,7 +226,7 @@ QString writeDatabase(const QString& path) {
 
 TEST_F(CliTest, IpRangeAsTabSeparatedLinesFromTheOfflineDatabase) {
     extraEnvironment_["ZORVELTA_IP_DB"] = writeDatabase(path("test.ipdb"));
-    const Finished run = runProgram({"ip", "10.0.0.2", "10.0.0.5", "--tsv", "--source", "offline"});
+    const Finished run = runProgram({"ip", "10.0.0.2-10.0.0.5", "--tsv", "--source", "offline"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out,
@@ -261,7 +262,7 @@ TEST_F(CliTest, IpWebSourceStopsAtTheFirstFailedFetch) {
     });
     extraEnvironment_["ZORVELTA_IP_DB"] = writeDatabase(path("test.ipdb"));
     extraEnvironment_["ZORVELTA_IP_HOST"] = server.baseUrl();
-    const Finished run = runProgram({"ip", "10.0.0.1", "10.0.0.4", "--source", "web"});
+    const Finished run = runProgram({"ip", "10.0.0.1-10.0.0.4", "--source", "web"});
     ASSERT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "官方数据查询结果：\n查  询IP：10.0.0.1\n地理位置：上海\n");

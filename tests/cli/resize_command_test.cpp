@@ -29,11 +29,12 @@ protected:
         return dir_.filePath(name);
     }
     // The program as a shell on a machine without a desktop runs it.
-    Finished resize(const QStringList& options) const {
+    Finished resize(const QStringList& options) const { return resizeInto(target_, options); }
+    Finished resizeInto(const QString& target, const QStringList& options) const {
         QProcessEnvironment environment = shellEnvironment();
         environment.insert("ZORVELTA_SCRATCH_DIR", dir_.filePath("scratch"));
         const ProgramRun ended =
-            runProgramToEnd(QStringList{"resize", source_, target_} + options, environment);
+            runProgramToEnd(QStringList{"resize", source_, target} + options, environment);
         EXPECT_FALSE(ended.crashed);
         return {ended.exitCode, QString::fromUtf8(ended.out), ended.err};
     }
@@ -113,10 +114,9 @@ TEST_F(ResizeCommandTest, OptionsMirrorTheTreeAtSeveralSizesKeepingEarlierFiles)
     savePicture(bands(200, 100, {kRed, kBlue}), source_ + "/wide.jpg");
     QDir().mkpath(source_ + "/sub");
     savePicture(bands(100, 200, {kRed, kBlue}), source_ + "/sub/tall.png");
-    const QStringList options{"--mode",     "fit",   "--strip",     "0",
-                              "--format",   "png",   "--names",     "keep",
-                              "--existing", "keep",  "--size",      "40x40",
-                              "--size",     "20x20", "--recursive", "--all-formats"};
+    const QStringList options{"--mode", "fit",        "--format",    "png",          "--names",
+                              "keep",   "--existing", "keep",        "--size",       "40x40",
+                              "--size", "20x20",      "--recursive", "--all-formats"};
     const Finished first = resize(options);
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const struct {
@@ -141,4 +141,90 @@ TEST_F(ResizeCommandTest, OptionsMirrorTheTreeAtSeveralSizesKeepingEarlierFiles)
     EXPECT_FALSE(second.err.contains("替换了"));
     EXPECT_EQ(sizeOf("40x40/wide (2).png"), QSize(40, 20));
     EXPECT_EQ(sizeOf("20x20/sub/tall (2).png"), QSize(10, 20));
+}
+
+TEST_F(ResizeCommandTest, SizeListsTheSizesWidthHeightAndStripAreTheOneSize) {
+    savePicture(bands(400, 300, {kRed, kBlue}), source_ + "/photo.jpg");
+    const struct {
+        QStringList options;
+        QSize made;
+    } cases[] = {
+        {{"--size", "200x200"}, {200, 200}},
+        // Fit and fill make the size asked for; the strip only when it is set, dropped from
+        // the photo before fitting (400 x 270 here).
+        {{"--mode", "fit", "--size", "200x200"}, {200, 150}},
+        {{"--mode", "fit", "--width", "200", "--height", "200"}, {200, 150}},
+        {{"--mode", "fill", "--width", "200", "--height", "200"}, {200, 200}},
+        {{"--mode", "fit", "--width", "200", "--height", "200", "--strip", "30"}, {200, 135}},
+        {{"--width", "200", "--height", "100"}, {200, 100}},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.options.join(' ').toStdString();
+        QDir(target_).removeRecursively();
+        QDir().mkpath(target_);
+        const Finished run = resize(c.options);
+        ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err.toStdString();
+        EXPECT_EQ(sizeOf("1_1.jpg"), c.made) << label;
+    }
+}
+
+TEST_F(ResizeCommandTest, ImpossibleOptionTogetherAreAUsageErrorThatSaysWhy) {
+    savePicture(bands(40, 40, {kRed}), source_ + "/a.jpg");
+    const struct {
+        QStringList options;
+        const char* says;
+    } cases[] = {
+        {{"--size", "50x50", "--width", "20"}, "--size 不能与 --width、--height、--strip 同用"},
+        {{"--size", "50x50", "--strip", "0"}, "--size 不能与 --width、--height、--strip 同用"},
+        {{"--max-kb", "50", "--format", "png"}, "--max-kb 只对 JPEG 和 WebP 文件有效"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = resize(c.options);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(QDir(target_).isEmpty());
+    }
+}
+
+TEST_F(ResizeCommandTest, AMissingTargetFolderIsMadeOneLevelAndFilesArePrintedAsNamed) {
+    savePicture(bands(40, 40, {kRed}), source_ + "/a.jpg");
+    // Named relative to where the command runs, with a trailing slash, as people type it.
+    const QString named = QDir::current().relativeFilePath(dir_.filePath("made")) + "/";
+    const Finished run = resizeInto(named, {"--width", "20", "--height", "10"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("已新建处理后目录“%1”").arg(named)))
+        << run.err.toStdString();
+    EXPECT_EQ(run.out, named + "1_1.jpg\n");
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath("made/1_1.jpg")));
+
+    // A missing parent is still an error: nothing is made.
+    const Finished deeper = resizeInto(dir_.filePath("no/such"), {});
+    EXPECT_EQ(deeper.exitCode, 2);
+    EXPECT_TRUE(deeper.err.contains("不存在")) << deeper.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("no")));
+}
+
+TEST_F(ResizeCommandTest, APictureCutShortIsWrittenAndNamedAndUnreadableOnesSayWhyInChinese) {
+    // Noise, whose JPEG data runs long; cut after 20 KB.
+    QImage noise(400, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    saveBytes(encodedPicture(noise, "jpeg", 90).left(20 * 1024), source_ + "/a_cut.jpg");
+    saveBytes(QByteArray("\xff\xd8\xff\xe0") + QByteArray(40, '\x17'), source_ + "/b_bad.jpg");
+    for (const QStringList& options : {QStringList{}, QStringList{"--format", "png"}}) {
+        const Finished run = resize(options);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("a_cut.jpg：图片数据不完整")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("其中 1 张图片数据不完整")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("跳过 b_bad.jpg")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Unable")) << run.err.toStdString();
+        // Written as the decoder gave it.
+        EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
+        EXPECT_FALSE(sizeOf(options.isEmpty() ? "1_1.jpg" : "1_1.png").isEmpty());
+    }
+    // Nothing of the run is left in the scratch folder.
+    EXPECT_TRUE(QDir(dir_.filePath("scratch")).isEmpty())
+        << QDir(dir_.filePath("scratch")).entryList(QDir::Files).join(' ').toStdString();
 }

@@ -265,3 +265,21 @@ TEST_F(WatermarkCommandTest, BadOptionsAreUsageErrorsNamingTheOption) {
     }
     EXPECT_TRUE(QDir(out).isEmpty());
 }
+
+// The output folder as a person types it: made when only it is missing, files printed from it.
+TEST_F(WatermarkCommandTest, AMissingOutputFolderIsMadeAndFilesArePrintedAsNamed) {
+    const QString beach = ground("beach.png", {200, 150});
+    const QString named = QDir::current().relativeFilePath(path("marked"));
+    const QStringList mark = {"--text", "Z", "--opacity", "100"};
+    Finished done = run(mark + QStringList{"--out", named, beach});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.err.contains(QStringLiteral("已新建输出目录“%1”").arg(named)))
+        << done.err.toStdString();
+    EXPECT_EQ(done.out, named + "/beach.png\n");
+    EXPECT_TRUE(QFileInfo::exists(path("marked/beach.png")));
+
+    done = run(mark + QStringList{"--out", path("no/such"), beach});
+    EXPECT_EQ(done.exitCode, 2);
+    EXPECT_TRUE(done.err.contains("不存在")) << done.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("no")));
+}

@@ -388,8 +388,8 @@ TEST(IpDatabaseLookup, LongRunStopsAtTheButton) {
     EXPECT_EQ(h.get<QPushButton>("按钮1")->text(), QStringLiteral("查  询 &A"));
 }
 
-// An IPv6 address pasted (Ctrl+V) over the IPv4 in the single box, or typed into it (a ":" or a
-// hex letter turns the box into one field), is looked up as itself by Return and by 查询, and
+// An IPv6 address pasted (Ctrl+V) over the IPv4 in the single box, or typed into it (a ":"
+// turns the box into one field, with the digits and letters typed just before it), is looked up as itself by Return and by 查询, and
 // the box shows it as written; emptied, the box is the four fields again. The range boxes
 // refuse it with a word rather than count its digits as octets.
 TEST(IpDatabaseLookup, AnIpv6AddressInTheBoxIsLookedUpAsWritten) {

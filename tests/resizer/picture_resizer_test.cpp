@@ -35,6 +35,15 @@ QImage photoLike(int width, int height) {
     return image;
 }
 
+// How many pixels are not near colour.
+int pixelsNotOfColourIn(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += near(image.pixel(x, y), colour, kRoundingTolerance) ? 0 : 1;
+    return count;
+}
+
 ResizeJobResult runOne(const QString& picture, QSize box, int strip, const ResizeOptions& options,
                        const QByteArray& writerFormat) {
     ResizeJob job;
@@ -66,10 +75,15 @@ TEST(ResizeGeometry, ModesKeepAspectCropCentredAndCutTheStrip) {
         {{150, 300}, {120, 90}, 0, F, true, {45, 90}, {0, 0, 45, 90}},
         {{400, 200}, {120, 90}, 0, C, true, {180, 90}, {30, 0, 120, 90}},
         {{150, 300}, {120, 90}, 0, C, true, {120, 240}, {0, 75, 120, 90}},
-        // Fit and fill in the box W x (H + strip), then the strip off the bottom.
-        {{100, 100}, {50, 40}, 10, F, true, {50, 50}, {0, 0, 50, 40}},
-        {{100, 100}, {50, 40}, 10, C, true, {50, 50}, {0, 0, 50, 40}},
-        {{300, 100}, {60, 40}, 20, C, true, {180, 60}, {60, 0, 60, 40}},
+        // A 4:3 photo fitted to 200 x 200 is 200 x 150.
+        {{4000, 3000}, {200, 200}, 0, F, true, {200, 150}, {0, 0, 200, 150}},
+        {{6000, 4000}, {670, 990}, 0, F, true, {670, 447}, {0, 0, 670, 447}},
+        // Fit and fill with a strip: the photo's bottom rows dropped first, the rest brought
+        // within W x H.
+        {{100, 100}, {50, 40}, 10, F, true, {44, 40}, {0, 0, 44, 40}},
+        {{100, 100}, {50, 40}, 10, C, true, {50, 45}, {0, 2, 50, 40}},
+        {{300, 100}, {60, 40}, 20, C, true, {150, 40}, {45, 0, 60, 40}},
+        {{4000, 3000}, {200, 200}, 40, F, true, {200, 148}, {0, 0, 200, 148}},
         // Aspect to the nearest pixel: 333 x 1000 into 100 high is 33.3 wide.
         {{333, 1000}, {100, 100}, 0, F, true, {33, 100}, {0, 0, 33, 100}},
         // A smaller picture: enlarged, or left at its size (fill then cuts only what overflows).
@@ -78,8 +92,9 @@ TEST(ResizeGeometry, ModesKeepAspectCropCentredAndCutTheStrip) {
         {{40, 20}, {120, 90}, 0, C, false, {40, 20}, {0, 0, 40, 20}},
         {{200, 20}, {120, 90}, 0, C, false, {200, 20}, {40, 0, 120, 20}},
         {{40, 20}, {120, 90}, 0, S, false, {120, 90}, {0, 0, 120, 90}}, // stretch is stretch
-        // A strip taller than what fit leaves: nothing to keep.
-        {{400, 100}, {100, 100}, 30, F, true, {100, 25}, {}},
+        // A strip as tall as the picture: nothing to keep.
+        {{400, 100}, {100, 100}, 100, F, true, {}, {}},
+        {{400, 100}, {100, 100}, 120, C, true, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height() << " mode "
@@ -237,6 +252,28 @@ TEST_F(PictureResizerTest, MetadataKeptWithoutLocationUprightAndWithinTheTargetS
     }
 }
 
+TEST_F(PictureResizerTest, FitAndFillWithAStripDropThePhotosBottomAndStayWithinTheBox) {
+    // Red above, a blue strip of 30 rows at the bottom of the photo itself.
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(kRed);
+    for (int y = 270; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            photo.setPixel(x, y, kBlue);
+    const QString path = file("strip.png", qtEncoded(photo, "png"));
+    for (ResizeMode mode : {ResizeMode::Fit, ResizeMode::Fill}) {
+        SCOPED_TRACE(modeWord(mode).toStdString());
+        ResizeOptions options;
+        options.mode = mode;
+        const ResizeJobResult r = runOne(path, {200, 200}, 30, options, "png");
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        const QImage out = loadPictureBytes(r.outputs[0].bytes, "out").image;
+        // Fit: 400 x 270 brought to 200 x 135; fill: to 296 x 200, cut to 200 x 200.
+        EXPECT_EQ(out.size(), mode == ResizeMode::Fit ? QSize(200, 135) : QSize(200, 200));
+        // The photo's strip is gone to its last row.
+        EXPECT_EQ(pixelsNotOfColourIn(out, kRed), 0);
+    }
+}
+
 TEST_F(PictureResizerTest, UnreadablePicturesAndStripsTooTallAreNamed) {
     const struct {
         const char* name;
@@ -246,8 +283,8 @@ TEST_F(PictureResizerTest, UnreadablePicturesAndStripsTooTallAreNamed) {
     } cases[] = {
         {"broken.jpg", QByteArray("\xff\xd8\xff\xe0 cut short", 15), ResizeMode::Fit, "broken.jpg"},
         {"empty.png", QByteArray(), ResizeMode::Fill, "“empty.png”：文件为空"},
-        {"flat.png", qtEncoded(bands(400, 40, {kGreen}), "png"), ResizeMode::Fit,
-         "“flat.png”缩放后高 10 像素，不够删除底部的 20 像素"},
+        {"flat.png", qtEncoded(bands(400, 20, {kGreen}), "png"), ResizeMode::Fit,
+         "“flat.png”高 20 像素，不够删除底部的 20 像素"},
     };
     for (const auto& c : cases) {
         ResizeOptions options;

@@ -1,6 +1,7 @@
 // The resizer's options and remembered values as a person meets them: on the shown window,
 // with clicks and typing.
 #include "app/picture_loader.h"
+#include "on_screen.h"
 #include "resize_window_fixture.h"
 #include "resizer/resize_options_dialog.h"
 #include "test_pictures.h"
@@ -195,4 +196,66 @@ TEST_F(ResizeOptionsWindowTest, PreviewShowsWhatTheOptionsMake) {
     ASSERT_TRUE(shown.ok()) << shown.error.toStdString();
     EXPECT_EQ(shown.format, "webp");
     EXPECT_EQ(shown.image.size(), QSize(60, 20));
+}
+
+namespace {
+
+// The darkest grey of the area: a box's text, black when it is in use, grey when not.
+int darkestGrey(const QImage& image, const QRect& area) {
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+} // namespace
+
+// The strip belongs to the designed stretch: with fit or fill chosen, 删除底部高度 is shown
+// unused and the pictures come out at the size asked for, whatever the box says.
+TEST_F(ResizeOptionsWindowTest, FitAndFillShowTheStripUnusedAndMakeTheSizeAskedFor) {
+    savePicture(bands(400, 300, {kRed, kBlue}), sourcePath("photo.jpg"));
+    ResizeWindow window(context_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    prepare(window, "200", "200", "40");
+    auto* strip = find<QLineEdit>(window, "编辑框5");
+    // The text inside the box, away from its frame.
+    const QRect text = strip->geometry().adjusted(3, 4, -strip->width() / 2, -4);
+    QTest::qWait(50);
+    const QImage inUse = onScreen(&window).copy(strip->geometry());
+    const int inUseText = darkestGrey(onScreen(&window), text);
+
+    for (int down : {1, 2}) { // 等比适应, then 填满裁剪
+        ResizeOptionsDialog* dialog = openOptions(window);
+        ASSERT_NE(dialog, nullptr);
+        auto* mode = dialog->findChild<QComboBox*>("mode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Home);
+        for (int i = 0; i < down; ++i)
+            QTest::keyClick(mode, Qt::Key_Down);
+        confirm(dialog);
+        SCOPED_TRACE(mode->currentText().toStdString());
+
+        EXPECT_FALSE(strip->isEnabled());
+        EXPECT_FALSE(find<QLabel>(window, "标签5")->isEnabled());
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = onScreen(&window)).copy(strip->geometry()) != inUse,
+                                 5000);
+        EXPECT_GT(darkestGrey(shown, text), inUseText + 40) << "the box's text is not greyed";
+
+        clickOn(find<QPushButton>(window, "按钮1"));
+        const QImage out = decode(Target("1_1.jpg"));
+        EXPECT_EQ(out.size(), down == 1 ? QSize(200, 150) : QSize(200, 200));
+        // Nothing of the photo's bottom was cut: its blue half fills the lower rows.
+        EXPECT_TRUE(near(out.pixel(100, out.height() - 3), kBlue, kJpegScalingTolerance));
+    }
+
+    // Back to 拉伸: the box is in use again.
+    ResizeOptionsDialog* dialog = openOptions(window);
+    ASSERT_NE(dialog, nullptr);
+    clickOn(dialog->findChild<QPushButton*>("restoreDefaults"));
+    confirm(dialog);
+    EXPECT_TRUE(strip->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(&window).copy(strip->geometry()) == inUse, 5000);
 }

@@ -1,5 +1,7 @@
 #include "app/picture_loader.h"
+#include "app/picture_metadata.h"
 #include "app/runtime.h"
+#include "made_pictures.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
 #include "resize_window_fixture.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -417,5 +420,68 @@ TEST_F(ResizeWindowTest, PreviewOpensNothingWhenCancelledOrUnreadable) {
     ASSERT_EQ(desktop_.messages.size(), 2);
     EXPECT_TRUE(desktop_.messages[0].text.contains("broken.jpg"));
     EXPECT_TRUE(desktop_.messages[1].text.contains("missing.jpg"));
+    EXPECT_EQ(desktop_.messages[0].style, 16);
+}
+
+// The preview's scratch files never hold where a photo was taken, and the program's end takes
+// them away (the viewer has had the file by then).
+TEST_F(ResizeWindowTest, PreviewCopiesCarryNoLocationAndGoWhenTheProgramEnds) {
+    const QString photo = sourcePath("gps.jpg");
+    saveBytes(withMetadata(encodedPicture(bands(80, 60, {kRed, kBlue}), "jpeg"),
+                           {{"Exif.Photo.DateTimeOriginal", "2020:01:02 03:04:05"},
+                            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                            {"Exif.GPSInfo.GPSLatitude", "35/1 40/1 0/1"}}),
+              photo);
+    ASSERT_TRUE(readPictureMetadata(photo).hasGps());
+    QStringList made;
+    {
+        auto scratch = std::make_unique<ScratchFolder>();
+        // The designed preview, then one with the photo's metadata kept through 选项….
+        for (MetadataMode metadata : {MetadataMode::Strip, MetadataMode::Keep}) {
+            QTemporaryDir config;
+            QSettings store(config.filePath("zorvelta.conf"), QSettings::IniFormat);
+            ResizeOptions options;
+            options.metadata = metadata;
+            saveResizeOptions(store, options);
+            AppContext context{globals_, desktop_, settings_, *scratch};
+            context.remembered = &store;
+            ResizeWindow window(context);
+            prepare(window, "40", "30", "0");
+            desktop_.answerFileDialog({photo});
+            click(window, "按钮4");
+        }
+        ASSERT_EQ(desktop_.openedFiles.size(), 2) << desktop_.messages.value(0).text.toStdString();
+        const QString folder = getScratchFolder(*scratch);
+        made = {folder + "/temp.jpg", folder + "/temp1.jpg", desktop_.openedFiles[0],
+                desktop_.openedFiles[1]};
+        for (const QString& file : made) {
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(file));
+            EXPECT_FALSE(readPictureMetadata(file).hasGps());
+        }
+        // The copy keeps the rest of what the photo says; so does the output kept with metadata.
+        EXPECT_TRUE(readPictureMetadata(made[0]).exif.contains("Exif.Photo.DateTimeOriginal"));
+        EXPECT_TRUE(readPictureMetadata(made[3]).exif.contains("Exif.Photo.DateTimeOriginal"));
+    }
+    for (const QString& file : made)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(ResizeWindowTest, APictureCutShortIsWrittenAndTheClosingMessageNamesIt) {
+    QImage noise(400, 300, QImage::Format_RGB32);
+    quint32 seed = 3;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    saveBytes(encodedPicture(noise, "jpeg", 90).left(20 * 1024), sourcePath("cut.jpg"));
+    savePicture(bands(40, 40, {kRed}), sourcePath("whole.jpg"));
+    ResizeWindow window(context_);
+    prepare(window, "40", "30", "0");
+    click(window, "按钮1");
+    EXPECT_EQ(targetFiles(), (QStringList{"1_1.jpg", "2_1.jpg"}));
+    ASSERT_EQ(desktop_.messages.size(), 1);
+    EXPECT_TRUE(desktop_.messages[0].text.contains("1 张图片数据不完整"))
+        << desktop_.messages[0].text.toStdString();
+    EXPECT_TRUE(desktop_.messages[0].text.contains("cut.jpg"));
     EXPECT_EQ(desktop_.messages[0].style, 16);
 }

@@ -17,7 +17,16 @@ heif_error appendTo(heif_context*, const void* data, size_t size, void* userdata
 
 } // namespace
 
-QByteArray heicBytes(const QImage& source) {
+QByteArray exifBlock(const QMap<QString, QString>& exif) {
+    Exiv2::ExifData data;
+    for (auto it = exif.cbegin(); it != exif.cend(); ++it)
+        data[it.key().toStdString()] = it.value().toStdString();
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+    return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+}
+
+QByteArray heicBytes(const QImage& source, const QByteArray& exif) {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -35,8 +44,16 @@ QByteArray heicBytes(const QImage& source) {
         uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
         for (int y = 0; y < rgb.height(); ++y)
             memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        error = heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+        heif_image_handle* handle = nullptr;
+        error = heif_context_encode_image(context, image, encoder, nullptr, &handle);
         EXPECT_EQ(error.code, heif_error_Ok) << error.message;
+        if (handle && !exif.isEmpty()) {
+            error =
+                heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size()));
+            EXPECT_EQ(error.code, heif_error_Ok) << error.message;
+        }
+        if (handle)
+            heif_image_handle_release(handle);
         heif_writer writer{1, appendTo};
         heif_context_write(context, &writer, &bytes);
         heif_image_release(image);
@@ -46,7 +63,7 @@ QByteArray heicBytes(const QImage& source) {
     return bytes;
 }
 
-QByteArray avifBytes(const QImage& source, int rotationQuarters) {
+QByteArray avifBytes(const QImage& source, int rotationQuarters, const QByteArray& exif) {
     // Stored turned clockwise; irot turns anticlockwise, so the same number of quarters
     // brings it back.
     QImage stored = source.convertToFormat(QImage::Format_RGBA8888);
@@ -61,8 +78,13 @@ QByteArray avifBytes(const QImage& source, int rotationQuarters) {
     rgb.pixels = stored.bits();
     rgb.rowBytes = uint32_t(stored.bytesPerLine());
     EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+    // First: libavif sets the container's rotation from the EXIF orientation here, and the
+    // rotation asked for is set after it.
+    if (!exif.isEmpty())
+        avifImageSetMetadataExif(image, reinterpret_cast<const uint8_t*>(exif.constData()),
+                                 size_t(exif.size()));
     if (rotationQuarters % 4) {
-        image->transformFlags |= AVIF_TRANSFORM_IROT;
+        image->transformFlags = AVIF_TRANSFORM_IROT;
         image->irot.angle = uint8_t(rotationQuarters % 4);
     }
     avifEncoder* encoder = avifEncoderCreate();
