@@ -180,7 +180,7 @@ TEST_F(CliTest, BadUsageIsOneLineOnStandardErrorAndExitTwo) {
         {{"resize", source, target, "--height", "20000"}, checkResizeSizes(670, 20000, 40)},
         {{"resize", source, target, "--width", "wide"}, "--width"},
         {{"resize", source, target, "--strip"}, "选项 --strip 缺少值"},
-        {{"ip"}, "需要一个地址"},
+        {{"ip"}, "需要至少一个地址"},
         {{"ip", "10.0.0.9-10.0.0.1"}, "输入查询的IP网段不正确！！"},
         {{"ip", "...", "..."}, "“...”不是完整的 IP 地址"},
         {{"ip", "..."}, "“...”不是完整的 IP 地址"},

@@ -91,8 +91,8 @@ protected:
     QHash<QString, QString> environment_;
 };
 
-const QStringList kResizeKeep{"--names", "keep", "--format", "png", "--mode", "fit",
-                              "--strip", "0",    "--size", "300x300"};
+const QStringList kResizeKeep{"--names", "keep", "--format", "png",
+                              "--mode",  "fit",  "--size",   "300x300"};
 
 // Killed outright, a run leaves no hidden file behind: outputs have no name until they are whole.
 TEST_F(OutputSafety, AKilledRunLeavesNothingHidden) {
@@ -148,8 +148,7 @@ TEST_F(OutputSafety, FileSystemsWithoutLinksStillKeepNames) {
         saveBytes("mine", target + "/a.jpg");
 
         const Ended ended = run({"resize", source, target, "--all-formats", "--names", "keep",
-                                 "--existing", "keep", "--mode", "fit", "--strip", "0", "--size",
-                                 "40x40"});
+                                 "--existing", "keep", "--mode", "fit", "--size", "40x40"});
         EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
         for (const QString& call : QString(c.refuse).split(','))
             EXPECT_TRUE(refusedCalls().contains(call)) << call.toStdString();
@@ -190,7 +189,7 @@ TEST_F(OutputSafety, LongNamesAreWritten) {
         if (*refuse)
             lacking(refuse);
         const Ended ended = run({"resize", source, target, "--names", "keep", "--existing",
-                                 "replace", "--mode", "fit", "--strip", "0", "--size", "40x40"});
+                                 "replace", "--mode", "fit", "--size", "40x40"});
         EXPECT_EQ(ended.exitCode, 0) << refuse << ended.err.toStdString();
         EXPECT_EQ(filesIn(target), QStringList{name});
     }
