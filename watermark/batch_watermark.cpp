@@ -156,7 +156,7 @@ BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOu
                                          ? placeholderValuesFor(sourcePath, number)
                                          : PlaceholderValues{};
     if (values.takenFromFileDate && fileDateUsed &&
-        stamp.text->text.contains(QLatin1String(kDateTakenPlaceholder)))
+        stamp.text->text.contains(QString::fromUtf8(kDateTakenPlaceholder)))
         result.shown = [fileDateUsed, name] { fileDateUsed(name); };
     QImage stamped = stampPicture(std::move(loaded.image), stamp, values);
     loaded.image = QImage();

@@ -33,9 +33,9 @@ inline constexpr char kNumberPlaceholder[] = "{序号}";
 
 // What the placeholders stand for on one picture.
 struct PlaceholderValues {
-    QString fileName; // {文件名}: the name without its extension
-    QDate today;      // {日期}
-    QDate taken;      // {拍摄日期}: the EXIF date taken, else the file's date
+    QString fileName;               // {文件名}: the name without its extension
+    QDate today;                    // {日期}
+    QDate taken;                    // {拍摄日期}: the EXIF date taken, else the file's date
     bool takenFromFileDate = false; // the picture has no EXIF date: taken is the file's date
     int number = 1;                 // {序号}: 1, 2, 3 ... in the batch's order
 };

@@ -67,8 +67,8 @@ public slots:
     // 多文件选择: the pictures chosen become the ones 批量加水印 stamps (shown as "已选 n 张图片").
     void SelectMultipleFiles();
     // 批量加水印: puts the watermark, as placed on the background, on every picture chosen with
-    // 多文件选择 (else the user picks them now), into a folder the user picks; while a batch runs (the button then reads "停止"),
-    // stops it after the pictures under way.
+    // 多文件选择 (else the user picks them now), into a folder the user picks; while a batch runs
+    // (the button then reads "停止"), stops it after the pictures under way.
     void runBatchWatermark();
     // Beside the designed controls: a text instead of a picture, nine places to snap the
     // watermark to, tiling, the saved format, and the remembered settings.

@@ -125,11 +125,10 @@ TEST_F(ToolWindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAtTheirDesigned
         moveMainTo(place);
         for (const auto& tool : tools) {
             whileOpen(button(tool.button), [&](QWidget* opened) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return centredOn(opened, &main); },
-                                            kWindowManagerWaitMs))
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return centredOn(opened, &main); }, kWindowManagerWaitMs))
                     << tool.button << " frame " << opened->frameGeometry().x() << ","
-                    << opened->frameGeometry().y() << " main at " << place.x() << ","
-                    << place.y();
+                    << opened->frameGeometry().y() << " main at " << place.x() << "," << place.y();
                 EXPECT_EQ(opened->size(), tool.size) << tool.button;
 
                 // The requests are handled in order: once the other window took its new size,
@@ -149,8 +148,8 @@ TEST_F(ToolWindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAtTheirDesigned
 // screen whole.
 TEST_F(ToolWindowPlacement, AToolWindowStaysOnTheScreen) {
     const QRect screen = main.screen()->availableGeometry();
-    moveMainTo(screen.bottomRight() - QPoint(main.frameGeometry().width() - 1,
-                                             main.frameGeometry().height() - 1));
+    moveMainTo(screen.bottomRight() -
+               QPoint(main.frameGeometry().width() - 1, main.frameGeometry().height() - 1));
     whileOpen(button("按钮4"), [&](QWidget* opened) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(opened->frameGeometry()); },
                                     kWindowManagerWaitMs))
@@ -162,8 +161,8 @@ TEST_F(ToolWindowPlacement, AToolWindowStaysOnTheScreen) {
 TEST_F(ToolWindowPlacement, TheComposersDialogsOpenCentredOnIt) {
     moveMainTo({60, 40});
     whileOpen(button("按钮4"), [&](QWidget* composer) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return centredOn(composer, &main); },
-                                    kWindowManagerWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return centredOn(composer, &main); }, kWindowManagerWaitMs));
         whileOpen(composer->findChild<QPushButton*>(QStringLiteral("文字水印")),
                   [&](QWidget* dialog) {
                       EXPECT_TRUE(QTest::qWaitFor([&] { return centredOn(dialog, composer); },

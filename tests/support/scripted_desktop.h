@@ -45,7 +45,7 @@ public:
     QStringList folderTitles;
     QList<QUrl> openedUrls;
     QStringList openedFiles;
-    QStringList actions; // the extra button of each box that had one
+    QStringList actions;            // the extra button of each box that had one
     QStringList overwriteQuestions; // the paths asked about
     QList<QColor> colourRequests;
     // What openFile answers: false as when no program is associated with the file.

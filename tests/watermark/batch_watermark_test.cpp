@@ -95,10 +95,14 @@ TEST(StampTargetPath, NamesTheFileForTheFormatWritten) {
         const char* format;
         const char* expected;
     } cases[] = {
-        {"/in/a.jpg", "jpeg", "a.jpg"},       {"/in/a.JPEG", "jpeg", "a.JPEG"},
-        {"/in/moving.gif", "png", "moving.png"}, {"/in/x.ppm", "png", "x.png"},
-        {"/in/jpeg-inside.png", "jpeg", "jpeg-inside.jpg"}, {"/in/b.bmp", "bmp", "b.bmp"},
-        {"/in/noext", "png", "noext.png"},   {"/in/in.place.png", "png", "in.place.png"},
+        {"/in/a.jpg", "jpeg", "a.jpg"},
+        {"/in/a.JPEG", "jpeg", "a.JPEG"},
+        {"/in/moving.gif", "png", "moving.png"},
+        {"/in/x.ppm", "png", "x.png"},
+        {"/in/jpeg-inside.png", "jpeg", "jpeg-inside.jpg"},
+        {"/in/b.bmp", "bmp", "b.bmp"},
+        {"/in/noext", "png", "noext.png"},
+        {"/in/in.place.png", "png", "in.place.png"},
     };
     QTemporaryDir target;
     for (const auto& c : cases) {

@@ -373,7 +373,7 @@ TEST_F(ComposerMarks, TheTextDialogPicksItsColourAndRefusesUnknownPlaceholders) 
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("确定"));
     ASSERT_TRUE(text && colour && pick && ok);
 
-    retype(text, QStringLiteral("MMMM {文件名} {未知}"));
+    retype(text, QStringLiteral("■■■■ {文件名} {未知}"));
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].style, 16);
@@ -382,7 +382,7 @@ TEST_F(ComposerMarks, TheTextDialogPicksItsColourAndRefusesUnknownPlaceholders) 
     EXPECT_TRUE(dialog->isVisible()) << "still open to mend the text";
     EXPECT_EQ(globals.gWatermarkObject, 0);
 
-    retype(text, QStringLiteral("MMMM"));
+    retype(text, QStringLiteral("■■■■")); // solid squares: ink of the colour itself
     retype(colour, QStringLiteral("#ff00ff"));
     QTest::mouseClick(pick, Qt::LeftButton); // cancelled
     EXPECT_EQ(colour->text(), QStringLiteral("#ff00ff"));
@@ -393,8 +393,8 @@ TEST_F(ComposerMarks, TheTextDialogPicksItsColourAndRefusesUnknownPlaceholders) 
     EXPECT_EQ(colour->text(), QStringLiteral("#0080ff"));
     QTest::qWait(50);
     const QRect button(pick->mapTo(dialog, QPoint(0, 0)), pick->size());
-    const int swatch = button.width() * button.height() -
-                       pixelsNotOfColour(onScreen(dialog), button, blue, 8);
+    const int swatch =
+        button.width() * button.height() - pixelsNotOfColour(onScreen(dialog), button, blue, 8);
     EXPECT_GT(swatch, 200) << "the swatch shows the colour";
 
     auto* effect = dialog->findChild<QComboBox*>(QStringLiteral("效果"));

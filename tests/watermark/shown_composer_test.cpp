@@ -19,6 +19,9 @@ protected:
     QImage saveComposition() {
         const QString chosen = dir.filePath(QStringLiteral("composition"));
         desktop.answerFileDialog({chosen}, 0);
+        // Saved again under the same name, the earlier file is replaced.
+        if (QFileInfo::exists(chosen + ".bmp"))
+            desktop.allowOverwrite();
         clickButton("保存图片");
         return QImageReader(chosen + ".bmp").read();
     }

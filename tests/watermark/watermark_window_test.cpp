@@ -182,7 +182,7 @@ TEST_F(Composer, ANewBackgroundIsFittedIntoTheView) {
         int lowest;
     };
     const Case cases[] = {
-        {{6000, 4000}, 94, {564, 376}, 9}, {{569, 569}, 998, {568, 568}, 88},
+        {{6000, 4000}, 94, {564, 376}, 9},  {{569, 569}, 998, {568, 568}, 88},
         {{400, 1000}, 568, {227, 568}, 50}, {{568, 300}, 1000, {568, 300}, 89},
         {{40, 30}, 1000, {40, 30}, 1000},
     };
@@ -331,7 +331,7 @@ TEST_F(Composer, ScaleResizesTheCanvasAndPlacesTheWatermarkAtTheShownPosition) {
     const std::vector<Case> cases = {
         {500, {300, 200}, {400, 300}, {150, 100}},
         {100, {999, 2999}, {80, 60}, {99, 299}}, // the lowest stop is 63 for this picture
-        {333, {-10, 7}, {266, 200}, {-3, 2}}, // toward zero
+        {333, {-10, 7}, {266, 200}, {-3, 2}},    // toward zero
         {1000, {37, 41}, {800, 600}, {37, 41}},
     };
     LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
