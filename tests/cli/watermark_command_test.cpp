@@ -272,7 +272,8 @@ TEST_F(WatermarkCommandTest, BadOptionsAreUsageErrorsNamingTheOption) {
 TEST_F(WatermarkCommandTest, HeicAndAvifPicturesGetTheirMark) {
     savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
     saveBytes(heicBytes(solidPicture({300, 200}, kGround)), path("wide.heic"));
-    saveBytes(avifBytes(solidPicture({300, 200}, kGround), 1), path("turned.avif"));
+    // Stored 300 x 200, upright 200 x 300.
+    saveBytes(avifBytes(solidPicture({200, 300}, kGround), 1), path("turned.avif"));
     const QString out = folder("out");
     const Finished done = run({"--mark", path("mark.png"), "--opacity", "100", "--margin", "5",
                                "--out", out, path("wide.heic"), path("turned.avif")});
