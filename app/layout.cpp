@@ -172,9 +172,10 @@ void centreOnOpener(QWidget* window, const QWidget* opener) {
     // The window has no frame before it is shown: it gets the opener's, which the same window
     // manager draws.
     const QRect openerFrame = opener->frameGeometry();
-    const QMargins frame(opener->x() - openerFrame.x(), opener->y() - openerFrame.y(),
-                         openerFrame.right() - opener->geometry().right(),
-                         openerFrame.bottom() - opener->geometry().bottom());
+    const QRect openerClient = opener->geometry();
+    const QMargins frame(
+        openerClient.left() - openerFrame.left(), openerClient.top() - openerFrame.top(),
+        openerFrame.right() - openerClient.right(), openerFrame.bottom() - openerClient.bottom());
     QRect placed(QPoint(0, 0), window->size().grownBy(frame));
     placed.moveCenter(openerFrame.center());
     if (const QScreen* screen = opener->screen()) {
@@ -184,8 +185,9 @@ void centreOnOpener(QWidget* window, const QWidget* opener) {
         placed.moveTop(
             std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
     }
-    // A top-level window's position is that of its frame.
-    window->move(placed.topLeft());
+    // Placed by its client area, which the window manager keeps where it is asked to be and
+    // frames; the frame itself does not exist yet.
+    window->setGeometry(placed.marginsRemoved(frame));
 }
 
 QFont programFont() {

@@ -138,7 +138,7 @@ void WatermarkWindow::buildControls() {
     horizontalBar_ =
         placeControl<QScrollBar>(this, "横向滚动条1", {152, 568, 568, 16}, Qt::Horizontal);
     for (QScrollBar* bar : {verticalBar_, horizontalBar_}) {
-        bar->setMinimum(0);
+        bar->setRange(0, 0);   // nothing to scroll: no thumb of a range of Qt's own choosing
         bar->setPageStep(568); // one viewport
         bar->setSingleStep(20);
         bar->setEnabled(false);

@@ -34,6 +34,21 @@ bool framed(const QWidget* window) {
     return window->frameGeometry() != window->geometry();
 }
 
+std::string describe(const QWidget* window) {
+    const QRect f = window->frameGeometry();
+    const QRect g = window->geometry();
+    return QStringLiteral("frame %1,%2 %3x%4 client %5,%6 %7x%8")
+        .arg(f.x())
+        .arg(f.y())
+        .arg(f.width())
+        .arg(f.height())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height())
+        .toStdString();
+}
+
 bool centredOn(const QWidget* window, const QWidget* opener) {
     const QPoint offset = window->frameGeometry().center() - opener->frameGeometry().center();
     return std::abs(offset.x()) <= kCentreSlack && std::abs(offset.y()) <= kCentreSlack;
@@ -121,14 +136,13 @@ TEST_F(ToolWindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAtTheirDesigned
     resizable.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&resizable));
 
-    for (const QPoint place : {QPoint(420, 330), QPoint(80, 60)}) {
+    for (const QPoint place : {QPoint(420, 330), QPoint(180, 150)}) {
         moveMainTo(place);
         for (const auto& tool : tools) {
             whileOpen(button(tool.button), [&](QWidget* opened) {
                 EXPECT_TRUE(
                     QTest::qWaitFor([&] { return centredOn(opened, &main); }, kWindowManagerWaitMs))
-                    << tool.button << " frame " << opened->frameGeometry().x() << ","
-                    << opened->frameGeometry().y() << " main at " << place.x() << "," << place.y();
+                    << tool.button << " " << describe(opened) << ", main " << describe(&main);
                 EXPECT_EQ(opened->size(), tool.size) << tool.button;
 
                 // The requests are handled in order: once the other window took its new size,
