@@ -49,9 +49,14 @@ std::string describe(const QWidget* window) {
         .toStdString();
 }
 
-bool centredOn(const QWidget* window, const QWidget* opener) {
+bool centredOn(const QWidget* window, const QWidget* opener, int slack = kCentreSlack) {
     const QPoint offset = window->frameGeometry().center() - opener->frameGeometry().center();
-    return std::abs(offset.x()) <= kCentreSlack && std::abs(offset.y()) <= kCentreSlack;
+    return std::abs(offset.x()) <= slack && std::abs(offset.y()) <= slack;
+}
+
+// Qt centres a dialog by its own reckoning of the frames: as near as a title bar's height.
+int titleSlack(const QWidget* window) {
+    return window->geometry().top() - window->frameGeometry().top() + kCentreSlack;
 }
 
 // Asks the window system, as a window manager's resize does, for a new size of the window.
@@ -173,14 +178,16 @@ TEST_F(ToolWindowPlacement, AToolWindowStaysOnTheScreen) {
 
 // The composer's dialogs: a message box and 文字水印… open centred on the composer.
 TEST_F(ToolWindowPlacement, TheComposersDialogsOpenCentredOnIt) {
-    moveMainTo({60, 40});
+    moveMainTo({420, 330});
     whileOpen(button("按钮4"), [&](QWidget* composer) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return centredOn(composer, &main); }, kWindowManagerWaitMs));
         whileOpen(composer->findChild<QPushButton*>(QStringLiteral("文字水印")),
                   [&](QWidget* dialog) {
-                      EXPECT_TRUE(QTest::qWaitFor([&] { return centredOn(dialog, composer); },
-                                                  kWindowManagerWaitMs));
+                      EXPECT_TRUE(QTest::qWaitFor(
+                          [&] { return centredOn(dialog, composer, titleSlack(composer)); },
+                          kWindowManagerWaitMs))
+                          << describe(dialog) << ", composer " << describe(composer);
                   });
         bool boxChecked = false;
         QTimer::singleShot(0, [&] {
@@ -196,7 +203,9 @@ TEST_F(ToolWindowPlacement, TheComposersDialogsOpenCentredOnIt) {
                 },
                 kWindowManagerWaitMs));
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return centredOn(box, composer); }, kWindowManagerWaitMs));
+                QTest::qWaitFor([&] { return centredOn(box, composer, titleSlack(composer)); },
+                                kWindowManagerWaitMs))
+                << describe(box) << ", composer " << describe(composer);
             boxChecked = true;
         });
         QtDesktop().MessageBox(composer, QStringLiteral("保存成功"), kPlainMessage);
