@@ -534,7 +534,7 @@ TEST_F(Composer, MultipleFileSelectionChoosesTheBatchsPictures) {
     EXPECT_EQ(shown.filters.mid(0, 4),
               QStringList({QStringLiteral("图像文件 (*.bmp)"), QStringLiteral("jpg (*.jpg)"),
                            QStringLiteral("gif (*.gif)"), QStringLiteral("png (*.png)")}));
-    EXPECT_EQ(shown.filters.mid(4).last(), QStringLiteral("所有文件 (*)"));
+    EXPECT_EQ(shown.filters.value(5), QStringLiteral("所有文件 (*)"));
     EXPECT_TRUE(shown.filters.value(4).contains(QStringLiteral("*.heic")));
     EXPECT_EQ(chosenLabel->text(), QStringLiteral("已选 2 张图片"));
     QTest::qWait(50);
