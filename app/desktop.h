@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -47,6 +48,12 @@ public:
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Opens a file with the program associated with its type.
     virtual bool openFile(const QString& path) = 0;
+    // Asks whether the existing file at path may be replaced (是/否, 否 the default); true for
+    // 是. Save dialogs whose chosen name the program completes ask through this about the name
+    // that will really be written.
+    virtual bool confirmOverwrite(QWidget* parent, const QString& path) = 0;
+    // The standard colour dialog starting at initial; an invalid colour when cancelled.
+    virtual QColor chooseColour(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // A message box as MessageBox, offering one more button besides OK (such as "打开文件夹");
     // true when the person chose it. This default offers none.
     virtual bool messageBoxWithAction(QWidget* parent, const QString& text, int style,

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -164,6 +165,29 @@ private:
 void setUpWindow(QWidget* window, const QString& title, int width, int height) {
     window->setWindowTitle(title);
     window->setGeometry(50, 50, width, height);
+    window->setFixedSize(width, height);
+}
+
+void centreOnOpener(QWidget* window, const QWidget* opener) {
+    // The window has no frame before it is shown: it gets the opener's, which the same window
+    // manager draws.
+    const QRect openerFrame = opener->frameGeometry();
+    const QRect openerClient = opener->geometry();
+    const QMargins frame(
+        openerClient.left() - openerFrame.left(), openerClient.top() - openerFrame.top(),
+        openerFrame.right() - openerClient.right(), openerFrame.bottom() - openerClient.bottom());
+    QRect placed(QPoint(0, 0), window->size().grownBy(frame));
+    placed.moveCenter(openerFrame.center());
+    if (const QScreen* screen = opener->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(
+            std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(
+            std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
+    }
+    // Placed by its client area, which the window manager keeps where it is asked to be and
+    // frames; the frame itself does not exist yet.
+    window->setGeometry(placed.marginsRemoved(frame));
 }
 
 QFont programFont() {

@@ -15,8 +15,14 @@ Control* placeControl(QWidget* parent, const char* name, QRect geometry, Args&&.
     return control;
 }
 
-// Gives a top-level window its design title, position (50, 50) and size.
+// Gives a top-level window its design title, position (50, 50) and size. The size is fixed:
+// the controls stand where the layout table puts them, so a larger window would only show
+// empty space (a window that changes its designed size calls setFixedSize itself).
 void setUpWindow(QWidget* window, const QString& title, int width, int height);
+
+// Places a window not yet shown so that it opens centred on opener (frames included, as the
+// window manager draws them), kept on opener's screen.
+void centreOnOpener(QWidget* window, const QWidget* opener);
 
 // The face the layouts were drawn for: a Song face whose glyphs are 12 pixels high, CJK
 // characters 12 pixels wide and Latin ones 6, on a 12-pixel line.

@@ -1,6 +1,7 @@
 #include "app/qt_desktop.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -51,6 +52,19 @@ bool QtDesktop::messageBoxWithAction(QWidget* parent, const QString& text, int s
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     return box.clickedButton() == chosen;
+}
+
+bool QtDesktop::confirmOverwrite(QWidget* parent, const QString& path) {
+    // The words and buttons of the file dialog's own question.
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    QStringLiteral("%1 已存在。\n要替换它吗？").arg(path),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QColor QtDesktop::chooseColour(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 FileDialogResult QtDesktop::showFileDialog(const FileDialogRequest& request) {

@@ -10,6 +10,8 @@ public:
     QString BrowseForFolder(QWidget* parent, const QString& title) override;
     bool OpenUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;
+    bool confirmOverwrite(QWidget* parent, const QString& path) override;
+    QColor chooseColour(QWidget* parent, const QColor& initial, const QString& title) override;
     bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
                               const QString& action) override;
 

@@ -26,7 +26,8 @@ QString WatermarkCommand::help() {
         "批量加水印：把水印图片或文字按位置、边距和大小加到每张图片上，存到输出目录\n"
         "用法：zorvelta watermark (--mark FILE | --text TEXT) --out DIR [选项] PICTURE…\n"
         "  --mark FILE         水印图片\n"
-        "  --text TEXT         文字水印；可含 {文件名} {日期} {拍摄日期} {序号}\n"
+        "  --text TEXT         文字水印；可含 {文件名} {日期} {拍摄日期} {序号}（没有 EXIF\n"
+        "                      拍摄日期时用文件的修改日期）\n"
         "  --out DIR           输出目录（不覆盖已有文件，重名时加“ (2)”等）\n"
         "  --opacity N         不透明度 0 到 100，默认 50\n"
         "  --corner C          se、sw、ne、nw（四角），n、s、e、w（边的中点）或 "
@@ -110,6 +111,9 @@ int WatermarkCommand::run(const QStringList& words) {
     check(markFile.isEmpty() && !textMark, QStringLiteral("需要 --mark 水印图片或 --text 文字"));
     check(!markFile.isEmpty() && textMark, QStringLiteral("--mark 和 --text 只能用一个"));
     check(textMark && text.isEmpty(), QStringLiteral("--text 的文字不能为空"));
+    const QStringList unknown = textMark ? unknownPlaceholders(text) : QStringList();
+    check(!unknown.isEmpty(), QStringLiteral("--text 里有不认识的占位符 %1；%2")
+                                  .arg(unknown.join(QLatin1Char(' ')), knownPlaceholdersHint()));
     const QString folder = arguments.value(QStringLiteral("out"));
     check(folder.isEmpty(), QStringLiteral("需要 --out 输出目录"));
     const QStringList& pictures = arguments.positional();
@@ -150,30 +154,38 @@ int WatermarkCommand::run(const QStringList& words) {
     output.quality = quality;
     output.keepMetadata = metadata == QLatin1String("keep");
 
+    // Each picture is its own background, measured as the loader reads it (every format,
+    // upright), so the mark lands exactly where it is placed.
+    const StampForSize stampFor = [=](QSize picture) {
+        WatermarkStamp stamp;
+        stamp.mark = mark;
+        stamp.text = style;
+        stamp.transparency = 100 - opacity;
+        stamp.background = picture;
+        if (!textMark)
+            stamp.placed = placeByCorner(picture, mark.size(), corner, margin, sizePercent);
+        stamp.anchor = anchorFromWord(corner);
+        stamp.margin = margin;
+        stamp.tiled = tiled;
+        const int shorter = std::min(picture.width(), picture.height());
+        stamp.tiles = {int(std::lround(shorter * spacing / 100.0)), angle};
+        return stamp;
+    };
+    // The pictures whose {拍摄日期} is the file's date, told once at the end.
+    QStringList fileDated;
+    const FileDateNotice noticeFileDate = [&fileDated](const QString& name) {
+        fileDated.append(name);
+    };
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        // The picture is its own background, so the mark lands exactly where it is placed.
-        auto stamp = std::make_shared<WatermarkStamp>();
-        stamp->mark = mark;
-        stamp->text = style;
-        stamp->transparency = 100 - opacity;
-        stamp->background = readShownSize(source);
-        if (stamp->background.isEmpty())
-            stamp->background = QSize(1, 1); // unreadable: the rendering says why
-        if (!textMark)
-            stamp->placed =
-                placeByCorner(stamp->background, mark.size(), corner, margin, sizePercent);
-        stamp->anchor = anchorFromWord(corner);
-        stamp->margin = margin;
-        stamp->tiled = tiled;
-        const int shorter = std::min(stamp->background.width(), stamp->background.height());
-        stamp->tiles = {int(std::lround(shorter * spacing / 100.0)), angle};
         const int number = index + 1;
-        item.work = [stamp, output, source, number, folder](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(*stamp, output, source, number, folder, cancelled);
+        item.work = [stampFor, output, source, number, folder,
+                     noticeFileDate](const std::atomic_bool& cancelled) {
+            return renderStampedPicture(stampFor, output, source, number, folder, cancelled,
+                                        noticeFileDate);
         };
         return item;
     };
@@ -190,6 +202,8 @@ int WatermarkCommand::run(const QStringList& words) {
 
     for (const BatchFailure& failure : outcome.failures)
         console_.err(QStringLiteral("跳过 %1：%2\n").arg(failure.name, failure.error));
+    if (!fileDated.isEmpty())
+        console_.err(fileDateNote(fileDated) + QLatin1Char('\n'));
     const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")
                                             : QStringLiteral("处理完成：%1已保存到 %2\n");
     console_.err(summary.arg(countSaved(outcome), folder));

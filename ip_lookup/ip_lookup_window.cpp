@@ -142,7 +142,7 @@ void IpLookupWindow::buildExtraControls() {
 void IpLookupWindow::ShowSingleMode() {
     if (running_)
         return;
-    resize(width(), 300);
+    setFixedSize(width(), 300);
     singleBox_->setFocus();
     rangeRadio_->move(17, 210);
     queryButton_->move(76, 238);
@@ -157,7 +157,7 @@ void IpLookupWindow::ShowSingleMode() {
 void IpLookupWindow::ShowRangeMode() {
     if (running_)
         return;
-    resize(width(), 360);
+    setFixedSize(width(), 360);
     startBox_->setFocus();
     rangeRadio_->move(17, 155);
     queryButton_->move(76, 297);

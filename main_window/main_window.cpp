@@ -164,16 +164,19 @@ void MainWindow::UpdateClock() {
 
 void MainWindow::OpenIpLookup() {
     IpLookupWindow window(context_);
+    centreOnOpener(&window, this);
     window.exec();
 }
 
 void MainWindow::OpenWatermark() {
     WatermarkWindow window(context_);
+    centreOnOpener(&window, this);
     window.exec();
 }
 
 void MainWindow::OpenResize() {
     ResizeWindow window(context_);
+    centreOnOpener(&window, this);
     window.exec();
 }
 

@@ -9,9 +9,7 @@
 #include <QPainter>
 #include <QStorageInfo>
 
-namespace {
-
-QImage onWhite(const QImage& image) {
+QImage layOnWhite(const QImage& image) {
     if (!image.hasAlphaChannel())
         return image;
     QImage flat(image.size(), QImage::Format_RGB32);
@@ -22,8 +20,6 @@ QImage onWhite(const QImage& image) {
     painter.drawImage(0, 0, image);
     return flat;
 }
-
-} // namespace
 
 QString writeFailureReason(const QString& path, qint64 size) {
     const QFileInfo folder(QFileInfo(path).absolutePath());
@@ -39,7 +35,7 @@ QString writeFailureReason(const QString& path, qint64 size) {
 
 QByteArray encodeJpeg(const QImage& picture, int quality, const QString& targetPath,
                       QString* error) {
-    const QImage image = onWhite(picture);
+    const QImage image = layOnWhite(picture);
     if (image.isNull()) {
         *error = QStringLiteral("内存不足，无法写入“%1”。").arg(targetPath);
         return {};

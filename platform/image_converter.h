@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QString>
 
+// The picture's transparent parts laid on white, as formats without transparency (JPEG, BMP)
+// show it; a picture without an alpha channel as it is. Null when memory runs out.
+QImage layOnWhite(const QImage& picture);
+
 struct ConversionResult {
     QString error; // a message for the user, naming the file; empty on success
     bool ok() const { return error.isEmpty(); }

@@ -127,7 +127,16 @@ QString stampTargetPath(const QString& folder, const QString& sourcePath,
 
 BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOutput& output,
                                      const QString& sourcePath, int number, const QString& folder,
-                                     const std::atomic_bool& cancelled) {
+                                     const std::atomic_bool& cancelled,
+                                     const FileDateNotice& fileDateUsed) {
+    return renderStampedPicture([&stamp](QSize) { return stamp; }, output, sourcePath, number,
+                                folder, cancelled, fileDateUsed);
+}
+
+BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOutput& output,
+                                     const QString& sourcePath, int number, const QString& folder,
+                                     const std::atomic_bool& cancelled,
+                                     const FileDateNotice& fileDateUsed) {
     BatchItemResult result;
     if (cancelled.load()) {
         result.cancelled = true;
@@ -141,11 +150,15 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOut
         result.error = loaded.error;
         return result;
     }
+    const WatermarkStamp stamp = stampFor(loaded.image.size());
     // The file's metadata is read only for a text that may need its date.
     const PlaceholderValues values = stamp.text && stamp.text->text.contains(QLatin1Char('{'))
                                          ? placeholderValuesFor(sourcePath, number)
                                          : PlaceholderValues{};
-    const QImage stamped = stampPicture(std::move(loaded.image), stamp, values);
+    if (values.takenFromFileDate && fileDateUsed &&
+        stamp.text->text.contains(QString::fromUtf8(kDateTakenPlaceholder)))
+        result.shown = [fileDateUsed, name] { fileDateUsed(name); };
+    QImage stamped = stampPicture(std::move(loaded.image), stamp, values);
     loaded.image = QImage();
     if (cancelled.load()) {
         result.cancelled = true;
@@ -157,6 +170,8 @@ BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOut
                               : sourceFormat == "bmp"  ? QByteArray("bmp")
                               : sourceFormat == "webp" ? QByteArray("webp")
                                                        : QByteArray("png");
+    if (format == "jpeg" || format == "bmp")
+        stamped = layOnWhite(stamped);
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

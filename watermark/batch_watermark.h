@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,8 +78,20 @@ QString stampTargetPath(const QString& folder, const QString& sourcePath,
 // stamps it (a text's placeholders for that picture, {序号} being number) and leaves it whole
 // under a temporary name in folder, for the batch to commit under stampTargetPath: in the
 // output's format, or in the source's own (JPEG, PNG, BMP, WebP; GIF, which cannot be written,
-// and the rest as PNG), JPEG and WebP at the output's quality. Stops before encoding once
-// cancelled is set. Safe on any thread.
+// and the rest as PNG), JPEG and WebP at the output's quality; transparent parts laid on white
+// in JPEG and BMP, which have no transparency. Stops before encoding once cancelled is set.
+// Safe on any thread.
+// A picture that has no EXIF date taken while its text asks for {拍摄日期} (the file's date
+// stands in) is named to fileDateUsed, on the GUI thread when the picture is reported.
+using FileDateNotice = std::function<void(const QString& name)>;
 BatchItemResult renderStampedPicture(const WatermarkStamp& stamp, const StampOutput& output,
                                      const QString& sourcePath, int number, const QString& folder,
-                                     const std::atomic_bool& cancelled);
+                                     const std::atomic_bool& cancelled,
+                                     const FileDateNotice& fileDateUsed = {});
+// The same with the stamp made for each picture from its size as the picture loader reads it
+// (upright, every format it reads), for marks placed by each picture's own size.
+using StampForSize = std::function<WatermarkStamp(QSize picture)>;
+BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOutput& output,
+                                     const QString& sourcePath, int number, const QString& folder,
+                                     const std::atomic_bool& cancelled,
+                                     const FileDateNotice& fileDateUsed = {});

@@ -22,6 +22,10 @@ bool CommonFileDialog::Show(Desktop& desktop, QWidget* owner) {
         type == Type::Save ? FileDialogRequest::Mode::Save : FileDialogRequest::Mode::Open;
     request.owner = owner;
     request.filters = qtNameFilters(pipeTextFilters(filter));
+    // The program completes the chosen name with an extension the dialog never sees, so the
+    // dialog's own question would ask about another file: the caller asks about the name it
+    // will write.
+    request.overwritePrompt = false;
     const FileDialogResult result = desktop.showFileDialog(request);
     if (!result.accepted || result.files.isEmpty())
         return false;

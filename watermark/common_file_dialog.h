@@ -7,7 +7,8 @@ class QWidget;
 
 // The window's common open/save dialog. Its type and filter are set before each use; showing
 // it goes through the desktop, so a person (or a test script) answers it. It proposes no file
-// name, so a save never offers to overwrite the picture that was loaded last.
+// name, so a save never offers to overwrite the picture that was loaded last. A save dialog
+// does not ask about replacing a file: its caller asks about the name it will write.
 class CommonFileDialog {
 public:
     enum class Type { Open, Save };

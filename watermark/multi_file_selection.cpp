@@ -1,26 +1,21 @@
 #include "watermark/multi_file_selection.h"
 
-#include "app/text.h"
-#include "platform/win32/window_handle.h"
-#include "watermark/file_dialog.h"
+#include "app/desktop.h"
+#include "watermark/open_filters.h"
 
-#include <QScopeGuard>
-
-void SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop, bool& running) {
-    if (running)
-        return;
-    running = true;
-    const auto done = qScopeGuard([&running] { running = false; });
-
-    FileDialog dialog(desktop);
-    dialog.Setup(toGbk(QStringLiteral("图像文件|*.bmp|jpg|*.jpg|gif|*.gif|png|*.png")),
-                 /*filterIndex=*/std::nullopt, /*initialDir=*/std::nullopt,
-                 /*defaultExt=*/std::nullopt, /*createPrompt=*/std::nullopt,
-                 /*fileMustExist=*/std::nullopt, /*overwritePrompt=*/std::nullopt,
-                 /*pathMustExist=*/std::nullopt, /*noChangeDir=*/std::nullopt,
-                 /*multiSelect=*/true);
-    constexpr int32_t saveDialog = 1;
-    QByteArray fileNames;
-    dialog.Show(GetWindowHandle(ownerWindow), saveDialog, fileNames, /*dialogTitle=*/std::nullopt,
-                /*enableHook=*/1);
+QStringList SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop) {
+    // The chosen paths come straight from the desktop's dialog: a text joined with ";" in a
+    // buffer of 2048 GBK bytes would lose names holding ";" or characters outside GBK, and
+    // refuse a selection of more than a few dozen pictures.
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.owner = ownerWindow;
+    request.multiSelect = true;
+    request.filters =
+        qtNameFilters(withEveryPicture({{QStringLiteral("图像文件"), QStringLiteral("*.bmp")},
+                                        {QStringLiteral("jpg"), QStringLiteral("*.jpg")},
+                                        {QStringLiteral("gif"), QStringLiteral("*.gif")},
+                                        {QStringLiteral("png"), QStringLiteral("*.png")}}));
+    const FileDialogResult chosen = desktop.showFileDialog(request);
+    return chosen.accepted ? chosen.files : QStringList();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QStringList>
+
 class Desktop;
 class QWidget;
 
-// The 多文件选择 button: a save dialog allowing several files, over a picture filter, owned
-// by ownerWindow. The selection is not used. Joining the selection lets pending events run, so
-// a second click can arrive while one is still busy: running, kept by the window, is true
-// meanwhile, and a start while it is true does nothing.
-void SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop, bool& running);
+// The 多文件选择 button: an open dialog over ownerWindow allowing several pictures, its
+// designed picture entries first. The full paths chosen, in the dialog's order; empty when the
+// person cancelled.
+QStringList SelectMultipleFiles(QWidget* ownerWindow, Desktop& desktop);

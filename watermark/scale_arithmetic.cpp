@@ -27,3 +27,21 @@ QPoint keepInside(QPoint position, QSize markSize, QSize pictureSize) {
     return {axis(position.x(), markSize.width(), pictureSize.width()),
             axis(position.y(), markSize.height(), pictureSize.height())};
 }
+
+int fittedScale(QSize picture, QSize view) {
+    if (picture.isEmpty() || view.isEmpty())
+        return 1000;
+    // Rounded down, so the shown sides (rounded to whole pixels) never pass the view's.
+    const int64_t across = int64_t(view.width()) * 1000 / picture.width();
+    const int64_t down = int64_t(view.height()) * 1000 / picture.height();
+    return int(std::clamp<int64_t>(std::min(across, down), 1, 1000));
+}
+
+int lowestScale(QSize picture) {
+    const int64_t longSide = std::max(picture.width(), picture.height());
+    if (longSide <= 0)
+        return 1;
+    // Rounded up, so the long side shown is not below the smallest.
+    const int64_t lowest = (int64_t(kSmallestShownSide) * 1000 + longSide - 1) / longSide;
+    return int(std::clamp<int64_t>(lowest, 1, 1000));
+}

@@ -19,3 +19,12 @@ int32_t fullSizePosition(int32_t shown, int scale);
 // The position nearest `position` at which a mark of markSize lies wholly on a picture of
 // pictureSize; a mark larger than the picture on an axis starts at its edge (0) there.
 QPoint keepInside(QPoint position, QSize markSize, QSize pictureSize);
+
+// The scale at which a picture first shows: the largest that fits it whole into view, at
+// most 1000 (a small picture shows at its own size).
+int fittedScale(QSize picture, QSize view);
+
+// The lowest scale the view offers for a picture: its long side stays at least
+// kSmallestShownSide pixels (a picture shorter than that stays at 1000).
+inline constexpr int kSmallestShownSide = 50;
+int lowestScale(QSize picture);

@@ -18,8 +18,10 @@ PlaceholderValues placeholderValuesFor(const QString& path, int number) {
     values.fileName = file.completeBaseName();
     values.today = QDate::currentDate();
     values.taken = pictureDateTaken(path);
-    if (!values.taken.isValid())
+    if (!values.taken.isValid()) {
         values.taken = file.lastModified().date();
+        values.takenFromFileDate = true;
+    }
     values.number = number;
     return values;
 }
@@ -27,10 +29,10 @@ PlaceholderValues placeholderValuesFor(const QString& path, int number) {
 QString expandPlaceholders(const QString& text, const PlaceholderValues& values) {
     const auto date = [](const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); };
     const std::pair<QString, QString> words[] = {
-        {QStringLiteral("{文件名}"), values.fileName},
-        {QStringLiteral("{日期}"), date(values.today)},
-        {QStringLiteral("{拍摄日期}"), date(values.taken)},
-        {QStringLiteral("{序号}"), QString::number(values.number)},
+        {QString::fromUtf8(kFileNamePlaceholder), values.fileName},
+        {QString::fromUtf8(kTodayPlaceholder), date(values.today)},
+        {QString::fromUtf8(kDateTakenPlaceholder), date(values.taken)},
+        {QString::fromUtf8(kNumberPlaceholder), QString::number(values.number)},
     };
     // One pass from the left, so a file name that itself reads "{日期}" stays as it is.
     QString expanded;
@@ -51,6 +53,50 @@ QString expandPlaceholders(const QString& text, const PlaceholderValues& values)
             expanded += text[i++];
     }
     return expanded;
+}
+
+namespace {
+
+QStringList knownPlaceholders() {
+    return {QString::fromUtf8(kFileNamePlaceholder), QString::fromUtf8(kTodayPlaceholder),
+            QString::fromUtf8(kDateTakenPlaceholder), QString::fromUtf8(kNumberPlaceholder)};
+}
+
+} // namespace
+
+QStringList unknownPlaceholders(const QString& text) {
+    const QStringList known = knownPlaceholders();
+    QStringList unknown;
+    // Each "{" is matched with the first "}" after it unless another "{" comes first.
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0;) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        const qsizetype inner = text.indexOf(QLatin1Char('{'), open + 1);
+        if (inner >= 0 && inner < close) {
+            open = inner;
+            continue;
+        }
+        const QString word = text.mid(open, close - open + 1);
+        if (close > open + 1 && !known.contains(word) && !unknown.contains(word))
+            unknown.append(word);
+        open = text.indexOf(QLatin1Char('{'), close + 1);
+    }
+    return unknown;
+}
+
+QString knownPlaceholdersHint() {
+    return QStringLiteral("可用的占位符：") + knownPlaceholders().join(QLatin1Char(' '));
+}
+
+QString fileDateNote(const QStringList& names) {
+    const QString what = names.size() == 1
+                             ? QStringLiteral("“%1”没有 EXIF 拍摄日期").arg(names.first())
+                             : QStringLiteral("%1 张图片没有 EXIF 拍摄日期（如“%2”）")
+                                   .arg(names.size())
+                                   .arg(names.first());
+    return QStringLiteral("注意：%1，%2 用的是文件的修改日期。")
+        .arg(what, QString::fromUtf8(kDateTakenPlaceholder));
 }
 
 bool fontCovers(const QFont& font, const QString& text) {

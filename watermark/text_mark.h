@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // A text watermark: drawn into a picture of its own (transparent around the ink), sized from
 // the shorter side of the picture it goes on, so it keeps its proportion on every photo.
@@ -24,13 +25,31 @@ struct TextMarkStyle {
     bool operator==(const TextMarkStyle&) const = default;
 };
 
+// The placeholders a text may hold, as the user types them.
+inline constexpr char kFileNamePlaceholder[] = "{文件名}";
+inline constexpr char kTodayPlaceholder[] = "{日期}";
+inline constexpr char kDateTakenPlaceholder[] = "{拍摄日期}";
+inline constexpr char kNumberPlaceholder[] = "{序号}";
+
 // What the placeholders stand for on one picture.
 struct PlaceholderValues {
-    QString fileName; // {文件名}: the name without its extension
-    QDate today;      // {日期}
-    QDate taken;      // {拍摄日期}: the EXIF date taken, else the file's date
-    int number = 1;   // {序号}: 1, 2, 3 ... in the batch's order
+    QString fileName;               // {文件名}: the name without its extension
+    QDate today;                    // {日期}
+    QDate taken;                    // {拍摄日期}: the EXIF date taken, else the file's date
+    bool takenFromFileDate = false; // the picture has no EXIF date: taken is the file's date
+    int number = 1;                 // {序号}: 1, 2, 3 ... in the batch's order
 };
+
+// Every "{...}" of the text that is none of the placeholders above, once each, in order of
+// first appearance; a lone brace and "{}" are plain text.
+QStringList unknownPlaceholders(const QString& text);
+
+// "可用的占位符：{文件名} {日期} {拍摄日期} {序号}", for messages.
+QString knownPlaceholdersHint();
+
+// Says, once for a whole run, that the pictures named (at least one) have no EXIF date taken
+// and {拍摄日期} took their files' dates instead.
+QString fileDateNote(const QStringList& names);
 
 // The values for the picture at path, the number-th of its batch; today is the local date.
 PlaceholderValues placeholderValuesFor(const QString& path, int number);

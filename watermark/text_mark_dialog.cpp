@@ -1,5 +1,6 @@
 #include "watermark/text_mark_dialog.h"
 
+#include "app/desktop.h"
 #include "app/layout.h"
 
 #include <QComboBox>
@@ -7,13 +8,22 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 
-TextMarkDialog::TextMarkDialog(const TextMarkStyle& start, QWidget* parent)
-    : QDialog(parent), start_(start) {
+namespace {
+
+// The swatch on 选择颜色…, in pixels.
+constexpr QSize kSwatchSize{28, 14};
+
+} // namespace
+
+TextMarkDialog::TextMarkDialog(const TextMarkStyle& start, Desktop& desktop, QWidget* parent)
+    : QDialog(parent), start_(start), desktop_(desktop) {
     setObjectName(QStringLiteral("文字水印对话框"));
     setWindowTitle(QStringLiteral("文字水印"));
     auto* form = new QFormLayout(this);
@@ -43,7 +53,16 @@ TextMarkDialog::TextMarkDialog(const TextMarkStyle& start, QWidget* parent)
     colour_ = new QLineEdit(start.colour.name(), this);
     colour_->setObjectName(QStringLiteral("颜色"));
     colour_->setPlaceholderText(QStringLiteral("#RRGGBB"));
-    form->addRow(QStringLiteral("颜色"), colour_);
+    colourButton_ = new QPushButton(QStringLiteral("选择颜色…"), this);
+    colourButton_->setObjectName(QStringLiteral("选择颜色"));
+    colourButton_->setIconSize(kSwatchSize);
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(colour_, 1);
+    colourRow->addWidget(colourButton_);
+    form->addRow(QStringLiteral("颜色"), colourRow);
+    connect(colourButton_, &QPushButton::clicked, this, &TextMarkDialog::pickColour);
+    connect(colour_, &QLineEdit::textChanged, this, &TextMarkDialog::showColour);
+    showColour();
 
     effect_ = new QComboBox(this);
     effect_->setObjectName(QStringLiteral("效果"));
@@ -73,9 +92,42 @@ TextMarkStyle TextMarkDialog::style() const {
     // The program's own face stays "its own face", so a later change of it reaches the mark.
     style.family = family == programFont().family() ? QString() : family;
     style.sizePercent = size_->value();
-    const QColor colour = QColor::fromString(colour_->text().trimmed());
-    style.colour = colour.isValid() ? colour : start_.colour;
+    style.colour = boxColour();
     style.effect = TextEffect(effect_->currentIndex());
     style.angle = angle_->value();
     return style;
+}
+
+QColor TextMarkDialog::boxColour() const {
+    const QColor colour = QColor::fromString(colour_->text().trimmed());
+    return colour.isValid() ? colour : start_.colour;
+}
+
+void TextMarkDialog::showColour() {
+    QPixmap swatch(kSwatchSize);
+    swatch.fill(boxColour());
+    QPainter frame(&swatch);
+    frame.setPen(palette().color(QPalette::WindowText));
+    frame.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    frame.end();
+    colourButton_->setIcon(QIcon(swatch));
+}
+
+void TextMarkDialog::pickColour() {
+    const QColor chosen = desktop_.chooseColour(this, boxColour(), QStringLiteral("文字颜色"));
+    if (chosen.isValid())
+        colour_->setText(chosen.name());
+}
+
+void TextMarkDialog::accept() {
+    // A misspelt placeholder would be stamped as it stands on every picture.
+    if (const QStringList unknown = unknownPlaceholders(text_->text()); !unknown.isEmpty()) {
+        desktop_.MessageBox(this,
+                            QStringLiteral("不认识的占位符：%1\n%2")
+                                .arg(unknown.join(QLatin1Char(' ')), knownPlaceholdersHint()),
+                            kErrorMessage);
+        text_->setFocus();
+        return;
+    }
+    QDialog::accept();
 }

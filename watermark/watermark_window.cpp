@@ -15,6 +15,7 @@
 #include "watermark/batch_watermark.h"
 #include "watermark/export_target.h"
 #include "watermark/multi_file_selection.h"
+#include "watermark/open_filters.h"
 #include "watermark/scale_arithmetic.h"
 #include "watermark/text_mark_dialog.h"
 
@@ -34,7 +35,11 @@
 
 namespace {
 
-const char* const kPictureFilter = "图像文件|*.bmp;*.jpg;*.gif;*.png";
+// The designed entry, then every format the picture loader reads and every file.
+QString pictureFilter() {
+    return pipeFilterText(withEveryPicture(
+        {{QStringLiteral("图像文件"), QStringLiteral("*.bmp;*.jpg;*.gif;*.png")}}));
+}
 const char* const kSaveFilter = "BMP文件|*.bmp|JPG文件|*.jpg";
 const char* const kDefaultWatermark = ":/resources/watermark_default.png";
 
@@ -134,7 +139,7 @@ void WatermarkWindow::buildControls() {
     horizontalBar_ =
         placeControl<QScrollBar>(this, "横向滚动条1", {152, 568, 568, 16}, Qt::Horizontal);
     for (QScrollBar* bar : {verticalBar_, horizontalBar_}) {
-        bar->setMinimum(0);
+        bar->setRange(0, 0);   // nothing to scroll: no thumb of a range of Qt's own choosing
         bar->setPageStep(568); // one viewport
         bar->setSingleStep(20);
         bar->setEnabled(false);
@@ -174,6 +179,9 @@ void WatermarkWindow::buildControls() {
     connect(batchButton_, &QPushButton::clicked, this, &WatermarkWindow::runBatchWatermark);
     batchProgress_ = placeControl<QLabel>(this, "批量进度", {8, 440, 136, 20});
     batchProgress_->hide();
+    // In the same place while no batch runs: the pictures 多文件选择 chose for it.
+    chosenPictures_ = placeControl<QLabel>(this, "已选图片", {8, 440, 136, 20});
+    chosenPictures_->hide();
 }
 
 // Positions written from code raise no change notification: the caller runs the handler.
@@ -184,7 +192,7 @@ void WatermarkWindow::setScalePosition(int position) {
 
 void WatermarkWindow::chooseBackground() {
     dialog_.type = CommonFileDialog::Type::Open;
-    dialog_.filter = QString::fromUtf8(kPictureFilter);
+    dialog_.filter = pictureFilter();
     if (!dialog_.Show(context_.desktop, this))
         return;
     LoadBackground(dialog_.fileName);
@@ -199,16 +207,19 @@ void WatermarkWindow::LoadBackground(const QString& path) {
     ProgramGlobals& g = context_.globals;
     g.gWatermarkY = 0;
     g.gWatermarkX = 0;
+    backgroundPath_ = path;
+    backgroundSize_ = loaded.image.size();
+    // The whole picture shows at first: a photo of many megapixels is fitted into the view,
+    // and the slider cannot shrink it out of sight.
+    const int fitted = fittedScale(backgroundSize_, viewport_->size());
     {
         const QSignalBlocker blocker(scaleSlider_);
         scaleSlider_->setMaximum(1000);
-        scaleSlider_->setMinimum(1);
-        scaleSlider_->setValue(1000);
+        scaleSlider_->setMinimum(lowestScale(backgroundSize_));
+        scaleSlider_->setValue(fitted);
     }
-    backgroundPath_ = path;
-    backgroundSize_ = loaded.image.size();
     template_->setPicture(std::move(loaded.image));
-    template_->setScale(1000); // a new background starts at full size, as the slider says
+    template_->setScale(fitted); // the background starts at the scale the slider shows
     template_->setLayer(1);
     // The earlier background would stay around a smaller new one and in every export.
     canvas_->DestroyCanvasObject(g.gBackgroundObject);
@@ -217,9 +228,14 @@ void WatermarkWindow::LoadBackground(const QString& path) {
     if (textMark_ || tiled())
         refreshMark();
     placeOnBackground();
-    // The watermark goes to full size too, where the saved picture will have it, rather than
-    // keeping a reduced size until it is next dragged.
-    PlaceWatermark(g.gMovedX, g.gMovedY);
+    // The watermark follows at the same scale, where the saved picture will have it, rather
+    // than keeping an earlier scale until it is next dragged.
+    PlaceWatermark(shownPosition(g.gMovedX, fitted), shownPosition(g.gMovedY, fitted));
+    // A new picture is shown from its top-left corner.
+    for (QScrollBar* bar : {verticalBar_, horizontalBar_}) {
+        const QSignalBlocker blocker(bar);
+        bar->setValue(0);
+    }
     FitCanvas();
 }
 
@@ -235,14 +251,17 @@ void WatermarkWindow::FitScrollBar(Qt::Orientation dimension, QScrollBar* bar) {
     const bool height = dimension == Qt::Vertical;
     const int canvasExtent = height ? canvas_->height() : canvas_->width();
     const int viewExtent = height ? viewport_->height() : viewport_->width();
-    if (canvasExtent > viewExtent) {
-        bar->setEnabled(true);
-        // A smaller range clamps the position; that must not scroll the canvas.
+    {
+        // The range of this canvas, also when it fits (no stale thumb of an earlier picture or
+        // scale); the position is clamped into it and the canvas follows below.
         const QSignalBlocker blocker(bar);
-        bar->setMaximum(canvasExtent - viewExtent);
-    } else {
-        bar->setEnabled(false);
+        bar->setMaximum(std::max(0, canvasExtent - viewExtent));
     }
+    bar->setEnabled(canvasExtent > viewExtent);
+    if (height)
+        scrollVertically(bar->value());
+    else
+        scrollHorizontally(bar->value());
 }
 
 void WatermarkWindow::scrollVertically(int position) {
@@ -259,7 +278,7 @@ void WatermarkWindow::OpenForum() {
 
 void WatermarkWindow::chooseWatermark() {
     dialog_.type = CommonFileDialog::Type::Open;
-    dialog_.filter = QString::fromUtf8(kPictureFilter);
+    dialog_.filter = pictureFilter();
     if (!dialog_.Show(context_.desktop, this))
         return;
     loadWatermark(dialog_.fileName);
@@ -401,17 +420,23 @@ void WatermarkWindow::ExportComposition() {
     } else {
         dialog_.filter = QString::fromUtf8(kSaveFilter);
     }
-    if (!dialog_.Show(context_.desktop, this))
-        return;
+    ExportTarget target;
+    // The name written is the chosen one with its extension: that file, not the one the dialog
+    // saw, is asked about. A "no" goes back to the dialog, as a system dialog would stay open.
+    do {
+        if (!dialog_.Show(context_.desktop, this))
+            return;
+        target = formats.isEmpty()
+                     ? chooseExportTarget(dialog_.fileName, dialog_.filterIndex)
+                     : exportTargetFor(dialog_.fileName,
+                                       formats.value(dialog_.filterIndex, formats.first()));
+    } while (QFileInfo::exists(target.path) &&
+             !context_.desktop.confirmOverwrite(this, target.path));
 
     // The composition is saved at full size whatever scale the view shows.
     const int s = scaleSlider_->value();
     setScalePosition(1000);
     ApplyScale();
-    const ExportTarget target =
-        formats.isEmpty() ? chooseExportTarget(dialog_.fileName, dialog_.filterIndex)
-                          : exportTargetFor(dialog_.fileName,
-                                            formats.value(dialog_.filterIndex, formats.first()));
     const SaveOutcome outcome = saveComposition(*canvas_, QRect(QPoint(0, 0), canvas_->size()),
                                                 target, saveQuality_->value());
     setScalePosition(s);
@@ -432,7 +457,13 @@ void WatermarkWindow::ExportComposition() {
 }
 
 void WatermarkWindow::SelectMultipleFiles() {
-    ::SelectMultipleFiles(this, context_.desktop, selectingFiles_);
+    const QStringList chosen = ::SelectMultipleFiles(this, context_.desktop);
+    if (chosen.isEmpty())
+        return;
+    batchPictures_ = chosen;
+    chosenPictures_->setText(QStringLiteral("已选 %1 张图片").arg(chosen.size()));
+    chosenPictures_->setToolTip(chosen.join(QLatin1Char('\n')));
+    chosenPictures_->setVisible(!runner_.running());
 }
 
 WatermarkStamp WatermarkWindow::captureStamp() {
@@ -481,16 +512,20 @@ void WatermarkWindow::runBatchWatermark() {
         return;
     }
 
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.owner = this;
-    request.title = QStringLiteral("选择要加水印的图片");
-    request.multiSelect = true;
-    request.filters = {QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif)"),
-                       QStringLiteral("所有文件 (*)")};
-    const FileDialogResult chosen = context_.desktop.showFileDialog(request);
-    if (!chosen.accepted || chosen.files.isEmpty())
-        return;
+    // The pictures chosen with 多文件选择, else asked for now.
+    QStringList pictures = batchPictures_;
+    if (pictures.isEmpty()) {
+        FileDialogRequest request;
+        request.mode = FileDialogRequest::Mode::Open;
+        request.owner = this;
+        request.title = QStringLiteral("选择要加水印的图片");
+        request.multiSelect = true;
+        request.filters = qtNameFilters(withEveryPicture({}));
+        const FileDialogResult chosen = context_.desktop.showFileDialog(request);
+        if (!chosen.accepted || chosen.files.isEmpty())
+            return;
+        pictures = chosen.files;
+    }
     const QString folder =
         context_.desktop.BrowseForFolder(this, QStringLiteral("请选择保存加水印图片的文件夹"));
     if (folder.isEmpty())
@@ -507,14 +542,20 @@ void WatermarkWindow::runBatchWatermark() {
     const auto stamp = std::make_shared<const WatermarkStamp>(captureStamp());
     const StampOutput output = batchOutput();
     remember();
-    const QStringList pictures = chosen.files;
+    // The pictures whose {拍摄日期} is the file's date, told once in the closing message.
+    QStringList fileDated;
+    const FileDateNotice noticeFileDate = [&fileDated](const QString& name) {
+        fileDated.append(name);
+    };
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
         const QString source = pictures[index];
         BatchItem item;
         item.name = QFileInfo(source).fileName();
-        item.work = [stamp, output, source, index, folder](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(*stamp, output, source, index + 1, folder, cancelled);
+        item.work = [stamp, output, source, index, folder,
+                     noticeFileDate](const std::atomic_bool& cancelled) {
+            return renderStampedPicture(*stamp, output, source, index + 1, folder, cancelled,
+                                        noticeFileDate);
         };
         return item;
     };
@@ -524,11 +565,13 @@ void WatermarkWindow::runBatchWatermark() {
 
     closed_ = false;
     batchButton_->setText(QStringLiteral("停止"));
+    chosenPictures_->hide();
     batchProgress_->show();
     const BatchOutcome outcome = runner_.run(int(pictures.size()), hooks);
     batchButton_->setText(QStringLiteral("批量加水印"));
     batchButton_->setEnabled(true);
     batchProgress_->hide();
+    chosenPictures_->setVisible(!batchPictures_.isEmpty());
     if (closed_) {
         // Closed while it ran: the window stayed until the run had stopped, and goes now.
         QDialog::done(closeResult_);
@@ -538,10 +581,12 @@ void WatermarkWindow::runBatchWatermark() {
     const QString failures = describeFailures(outcome.failures);
     const QString head =
         outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
+    const QString note =
+        fileDated.isEmpty() ? QString() : QStringLiteral("\n\n") + fileDateNote(fileDated);
     context_.desktop.MessageBox(
         this,
         head + QStringLiteral("%1已加水印，保存在 %2").arg(countSaved(outcome), folder) +
-            failures,
+            failures + note,
         failures.isEmpty() ? 0 : 16);
 }
 
@@ -688,7 +733,7 @@ void WatermarkWindow::chooseTextMark() {
     TextMarkStyle start = textMark_.value_or(TextMarkStyle{});
     if (start.text.isEmpty())
         start.text = QStringLiteral("{文件名}");
-    auto* dialog = new TextMarkDialog(start, this);
+    auto* dialog = new TextMarkDialog(start, context_.desktop, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { applyTextMark(dialog->style()); });
     dialog->open();

@@ -64,10 +64,11 @@ public slots:
 
     // 保存图片: saves the composition at full size as BMP or JPEG.
     void ExportComposition();
+    // 多文件选择: the pictures chosen become the ones 批量加水印 stamps (shown as "已选 n 张图片").
     void SelectMultipleFiles();
-    // 批量加水印: puts the watermark, as placed on the background, on every picture the user
-    // picks, into a folder the user picks; while a batch runs (the button then reads "停止"),
-    // stops it after the pictures under way.
+    // 批量加水印: puts the watermark, as placed on the background, on every picture chosen with
+    // 多文件选择 (else the user picks them now), into a folder the user picks; while a batch runs
+    // (the button then reads "停止"), stops it after the pictures under way.
     void runBatchWatermark();
     // Beside the designed controls: a text instead of a picture, nine places to snap the
     // watermark to, tiling, the saved format, and the remembered settings.
@@ -138,9 +139,10 @@ private:
     QScrollBar* horizontalBar_ = nullptr;
     QPushButton* batchButton_ = nullptr; // 批量加水印
     QLabel* batchProgress_ = nullptr;    // "i / n" while a batch runs
+    QLabel* chosenPictures_ = nullptr;   // 已选图片
+    QStringList batchPictures_;          // chosen with 多文件选择
     BatchRunner runner_;
     bool watermarkLoaded_ = false; // the user loaded a watermark picture in this opening
     bool closed_ = false;          // the window was closed while a batch ran
     int closeResult_ = 0;          // and how
-    bool selectingFiles_ = false;  // 多文件选择 is still joining a selection
 };

@@ -257,6 +257,7 @@ TEST_F(WatermarkCommandTest, BadOptionsAreUsageErrorsNamingTheOption) {
         {{"--text", "x", "--angle", "91", "--out", out, picture}, "angle"},
         {{"--text", "x", "--spacing", "-1", "--out", out, picture}, "spacing"},
         {{"--text", "x", "--font", "没有这种字体", "--out", out, picture}, "没有这种字体"},
+        {{"--text", "{文件名} {未知}", "--out", out, picture}, "{未知}"},
     };
     for (const Case& c : cases) {
         const Finished done = run(c.words);
@@ -282,4 +283,83 @@ TEST_F(WatermarkCommandTest, AMissingOutputFolderIsMadeAndFilesArePrintedAsNamed
     EXPECT_EQ(done.exitCode, 2);
     EXPECT_TRUE(done.err.contains("不存在")) << done.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("no")));
+}
+
+// Each picture is measured as the program's loader reads it: a HEIC picture and an AVIF one
+// stored turned a quarter get their mark in the corner asked for, on the picture upright.
+TEST_F(WatermarkCommandTest, HeicAndAvifPicturesGetTheirMark) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    saveBytes(heicBytes(solidPicture({300, 200}, kGround)), path("wide.heic"));
+    // Stored 300 x 200, upright 200 x 300.
+    saveBytes(avifBytes(solidPicture({200, 300}, kGround), 1), path("turned.avif"));
+    const QString out = folder("out");
+    const Finished done = run({"--mark", path("mark.png"), "--opacity", "100", "--margin", "5",
+                               "--out", out, path("wide.heic"), path("turned.avif")});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    // Written as PNG (HEIC and AVIF are read only), 40 x 40 marks (20 % of the shorter side)
+    // 5 pixels in from the bottom-right corner.
+    EXPECT_EQ(inkBounds(decode(out + "/wide.png")), QRect(255, 155, 40, 40));
+    const QImage upright = decode(out + "/turned.png");
+    ASSERT_EQ(upright.size(), QSize(200, 300));
+    EXPECT_EQ(inkBounds(upright), QRect(155, 255, 40, 40));
+}
+
+// A transparent picture written where there is no transparency (JPEG, BMP) lies on white, as
+// the resizer lays it; PNG keeps it transparent.
+TEST_F(WatermarkCommandTest, TransparentPicturesLieOnWhiteInJpegAndBmp) {
+    savePicture(solidPicture({10, 10}, Qt::red), path("mark.png"));
+    const QString clear = savePicture(solidPicture({300, 200}, QColor(0, 0, 0, 0)), path("c.png"));
+    struct Case {
+        const char* format;
+        const char* written;
+    };
+    const Case cases[] = {{"jpeg", "c.jpg"}, {"same", "c.png"}};
+    for (const Case& c : cases) {
+        const QString out = folder(QString::fromLatin1(c.format));
+        const Finished done = run({"--mark", path("mark.png"), "--opacity", "100", "--format",
+                                   c.format, "--out", out, clear});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+        const QImage written = decode(out + "/" + c.written);
+        ASSERT_FALSE(written.isNull()) << c.written;
+        if (written.hasAlphaChannel())
+            EXPECT_EQ(qAlpha(written.pixel(50, 50)), 0) << c.written;
+        else
+            EXPECT_TRUE(near(written.pixelColor(50, 50), Qt::white, 4)) << c.written;
+        EXPECT_TRUE(near(written.pixelColor(275, 175), Qt::red, 40)) << "the mark, " << c.written;
+    }
+}
+
+// {拍摄日期} on a picture without an EXIF date takes the file's date, and the run says so
+// once, however many pictures it concerns; pictures with a date, or a text without the
+// placeholder, say nothing.
+TEST_F(WatermarkCommandTest, AFileDateStandingForTheDateTakenIsSaidOnce) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    solidPicture({60, 40}, kGround).save(&buffer, "jpeg", 95);
+    saveBytes(withMetadata(jpeg, {{"Exif.Photo.DateTimeOriginal", "2019:07:01 10:20:30"}}),
+              path("dated.jpg"));
+    const QString undated = ground("undated.png", {60, 40});
+    const QString other = ground("other.png", {60, 40});
+    struct Case {
+        const char* text;
+        QStringList pictures;
+        int notes;
+        const char* named; // in the note
+    };
+    const Case cases[] = {
+        {"{拍摄日期}", {undated, other, path("dated.jpg")}, 1, "2 张图片"},
+        {"{拍摄日期}", {undated}, 1, "undated.png"},
+        {"{拍摄日期}", {path("dated.jpg")}, 0, ""},
+        {"{日期}", {undated}, 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString out = folder(QStringLiteral("out%1").arg(++n));
+        const Finished done = run(QStringList{"--text", c.text, "--out", out} + c.pictures);
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+        EXPECT_EQ(done.err.count(QStringLiteral("没有 EXIF 拍摄日期")), c.notes)
+            << done.err.toStdString();
+        EXPECT_TRUE(done.err.contains(QString::fromUtf8(c.named))) << done.err.toStdString();
+    }
 }

@@ -51,3 +51,13 @@ bool ScriptedDesktop::messageBoxWithAction(QWidget* parent, const QString& text,
     MessageBox(parent, text, style);
     return !actionAnswers_.isEmpty() && actionAnswers_.takeFirst();
 }
+
+bool ScriptedDesktop::confirmOverwrite(QWidget*, const QString& path) {
+    overwriteQuestions.append(path);
+    return !overwriteAnswers_.isEmpty() && overwriteAnswers_.takeFirst();
+}
+
+QColor ScriptedDesktop::chooseColour(QWidget*, const QColor& initial, const QString&) {
+    colourRequests.append(initial);
+    return colourAnswers_.isEmpty() ? QColor() : colourAnswers_.takeFirst();
+}

@@ -25,6 +25,13 @@ public:
     bool messageBoxWithAction(QWidget* parent, const QString& text, int style,
                               const QString& action) override;
     void chooseAction() { actionAnswers_.append(true); }
+    // Recorded in overwriteQuestions; answers 是 when the test queued allowOverwrite(), else 否.
+    bool confirmOverwrite(QWidget* parent, const QString& path) override;
+    void allowOverwrite() { overwriteAnswers_.append(true); }
+    // Recorded in colourRequests (the colour offered at start); answers the next queued colour,
+    // or cancels (an invalid colour) when none is queued.
+    QColor chooseColour(QWidget* parent, const QColor& initial, const QString& title) override;
+    void answerColour(const QColor& colour) { colourAnswers_.append(colour); }
 
     // Queues a confirmed dialog choosing these files (filter entry index).
     void answerFileDialog(const QStringList& files, int filterIndex = 0);
@@ -38,7 +45,9 @@ public:
     QStringList folderTitles;
     QList<QUrl> openedUrls;
     QStringList openedFiles;
-    QStringList actions; // the extra button of each box that had one
+    QStringList actions;            // the extra button of each box that had one
+    QStringList overwriteQuestions; // the paths asked about
+    QList<QColor> colourRequests;
     // What openFile answers: false as when no program is associated with the file.
     bool openFileSucceeds = true;
     // What OpenUrl answers: false as when no browser took the address.
@@ -51,4 +60,6 @@ private:
     QList<FileDialogResult> fileAnswers_;
     QStringList folderAnswers_;
     QList<bool> actionAnswers_;
+    QList<bool> overwriteAnswers_;
+    QList<QColor> colourAnswers_;
 };

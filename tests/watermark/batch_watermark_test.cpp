@@ -95,10 +95,14 @@ TEST(StampTargetPath, NamesTheFileForTheFormatWritten) {
         const char* format;
         const char* expected;
     } cases[] = {
-        {"/in/a.jpg", "jpeg", "a.jpg"},       {"/in/a.JPEG", "jpeg", "a.JPEG"},
-        {"/in/moving.gif", "png", "moving.png"}, {"/in/x.ppm", "png", "x.png"},
-        {"/in/jpeg-inside.png", "jpeg", "jpeg-inside.jpg"}, {"/in/b.bmp", "bmp", "b.bmp"},
-        {"/in/noext", "png", "noext.png"},   {"/in/in.place.png", "png", "in.place.png"},
+        {"/in/a.jpg", "jpeg", "a.jpg"},
+        {"/in/a.JPEG", "jpeg", "a.JPEG"},
+        {"/in/moving.gif", "png", "moving.png"},
+        {"/in/x.ppm", "png", "x.png"},
+        {"/in/jpeg-inside.png", "jpeg", "jpeg-inside.jpg"},
+        {"/in/b.bmp", "bmp", "b.bmp"},
+        {"/in/noext", "png", "noext.png"},
+        {"/in/in.place.png", "png", "in.place.png"},
     };
     QTemporaryDir target;
     for (const auto& c : cases) {
@@ -206,7 +210,10 @@ TEST_F(BatchWatermark, StampsEveryPictureAsTheExportDoes) {
     ASSERT_EQ(desktop.fileDialogs.size(), 4); // background, watermark, export, batch
     const FileDialogRequest& asked = desktop.fileDialogs.last();
     EXPECT_TRUE(asked.multiSelect);
-    EXPECT_EQ(asked.filters.first(), QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    EXPECT_EQ(asked.filters,
+              QStringList({QStringLiteral("所有图片 (*.bmp *.jpg *.jpeg *.gif *.png *.webp *.tif "
+                                          "*.tiff *.heic *.heif *.avif)"),
+                           QStringLiteral("所有文件 (*)")}));
     EXPECT_EQ(scaleSlider()->value(), 999);
 }
 
@@ -352,4 +359,19 @@ TEST_F(BatchWatermark, ClosingTheWindowStopsTheBatchQuietly) {
     for (const QString& name : written)
         EXPECT_EQ(read(target.filePath(name)).size(), QSize(1200, 900)) << name.toStdString();
     EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+// {拍摄日期} on pictures without an EXIF date takes their files' dates: the closing message
+// says so once, naming how many.
+TEST_F(BatchWatermark, AFileDateStandingForTheDateTakenIsSaidOnce) {
+    LoadBackground(background);
+    TextMarkStyle style;
+    style.text = QStringLiteral("{拍摄日期}");
+    window.applyTextMark(style);
+    runBatch({sourcePath("a.png", gradient({100, 80})), sourcePath("b.png", gradient({80, 100}))});
+    ASSERT_EQ(desktop.messages.size(), 1);
+    const QString text = desktop.messages[0].text;
+    EXPECT_EQ(text.count(QStringLiteral("没有 EXIF 拍摄日期")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2 张图片没有 EXIF 拍摄日期"))) << text.toStdString();
+    EXPECT_EQ(filesIn(target.path()), QStringList({"a.png", "b.png"}));
 }

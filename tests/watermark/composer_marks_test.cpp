@@ -357,3 +357,58 @@ TEST_F(ComposerMarks, TheBatchCarriesTheTextToEveryPictureInTheChosenFormat) {
     }
     EXPECT_NE(out[0], out[1]) << "No.1 and No.2";
 }
+
+// 文字水印… refuses a placeholder it does not know, naming it, and stays open. 选择颜色… asks
+// the colour dialog, starting at the box's colour: the choice goes into the box, its swatch
+// shows it, and the text is drawn in it; a cancelled dialog changes nothing.
+TEST_F(ComposerMarks, TheTextDialogPicksItsColourAndRefusesUnknownPlaceholders) {
+    chooseBackground(picture(QStringLiteral("harbour.png"), {400, 300}, kGround));
+    clickButton("文字水印");
+    auto* dialog = window.findChild<TextMarkDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("水印文字"));
+    auto* colour = dialog->findChild<QLineEdit*>(QStringLiteral("颜色"));
+    auto* pick = dialog->findChild<QPushButton*>(QStringLiteral("选择颜色"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("确定"));
+    ASSERT_TRUE(text && colour && pick && ok);
+
+    retype(text, QStringLiteral("■■■■ {文件名} {未知}"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].style, 16);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(QStringLiteral("不认识的占位符：{未知}\n")))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(dialog->isVisible()) << "still open to mend the text";
+    EXPECT_EQ(globals.gWatermarkObject, 0);
+
+    retype(text, QStringLiteral("■■■■")); // solid squares: ink of the colour itself
+    retype(colour, QStringLiteral("#ff00ff"));
+    QTest::mouseClick(pick, Qt::LeftButton); // cancelled
+    EXPECT_EQ(colour->text(), QStringLiteral("#ff00ff"));
+    const QColor blue(0, 128, 255);
+    desktop.answerColour(blue);
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_EQ(desktop.colourRequests, QList<QColor>({kMagenta, kMagenta}));
+    EXPECT_EQ(colour->text(), QStringLiteral("#0080ff"));
+    QTest::qWait(50);
+    const QRect button(pick->mapTo(dialog, QPoint(0, 0)), pick->size());
+    const int swatch =
+        button.width() * button.height() - pixelsNotOfColour(onScreen(dialog), button, blue, 8);
+    EXPECT_GT(swatch, 200) << "the swatch shows the colour";
+
+    auto* effect = dialog->findChild<QComboBox*>(QStringLiteral("效果"));
+    effect->setFocus();
+    QTest::keyClick(effect, Qt::Key_Home); // 无: the ink is the colour alone
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::qWait(20);
+    opaque();
+    const QRect ink = shownInk();
+    ASSERT_TRUE(ink.isValid());
+    const QImage screen = screenShot();
+    const QRect onCanvas = onScreenRect(ink);
+    EXPECT_GT(onCanvas.width() * onCanvas.height() - pixelsNotOfColour(screen, onCanvas, blue, 8),
+              50)
+        << "letters in the colour picked";
+    EXPECT_EQ(desktop.messages.size(), 1);
+}

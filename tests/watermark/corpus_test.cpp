@@ -1,6 +1,7 @@
 // Every picture of the shared corpus of awkward and hostile files goes through the composer
 // as the background and as the watermark, is dragged, shown at half scale and exported.
 #include "composer_fixture.h"
+#include "watermark/scale_arithmetic.h"
 
 #include "app/picture_loader.h"
 #include "app/runtime.h"
@@ -168,11 +169,13 @@ protected:
         watermark.position = target;
     }
 
-    // Shows the composition at half scale (painted), exports it, checks the saved file against
-    // the two layers and the view back at half scale, then returns to full scale.
+    // Shows the composition at half scale (painted), or at the slider's lowest stop where that
+    // is higher, exports it, checks the saved file against the two layers and the view back
+    // at that scale, then returns to full scale.
     void showHalfScaleAndExport() {
+        const int scale = std::max(500, scaleSlider()->minimum());
         timed([&] {
-            scaleSlider()->setValue(500);
+            scaleSlider()->setValue(scale);
             ProcessEvents();
         });
         const QString chosen = out.filePath(QStringLiteral("composition-%1").arg(++exports));
@@ -191,10 +194,12 @@ protected:
                 << "at " << p.x() << "," << p.y() << ": "
                 << saved.pixelColor(p).name().toStdString() << " instead of "
                 << expected(background, watermark, p).name().toStdString();
-        EXPECT_EQ(scaleSlider()->value(), 500);
-        const QSize half((background.picture.width() + 1) / 2,
-                         (background.picture.height() + 1) / 2);
-        EXPECT_EQ(canvasSize(), half.expandedTo({1, 1}));
+        EXPECT_EQ(scaleSlider()->value(), scale);
+        const auto side = [scale](int pixels) {
+            return std::max(1, (pixels * scale + 500) / 1000);
+        };
+        EXPECT_EQ(canvasSize(),
+                  QSize(side(background.picture.width()), side(background.picture.height())));
         timed([&] { scaleSlider()->setValue(1000); });
     }
 
@@ -222,6 +227,10 @@ protected:
             watermark.picture = decoded(markPath);
             if (load("载入背景图", path)) {
                 background = {decoded(path), {0, 0}};
+                // Opened fitted into the view, then shown at full size.
+                EXPECT_EQ(scaleSlider()->value(),
+                          fittedScale(background.picture.size(), QSize(568, 568)));
+                timed([&] { scaleSlider()->setValue(1000); });
                 EXPECT_EQ(canvasSize(), background.picture.size());
             }
             if (!background.picture.isNull()) {

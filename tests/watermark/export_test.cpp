@@ -1,7 +1,9 @@
 #include "composer_fixture.h"
 
+#include "app/runtime.h"
 #include "watermark/export_target.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QImageReader>
 
@@ -147,4 +149,62 @@ TEST_F(Composer, ExportWithoutABackgroundSavesNothing) {
     EXPECT_TRUE(desktop.fileDialogs.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(scaleSlider()->value(), 1000);
+}
+
+// The file asked about is the one that will be written, its extension included: "scene" saved
+// as WebP over the background scene.webp itself asks about scene.webp. 否 goes back to the
+// dialog and leaves the file as it was; 是 replaces it. A name that is free is not asked about.
+TEST_F(Composer, SavingOverAFileAsksAboutTheNameWritten) {
+    struct Case {
+        const char* name;
+        const char* background; // in the output folder
+        int saveFormat;         // 保存格式: 0 the designed BMP/JPG dialog, 4 WebP
+        const char* typed;
+        const char* written;
+        bool replace; // the answer to the question, when there is one
+        bool asked;
+    };
+    const Case cases[] = {
+        {"WebP over the background, kept", "scene.webp", 4, "scene", "scene.webp", false, true},
+        {"WebP over the background, replaced", "scene.webp", 4, "scene", "scene.webp", true, true},
+        {"BMP over an earlier save, kept", "bg.png", 0, "old", "old.bmp", false, true},
+        {"BMP over an earlier save, replaced", "bg.png", 0, "old", "old.bmp", true, true},
+        {"a free name", "bg.png", 0, "new", "new.bmp", false, false},
+    };
+    const QColor earlier(200, 30, 30);
+    const QColor background(20, 160, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        savePicture(solidPicture({120, 90}, earlier), out.filePath(QStringLiteral("old.bmp")));
+        saveBytes(encodedPicture(solidPicture({120, 90}, background), "webp", 100),
+                  out.filePath(QStringLiteral("scene.webp")));
+        savePicture(solidPicture({120, 90}, background), out.filePath(QStringLiteral("bg.png")));
+        const QString target = out.filePath(QString::fromUtf8(c.written));
+        const QByteArray existing = ReadFile(target);
+        LoadBackground(out.filePath(QString::fromUtf8(c.background)));
+        Control<QComboBox>("保存格式")->setCurrentIndex(c.saveFormat);
+        desktop.fileDialogs.clear();
+        desktop.overwriteQuestions.clear();
+        desktop.messages.clear();
+        desktop.answerFileDialog({out.filePath(QString::fromUtf8(c.typed))});
+        if (c.replace)
+            desktop.allowOverwrite();
+        click("保存图片"); // after a 否 the dialog comes again, and the person cancels it
+
+        EXPECT_EQ(desktop.overwriteQuestions, c.asked ? QStringList{target} : QStringList())
+            << "asked about the name written";
+        for (const FileDialogRequest& shown : desktop.fileDialogs)
+            EXPECT_FALSE(shown.overwritePrompt) << "the dialog would ask about another name";
+        const bool written = !c.asked || c.replace;
+        EXPECT_EQ(desktop.fileDialogs.size(), written ? 1 : 2);
+        if (written) {
+            EXPECT_TRUE(near(decode(target).pixelColor(60, 45), background, 8));
+            ASSERT_EQ(desktop.messages.size(), 1);
+            EXPECT_EQ(desktop.messages[0].text, QStringLiteral("文件 ") + target + kSuccess);
+        } else {
+            EXPECT_EQ(ReadFile(target), existing) << "left as it was";
+            EXPECT_TRUE(desktop.messages.isEmpty());
+        }
+    }
 }

@@ -319,41 +319,31 @@ TEST(FileDialog, CopyHoldsItsOwnBuffers) {
 
 // ---- The 多文件选择 button ----
 
-TEST(SelectMultipleFiles, AsksForSeveralPicturesInASaveDialog) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+// An open dialog for several pictures, its designed entries first; the paths come back as the
+// dialog gave them, also names the designed ";"-joined GBK text could not carry.
+TEST(SelectMultipleFiles, AsksForSeveralPicturesInAnOpenDialog) {
     QWidget owner;
     ScriptedDesktop desktop;
-    desktop.answerFileDialog({dir.filePath("a.bmp"), dir.filePath("b.png")});
-    bool running = false;
-    SelectMultipleFiles(&owner, desktop, running);
+    const QStringList chosen = {"/photos/a;b.png", "/photos/照片 😀.jpg", "/photos/c.heic"};
+    desktop.answerFileDialog(chosen);
+    EXPECT_EQ(SelectMultipleFiles(&owner, desktop), chosen);
     ASSERT_EQ(desktop.fileDialogs.size(), 1);
     const FileDialogRequest& request = desktop.fileDialogs[0];
-    EXPECT_EQ(request.mode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(request.mode, FileDialogRequest::Mode::Open);
     EXPECT_EQ(request.owner, &owner);
     EXPECT_TRUE(request.title.isEmpty());
     EXPECT_EQ(request.filters,
-              QStringList({"图像文件 (*.bmp)", "jpg (*.jpg)", "gif (*.gif)", "png (*.png)"}));
+              QStringList({"图像文件 (*.bmp)", "jpg (*.jpg)", "gif (*.gif)", "png (*.png)",
+                           "所有图片 (*.bmp *.jpg *.jpeg *.gif *.png *.webp *.tif *.tiff *.heic "
+                           "*.heif *.avif)",
+                           "所有文件 (*)"}));
     EXPECT_EQ(request.filterIndex, 0);
     EXPECT_TRUE(request.multiSelect);
-    EXPECT_TRUE(request.overwritePrompt);
-    EXPECT_TRUE(request.initialName.isEmpty());
-    EXPECT_TRUE(desktop.messages.isEmpty());
-}
+    EXPECT_TRUE(request.fileMustExist);
 
-TEST(SelectMultipleFiles, RefusesASecondStartWhileRunning) {
-    QWidget owner;
-    WatchingDesktop desktop;
-    bool running = false;
-    desktop.whileOpen = [&] {
-        desktop.whileOpen = nullptr;
-        SelectMultipleFiles(&owner, desktop, running);
-    };
-    SelectMultipleFiles(&owner, desktop, running);
-    EXPECT_EQ(desktop.fileDialogs.size(), 1);
-    EXPECT_FALSE(running);
-    SelectMultipleFiles(&owner, desktop, running);
-    EXPECT_EQ(desktop.fileDialogs.size(), 2) << "a finished run lets the next one start";
+    desktop.cancelFileDialog();
+    EXPECT_TRUE(SelectMultipleFiles(&owner, desktop).isEmpty());
+    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 } // namespace

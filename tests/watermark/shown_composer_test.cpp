@@ -5,6 +5,7 @@
 #include "on_screen.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -18,6 +19,9 @@ protected:
     QImage saveComposition() {
         const QString chosen = dir.filePath(QStringLiteral("composition"));
         desktop.answerFileDialog({chosen}, 0);
+        // Saved again under the same name, the earlier file is replaced.
+        if (QFileInfo::exists(chosen + ".bmp"))
+            desktop.allowOverwrite();
         clickButton("保存图片");
         return QImageReader(chosen + ".bmp").read();
     }
@@ -125,6 +129,7 @@ TEST_F(ShownComposer, ASecondBackgroundShowsTheWatermarkAtFullSizeAtOnce) {
     chooseBackground(picture(QStringLiteral("first.png"), {800, 700}, Qt::blue));
     chooseWatermark(picture(QStringLiteral("mark.png"), {40, 40}, kMagenta));
     pressKeys(transparencySlider(), Qt::Key_Home);
+    pressKeys(scaleSlider(), Qt::Key_End); // full size: it opened fitted into the view
     pressKeys(scaleSlider(), Qt::Key_PageDown, 5);
     ASSERT_EQ(scaleSlider()->value(), 500);
     press({10, 10});
@@ -237,4 +242,43 @@ TEST_F(ShownComposer, ASmallerSecondBackgroundKeepsTheWatermarkOnThePicture) {
         ASSERT_EQ(desktop.messages.size(), qsizetype(n));
         EXPECT_EQ(desktop.messages.last().style, 0);
     }
+}
+
+// A photo of many megapixels opens whole, fitted into the view, with the slider at the scale
+// that fits it; at the slider's lowest stop it still shows, 50 pixels on its long side. After
+// zooming in and scrolling to its far corner, the next picture shows from its own corner.
+TEST_F(ShownComposer, APhotoShowsWhole) {
+    const QColor green(20, 160, 40);
+    const QColor blue(30, 40, 200);
+    QImage photo = solidPicture({6000, 4000}, green);
+    QPainter(&photo).fillRect(5400, 3600, 600, 400, blue); // its bottom-right corner
+    chooseBackground(savePicture(photo, dir.filePath(QStringLiteral("photo.png"))));
+    photo = QImage();
+    EXPECT_EQ(scaleSlider()->value(), 94); // 568 / 6000, rounded down
+    ASSERT_EQ(canvasSize(), QSize(564, 376));
+    QImage screen = screenShot();
+    EXPECT_EQ(pixelsNotOfColour(screen, onScreenRect({512, 341, 52, 35}), blue), 0)
+        << "the far corner shows";
+    EXPECT_EQ(pixelsNotOfColour(screen, onScreenRect({0, 0, 500, 330}), green), 0);
+    EXPECT_FALSE(verticalBar()->isEnabled());
+    EXPECT_FALSE(horizontalBar()->isEnabled());
+
+    pressKeys(scaleSlider(), Qt::Key_Home);
+    EXPECT_EQ(scaleSlider()->value(), 9);
+    ASSERT_EQ(canvasSize(), QSize(54, 36));
+    EXPECT_LE(pixelsNotOfColour(screenShot(), visibleCanvas(), green), 6 * 4)
+        << "the picture, its corner aside";
+
+    pressKeys(scaleSlider(), Qt::Key_End);
+    pressKeys(verticalBar(), Qt::Key_End);
+    pressKeys(horizontalBar(), Qt::Key_End);
+    ASSERT_EQ(canvas()->pos(), QPoint(568 - 6000, 568 - 4000));
+    const QColor red(200, 30, 30);
+    chooseBackground(picture(QStringLiteral("small.png"), {300, 200}, red));
+    EXPECT_EQ(canvas()->pos(), QPoint(0, 0));
+    screen = screenShot();
+    EXPECT_EQ(pixelsNotOfColour(screen, onScreenRect({0, 0, 300, 200}), red), 0);
+    const QRect view(canvas()->parentWidget()->mapTo(&window, QPoint(0, 0)), QSize(568, 568));
+    EXPECT_EQ(pixelsNotOfColour(screen, view, red), 568 * 568 - 300 * 200)
+        << "nothing of it outside the canvas";
 }

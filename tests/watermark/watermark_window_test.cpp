@@ -1,5 +1,8 @@
 #include "composer_fixture.h"
 
+#include "made_pictures.h"
+#include "on_screen.h"
+
 #include "platform/animation_object_template.h"
 #include "platform/hyperlink_box.h"
 #include "watermark/scale_arithmetic.h"
@@ -100,6 +103,7 @@ TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
     };
     for (const Case& c : cases) {
         LoadBackground(picture(QStringLiteral("bg.bmp"), c.background, Qt::darkGreen));
+        scaleSlider()->setValue(1000); // it opened fitted into the view
         EXPECT_EQ(canvasSize(), c.background);
         const auto state = [](QScrollBar* bar) {
             return bar->isEnabled() ? std::optional<int>(bar->maximum()) : std::nullopt;
@@ -109,6 +113,7 @@ TEST_F(Composer, ScrollBarsEnableOnlyForACanvasLargerThanTheViewport) {
     }
     // Scrolling moves the canvas's edge to minus the position.
     LoadBackground(picture(QStringLiteral("big.bmp"), {1000, 900}, Qt::darkGreen));
+    scaleSlider()->setValue(1000);
     horizontalBar()->setValue(432);
     verticalBar()->setValue(332);
     EXPECT_EQ(canvas()->pos(), QPoint(-432, -332));
@@ -143,13 +148,56 @@ TEST_F(Composer, SecondBackgroundReplacesTheFirstAtFullSize) {
     EXPECT_EQ(canvas()->getObjectLayer(globals.gBackgroundObject), 1);
 }
 
-TEST_F(Composer, LoadingAFittingBackgroundKeepsTheScrolledOffset) {
-    LoadBackground(picture(QStringLiteral("tall.bmp"), {500, 1000}, Qt::gray));
-    verticalBar()->setValue(100);
-    EXPECT_EQ(canvas()->y(), -100);
+// The scroll bars and the canvas follow every scale and picture: scrolled to the far corner at
+// full size, a smaller scale shrinks the ranges with the canvas kept inside them, and a new
+// picture starts at its top-left corner with both bars off and empty.
+TEST_F(Composer, ScrollBarsFollowEveryScaleAndPicture) {
+    LoadBackground(picture(QStringLiteral("tall.bmp"), {1000, 2000}, Qt::gray));
+    scaleSlider()->setValue(1000);
+    verticalBar()->setValue(verticalBar()->maximum());
+    horizontalBar()->setValue(horizontalBar()->maximum());
+    ASSERT_EQ(canvas()->pos(), QPoint(-432, -1432));
+
+    scaleSlider()->setValue(500); // 500 x 1000
+    EXPECT_FALSE(horizontalBar()->isEnabled());
+    EXPECT_EQ(std::pair(horizontalBar()->maximum(), verticalBar()->maximum()), std::pair(0, 432));
+    EXPECT_EQ(verticalBar()->value(), 432);
+    EXPECT_EQ(canvas()->pos(), QPoint(0, -432));
+
     LoadBackground(picture(QStringLiteral("small.bmp"), {500, 500}, Qt::gray));
-    EXPECT_EQ(canvas()->y(), -100);
-    EXPECT_FALSE(verticalBar()->isEnabled());
+    EXPECT_EQ(canvas()->pos(), QPoint(0, 0));
+    for (QScrollBar* bar : {verticalBar(), horizontalBar()}) {
+        EXPECT_FALSE(bar->isEnabled());
+        EXPECT_EQ(std::pair(bar->maximum(), bar->value()), std::pair(0, 0));
+    }
+}
+
+// Every new background is fitted into the 568 x 568 view (never enlarged), the slider showing
+// that scale; the slider's lowest stop keeps 50 pixels of the long side.
+TEST_F(Composer, ANewBackgroundIsFittedIntoTheView) {
+    struct Case {
+        QSize picture;
+        int scale;
+        QSize canvas;
+        int lowest;
+    };
+    const Case cases[] = {
+        {{6000, 4000}, 94, {564, 376}, 9},  {{569, 569}, 998, {568, 568}, 88},
+        {{400, 1000}, 568, {227, 568}, 50}, {{568, 300}, 1000, {568, 300}, 89},
+        {{40, 30}, 1000, {40, 30}, 1000},
+    };
+    for (const Case& c : cases) {
+        LoadBackground(picture(QStringLiteral("bg.png"), c.picture, Qt::darkGreen));
+        EXPECT_EQ(scaleSlider()->value(), c.scale) << c.picture.width();
+        EXPECT_EQ(canvasSize(), c.canvas) << c.picture.width();
+        EXPECT_EQ(scaleSlider()->minimum(), c.lowest) << c.picture.width();
+        EXPECT_FALSE(verticalBar()->isEnabled());
+        EXPECT_FALSE(horizontalBar()->isEnabled());
+        scaleSlider()->setValue(scaleSlider()->minimum());
+        EXPECT_GE(std::max(canvasSize().width(), canvasSize().height()),
+                  std::min(50, std::max(c.picture.width(), c.picture.height())))
+            << c.picture.width();
+    }
 }
 
 // The drag as a table of notification sequences. The watermark starts at (50, 60).
@@ -202,6 +250,7 @@ TEST_F(Composer, DragFollowsItsStateMachine) {
     };
     // clang-format on
     LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
+    scaleSlider()->setValue(1000); // it opened fitted into the view
     loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
     for (const Case& c : cases) {
         globals.gDragging = 0;
@@ -281,9 +330,8 @@ TEST_F(Composer, ScaleResizesTheCanvasAndPlacesTheWatermarkAtTheShownPosition) {
     };
     const std::vector<Case> cases = {
         {500, {300, 200}, {400, 300}, {150, 100}},
-        {1, {999, 999}, {1, 1}, {0, 0}},
-        {1, {1000, 2999}, {1, 1}, {1, 2}},
-        {333, {-10, 7}, {266, 200}, {-3, 2}}, // toward zero
+        {100, {999, 2999}, {80, 60}, {99, 299}}, // the lowest stop is 63 for this picture
+        {333, {-10, 7}, {266, 200}, {-3, 2}},    // toward zero
         {1000, {37, 41}, {800, 600}, {37, 41}},
     };
     LoadBackground(picture(QStringLiteral("bg.bmp"), {800, 600}, Qt::darkCyan));
@@ -327,6 +375,8 @@ TEST_F(Composer, BackgroundsOfManyMegapixelsLoad) {
     LoadBackground(path);
     EXPECT_TRUE(desktop.messages.isEmpty())
         << (desktop.messages.isEmpty() ? "" : desktop.messages[0].text.toStdString());
+    EXPECT_EQ(canvasSize(), QSize(568, 426)) << "fitted into the view";
+    scaleSlider()->setValue(1000);
     EXPECT_EQ(canvasSize(), QSize(8000, 6000));
     EXPECT_EQ(std::pair(horizontalBar()->maximum(), verticalBar()->maximum()),
               std::pair(7432, 5432));
@@ -423,35 +473,81 @@ TEST(ScaleArithmetic, FullSizePositionsShowBackWhereTheyWereDropped) {
     EXPECT_EQ(fullSizePosition(37, 1000), 37);
 }
 
-TEST_F(Composer, MultipleFileButtonShowsASaveDialogAllowingSeveralPictures) {
-    desktop.answerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
-    click("多文件选择");
-    ASSERT_EQ(desktop.fileDialogs.size(), 1);
-    const FileDialogRequest& shown = desktop.fileDialogs[0];
-    EXPECT_EQ(shown.mode, FileDialogRequest::Mode::Save);
-    EXPECT_TRUE(shown.multiSelect);
-    EXPECT_EQ(shown.owner, &window);
-    EXPECT_EQ(shown.filters.size(), 4);
-    // The selection is not used: the composition is untouched.
-    EXPECT_EQ(globals.gBackgroundObject, 0);
-    EXPECT_EQ(globals.gWatermarkObject, 0);
+// 载入背景图 and 载入水印 list, after the designed entry (which stays selected), every format the
+// program reads and every file; a picture of each of those formats loads.
+TEST_F(Composer, OpenDialogsOfferEveryFormatTheProgramReads) {
+    const QStringList offered = {
+        QStringLiteral("图像文件 (*.bmp *.jpg *.gif *.png)"),
+        QStringLiteral("所有图片 (*.bmp *.jpg *.jpeg *.gif *.png *.webp *.tif *.tiff *.heic *.heif "
+                       "*.avif)"),
+        QStringLiteral("所有文件 (*)")};
+    const QImage ground = solidPicture({120, 90}, QColor(20, 160, 40));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } pictures[] = {
+        {"p.webp", encodedPicture(ground, "webp", 100)},
+        {"p.tif", encodedPicture(ground, "tiff")},
+        {"p.heic", heicBytes(ground)},
+        {"p.avif", avifBytes(ground)},
+    };
+    for (const auto& p : pictures) {
+        const QString path = dir.filePath(QString::fromLatin1(p.name));
+        saveBytes(p.bytes, path);
+        for (const char* button : {"载入背景图", "载入水印"}) {
+            desktop.fileDialogs.clear();
+            desktop.answerFileDialog({path});
+            click(button);
+            ASSERT_EQ(desktop.fileDialogs.size(), 1);
+            EXPECT_EQ(desktop.fileDialogs[0].filters, offered);
+            EXPECT_EQ(desktop.fileDialogs[0].filterIndex, 0);
+        }
+        EXPECT_TRUE(desktop.messages.isEmpty()) << desktop.messages.value(0).text.toStdString();
+        EXPECT_EQ(canvasSize(), QSize(120, 90)) << p.name;
+        EXPECT_EQ(canvas()->GetObjectWidth(globals.gWatermarkObject), 120) << p.name;
+    }
 }
 
-// Joining the selection lets pending events run: a click arriving meanwhile is refused, and a
-// click after the selection ended starts a new one.
-TEST_F(Composer, MultipleFileButtonRefusesAClickWhileJoining) {
-    desktop.answerFileDialog({dir.filePath("a.png"), dir.filePath("b.png")});
-    bool clickedWhileJoining = false;
-    QMetaObject::invokeMethod(
-        &window,
-        [&] {
-            click("多文件选择");
-            clickedWhileJoining = true;
-        },
-        Qt::QueuedConnection);
-    click("多文件选择");
-    ASSERT_TRUE(clickedWhileJoining);
-    EXPECT_EQ(desktop.fileDialogs.size(), 1);
-    click("多文件选择");
-    EXPECT_EQ(desktop.fileDialogs.size(), 2);
+// 多文件选择 is an open dialog for several pictures, its designed entries first; the pictures
+// chosen are the ones 批量加水印 stamps, without asking for them again, and the window says how
+// many there are. A cancelled choice keeps the earlier one.
+TEST_F(Composer, MultipleFileSelectionChoosesTheBatchsPictures) {
+    showWindow();
+    LoadBackground(picture(QStringLiteral("bg.png"), {200, 150}, Qt::darkCyan));
+    loadWatermark(picture(QStringLiteral("mark.png"), {40, 40}, Qt::magenta));
+    auto* chosenLabel = Control<QLabel>("已选图片");
+    const QRect labelArea(chosenLabel->mapTo(&window, QPoint(0, 0)), chosenLabel->size());
+    const QColor ground = window.palette().color(QPalette::Window);
+    QTest::qWait(50);
+    EXPECT_EQ(pixelsNotOfColour(onScreen(&window), labelArea, ground), 0) << "nothing chosen yet";
+
+    const QStringList chosen = {picture(QStringLiteral("a.png"), {80, 60}, Qt::gray),
+                                picture(QStringLiteral("b.png"), {60, 80}, Qt::gray)};
+    desktop.answerFileDialog(chosen);
+    clickButton("多文件选择");
+    ASSERT_EQ(desktop.fileDialogs.size(), 3);
+    const FileDialogRequest& shown = desktop.fileDialogs.last();
+    EXPECT_EQ(shown.mode, FileDialogRequest::Mode::Open);
+    EXPECT_TRUE(shown.multiSelect);
+    EXPECT_EQ(shown.owner, &window);
+    EXPECT_EQ(shown.filterIndex, 0);
+    EXPECT_EQ(shown.filters.mid(0, 4),
+              QStringList({QStringLiteral("图像文件 (*.bmp)"), QStringLiteral("jpg (*.jpg)"),
+                           QStringLiteral("gif (*.gif)"), QStringLiteral("png (*.png)")}));
+    EXPECT_EQ(shown.filters.value(5), QStringLiteral("所有文件 (*)"));
+    EXPECT_TRUE(shown.filters.value(4).contains(QStringLiteral("*.heic")));
+    EXPECT_EQ(chosenLabel->text(), QStringLiteral("已选 2 张图片"));
+    QTest::qWait(50);
+    EXPECT_GT(pixelsNotOfColour(onScreen(&window), labelArea, ground), 0) << "the count shows";
+
+    desktop.cancelFileDialog();
+    clickButton("多文件选择");
+    QTemporaryDir out;
+    desktop.answerFolder(out.path());
+    clickButton("批量加水印");
+    EXPECT_EQ(desktop.fileDialogs.size(), 4) << "the pictures were not asked for again";
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({"a.png", "b.png"}));
+    ASSERT_FALSE(desktop.messages.isEmpty());
+    EXPECT_TRUE(desktop.messages.last().text.startsWith(QStringLiteral("处理完成：2 张图片")))
+        << desktop.messages.last().text.toStdString();
 }
