@@ -531,7 +531,7 @@ void WatermarkWindow::runBatchWatermark() {
     if (folder.isEmpty())
         return;
     for (const QString& problem : {checkWritableFolder(folder, QStringLiteral("保存文件夹")),
-                                   checkStampTarget(chosen.files, folder)}) {
+                                   checkStampTarget(pictures, folder)}) {
         if (!problem.isEmpty()) {
             context_.desktop.MessageBox(this, problem, kErrorMessage);
             return;
