@@ -182,6 +182,8 @@ TEST_F(Keyboard, ReturnInTheComposerPressesNoButtonThatLacksTheFocus) {
     desktop.answerFileDialog({background});
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("载入背景图")),
                       Qt::LeftButton);
+    // It opens fitted into the view; at full size there is something to scroll.
+    window->findChild<QSlider*>(QStringLiteral("滑块条2"))->setValue(1000);
 
     for (const char* name : {"滑块条2", "滑块条1", "纵向滚动条1", "横向滚动条1", "显示动画框"}) {
         QWidget* control = window->findChild<QWidget*>(QString::fromUtf8(name));
