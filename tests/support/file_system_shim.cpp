@@ -43,6 +43,15 @@ mode_t modeOf(int flags, va_list arguments) {
     return (flags & O_CREAT) || unnamed(flags) ? mode_t(va_arg(arguments, int)) : 0;
 }
 
+// An open that refuses unnamed files when told to, else the next library's.
+int openThrough(const char* name, const char* path, int flags, mode_t mode) {
+    if (unnamed(flags) && refused("tmpfile")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -52,11 +61,7 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    if (unnamed(flags) && refused("tmpfile")) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return openThrough("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -64,11 +69,7 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    if (unnamed(flags) && refused("tmpfile")) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return openThrough("open64", path, flags, mode);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {

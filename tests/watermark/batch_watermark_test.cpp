@@ -329,7 +329,7 @@ TEST_F(BatchWatermark, StopOnTheShownWindowLeavesOnlyWholeFiles) {
               QStringLiteral("批量加水印已停止：%1 张图片已加水印，保存在 %2")
                   .arg(written.size())
                   .arg(target.path()));
-    QTest::qWait(20);
+    // Set back before the closing message, with no wait.
     EXPECT_EQ(button->text(), QStringLiteral("批量加水印"));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(progress->isVisible());
