@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -143,13 +142,13 @@ BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOu
         return result;
     }
     const QString name = QFileInfo(sourcePath).fileName();
-    // The source's own format, from its content, whatever its name says.
-    const QByteArray sourceFormat = QImageReader::imageFormat(sourcePath);
     PictureLoadResult loaded = loadPictureFile(sourcePath);
     if (!loaded.ok()) {
         result.error = loaded.error;
         return result;
     }
+    // The source's own format, as the loader found it from the content, whatever the name says.
+    const QByteArray sourceFormat = loaded.format;
     const WatermarkStamp stamp = stampFor(loaded.image.size());
     // The file's metadata is read only for a text that may need its date.
     const PlaceholderValues values = stamp.text && stamp.text->text.contains(QLatin1Char('{'))
