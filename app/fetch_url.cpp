@@ -72,7 +72,7 @@ QByteArray escapeForRequestLine(const QByteArray& url) {
 // on to the widget under the pointer, and that delivery is what gets judged here.
 class InputGate : public QObject {
 public:
-    explicit InputGate(QWidget* allowed) : allowed_(allowed) {
+    explicit InputGate(QObject* allowed) : allowed_(allowed) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -96,13 +96,15 @@ protected:
         }
         if (!watched->isWidgetType())
             return false;
-        const auto* widget = static_cast<QWidget*>(watched);
-        const bool allowed = allowed_ && (widget == allowed_ || allowed_->isAncestorOf(widget));
-        return !allowed;
+        // A control's children are its QObject children: the gate needs no widget library.
+        for (const QObject* at = watched; at; at = at->parent())
+            if (at == allowed_)
+                return false;
+        return true;
     }
 
 private:
-    QPointer<QWidget> allowed_;
+    QPointer<QObject> allowed_;
 };
 
 // The system's proxies (its settings, or http_proxy, no_proxy and the like), asked once per

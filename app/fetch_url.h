@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <chrono>
 #include <memory>
 
@@ -35,7 +34,7 @@ struct FetchOptions {
     const FetchCancel* cancel = nullptr;
     // While the fetch waits, user input reaches only this control and its children (a stop
     // button); everything else of the program keeps painting but takes no input.
-    QPointer<QWidget> inputControl;
+    QPointer<QObject> inputControl;
     // The manager the request goes through, made by newFetchManager: the fetches of a run
     // share one, and with it their connections. Without one, the fetch makes its own.
     QNetworkAccessManager* manager = nullptr;

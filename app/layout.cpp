@@ -14,10 +14,6 @@
 
 namespace {
 
-// AR PL UMing's Simplified Chinese face (Debian's fonts-arphic-uming): a Ming face with the
-// designed face's metrics at 12 pixels.
-const QString kSongFace = QStringLiteral("AR PL UMing CN");
-
 constexpr char kPairedInput[] = "zorveltaPairedInput";
 constexpr char kKeyboardName[] = "zorveltaKeyboard";
 // Controls whose tops differ by no more than this stand in one row.
@@ -190,13 +186,6 @@ void centreOnOpener(QWidget* window, const QWidget* opener) {
     window->setGeometry(placed.marginsRemoved(frame));
 }
 
-QFont programFont() {
-    QFont font(kSongFace);
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::Serif);
-    return font;
-}
-
 namespace {
 
 // The face draws its underscore one pixel below its 12-pixel line, where a label that a layout
@@ -237,7 +226,7 @@ private:
 } // namespace
 
 void useProgramFont() {
-    QFont::insertSubstitution(QStringLiteral("宋体"), kSongFace);
+    QFont::insertSubstitution(QStringLiteral("宋体"), kProgramFace);
     QApplication::setFont(programFont());
     static const char kRoomName[] = "zorveltaRoomBelowText";
     if (!qApp->findChild<RoomBelowText*>(QString::fromLatin1(kRoomName))) {

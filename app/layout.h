@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/program_font.h"
+
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -23,10 +25,6 @@ void setUpWindow(QWidget* window, const QString& title, int width, int height);
 // Places a window not yet shown so that it opens centred on opener (frames included, as the
 // window manager draws them), kept on opener's screen.
 void centreOnOpener(QWidget* window, const QWidget* opener);
-
-// The face the layouts were drawn for: a Song face whose glyphs are 12 pixels high, CJK
-// characters 12 pixels wide and Latin ones 6, on a 12-pixel line.
-QFont programFont();
 
 // Makes programFont the program's font, and the name "宋体", which controls ask for, the
 // same face; every label keeps room for the glyphs the face draws below its line. Called

@@ -1,22 +1,8 @@
-#include "app/layout.h"
-#include "app/program.h"
-#include "app/program_globals.h"
-#include "app/program_language.h"
-#include "app/qt_desktop.h"
-#include "app/scratch_folder.h"
-#include "app/settings.h"
-#include "batch/batch_memory.h"
+#include "app/sibling_program.h"
 #include "cli/command_line.h"
-#include "ip_lookup/ip_database.h"
-#include "main_window/main_window.h"
-#include "platform/skin.h"
 
-#include <QApplication>
-#include <QSettings>
-#include <optional>
-
-#include <unistd.h>
-
+// The program as a shell starts it. It links only Qt Core and Network, so that --version and
+// an IP lookup start like any command-line tool; pictures and windows are other parts.
 int main(int argc, char** argv) {
     // A command word runs one job headless and leaves.
     if (CommandLine::wanted(argc, argv))
@@ -24,35 +10,5 @@ int main(int argc, char** argv) {
     // Without a display Qt would abort with its own English words.
     if (CommandLine::noDisplay())
         return CommandLine::refuseWindows();
-    // The browser engine will not start its sandbox for root and ends the program at the
-    // first page instead; run as root, the program goes without the sandbox.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    ProgramLanguage::useChineseFormats();
-    // Before any thread exists.
-    BatchMemory::tuneAllocator();
-    // The browser control shares its GL context with the widgets; this must precede the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
-    // The desktop entry's name: the desktop finds the menu entry and icon of the windows by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("net.zorvelta.Zorvelta"));
-    const ProgramLanguage language;
-    useProgramFont();
-
-    ProgramGlobals globals;
-    QtDesktop desktop;
-    ScratchFolder scratch;
-    Skin skin;
-    const Settings settings = Settings::fromEnvironment();
-    // ~/.config/zorvelta/zorvelta.ini: what the windows remember between openings and runs.
-    QSettings remembered(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zorvelta"),
-                         QStringLiteral("zorvelta"));
-    // A service host that was set is asked instead, so the database is not even opened.
-    std::optional<IpDatabase> ipDatabase;
-    if (!settings.ipLocationHostSet)
-        ipDatabase.emplace(settings.ipDatabasePath);
-    return runProgram({globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr,
-                       &skin, &remembered},
-                      [](AppContext context) { return std::make_unique<MainWindow>(context); });
+    return runSibling(kWindowsProgram, argv);
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -82,4 +83,16 @@ QString getScratchFile(ScratchFolder& owner, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
     owner.removeAtEnd(path);
     return path;
+}
+
+QString writeFailureReason(const QString& path, qint64 size) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("目录不存在");
+    if (!folder.isWritable())
+        return QStringLiteral("目录无法写入");
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isValid() && storage.bytesAvailable() < size + 4096)
+        return QStringLiteral("磁盘空间不足");
+    return QStringLiteral("写入出错");
 }

@@ -29,3 +29,7 @@ QString getScratchFolder(ScratchFolder& owner);
 // The scratch folder's file of that name, removed when owner ends (the end of the program);
 // empty when there is no usable scratch folder.
 QString getScratchFile(ScratchFolder& owner, const QString& name);
+
+// Words for the user on why a file of size bytes could not be written at path: its folder is
+// missing or read-only, the disk is full, or some other write error.
+QString writeFailureReason(const QString& path, qint64 size);

@@ -1,6 +1,6 @@
 #include "batch/output_files.h"
 
-#include "platform/image_converter.h"
+#include "app/runtime.h"
 
 #include <QDir>
 #include <QFile>

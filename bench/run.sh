@@ -13,7 +13,7 @@ fi
 rounds=${1:-5}
 
 # What the benchmarks need beyond the program's own packages.
-extra=(libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick xdotool curl procps libvips-tools eatmydata)
+extra=(libjpeg62-turbo-dev libjpeg-turbo-progs imagemagick xdotool curl procps libvips-tools eatmydata time)
 scripts/install-packages.sh "${extra[@]}"
 
 build=$root/build-bench

@@ -1,17 +1,12 @@
 #include "cli/command_line.h"
 
-#include "batch/batch_memory.h"
-#include "app/scratch_folder.h"
+#include "app/sibling_program.h"
+#include "cli/command_run.h"
 #include "cli/console.h"
-#include "cli/interrupt_watch.h"
 #include "cli/ip_command.h"
-#include "cli/resize_command.h"
-#include "cli/watermark_command.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -44,16 +39,6 @@ int answerOption(const QString& option) {
     return 2;
 }
 
-// Qt's own notes (a runtime folder it had to guess, a font it fell back from) are no concern of
-// a script reading standard error; only errors get through.
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
-        return;
-    Q_UNUSED(context);
-    const QByteArray bytes = message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
 } // namespace
 
 bool CommandLine::wanted(int argc, char**) {
@@ -80,58 +65,29 @@ int CommandLine::run(int argc, char** argv) {
     const QString first = QString::fromLocal8Bit(argv[1]);
     if (first.startsWith(QLatin1Char('-')))
         return answerOption(first);
-    // Before any thread exists.
-    BatchMemory::tuneAllocator();
-    // Pictures are drawn in memory only: no display is needed or asked for.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietMessages);
-    // Ctrl+C is taken before any thread starts, so every thread made later leaves it to us.
-    std::function<void()> interrupt;
-    const InterruptWatch watch([&interrupt] {
-        if (interrupt)
-            interrupt();
-    });
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
-
-    Console console;
-    ScratchFolder scratch;
-    QStringList words = QCoreApplication::arguments().mid(1);
-    const QString command = words.takeFirst();
-    const bool help = words.contains(QLatin1String("--help"));
-    const auto showHelp = [&console](const QString& text) {
-        console.out(text);
+    // The picture commands run in the part that holds the picture libraries.
+    if (first == QLatin1String("resize") || first == QLatin1String("watermark"))
+        return runSibling(kPicturesProgram, argv);
+    if (first == QLatin1String("help")) {
+        Console().out(usage());
         return 0;
-    };
-    // Ctrl+C asks the job to stop after the work under way.
-    const auto runJob = [&interrupt, &words](auto& job) {
-        interrupt = [&job] { job.stop(); };
-        const int code = job.run(words);
-        interrupt = {};
-        return code;
-    };
-    if (command == QLatin1String("resize")) {
-        if (help)
-            return showHelp(ResizeCommand::help());
-        ResizeCommand resize(console, scratch);
-        return runJob(resize);
     }
-    if (command == QLatin1String("watermark")) {
-        if (help)
-            return showHelp(WatermarkCommand::help());
-        WatermarkCommand watermark(console);
-        return runJob(watermark);
+    if (first != QLatin1String("ip")) {
+        Console().err(
+            QStringLiteral(
+                "zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
+                .arg(first));
+        return 2;
     }
-    if (command == QLatin1String("ip")) {
-        if (help)
-            return showHelp(IpCommand::help());
-        IpCommand ip(console);
-        return runJob(ip);
+    CommandRun commandRun;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
+    Console console;
+    const QStringList words = CommandRun::words();
+    if (words.contains(QLatin1String("--help"))) {
+        console.out(IpCommand::help());
+        return 0;
     }
-    if (command == QLatin1String("help"))
-        return showHelp(usage());
-    console.err(
-        QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
-            .arg(command));
-    return 2;
+    IpCommand ip(console);
+    return commandRun.run(ip, words);
 }

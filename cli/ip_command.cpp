@@ -4,14 +4,14 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "cli/command_arguments.h"
-#include "ip_lookup/address_finder.h"
-#include "ip_lookup/answer_rows.h"
-#include "ip_lookup/ip_address.h"
-#include "ip_lookup/ip_database.h"
-#include "ip_lookup/ip_query.h"
-#include "ip_lookup/ip_source.h"
-#include "ip_lookup/query_ip_database.h"
-#include "ip_lookup/query_ip_location.h"
+#include "ip_data/address_finder.h"
+#include "ip_data/answer_rows.h"
+#include "ip_data/ip_address.h"
+#include "ip_data/ip_database.h"
+#include "ip_data/ip_query.h"
+#include "ip_data/ip_source.h"
+#include "ip_data/query_ip_database.h"
+#include "ip_data/query_ip_location.h"
 
 #include <QFile>
 #include <QHash>

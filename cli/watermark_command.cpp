@@ -1,7 +1,7 @@
 #include "cli/watermark_command.h"
 
 #include "app/folder_check.h"
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "batch/target_check.h"
 #include "cli/command_arguments.h"
 #include "cli/output_folder.h"

@@ -1,8 +1,8 @@
 // The address finder and the command line's word parsers on any bytes: no crash, no read
 // outside the text, and every address found lies inside it, reads back as an address, and
 // comes after the one before.
-#include "ip_lookup/address_finder.h"
-#include "ip_lookup/ip_address.h"
+#include "ip_data/address_finder.h"
+#include "ip_data/ip_address.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The corrections file's parser on any bytes: no crash, no read outside the text; every
 // correction kept is a network of its kind, and every lookup's block of one answer holds the
 // address, lies inside the answering network and gives the same answer at both its ends.
-#include "ip_lookup/ip_corrections.h"
+#include "ip_data/ip_corrections.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // boxes make: nothing may crash or overflow, and the addresses visited must be exactly the
 // range, in ascending order, as many as counted.
 #include "app/text.h"
-#include "ip_lookup/ip_query.h"
+#include "ip_data/ip_query.h"
 
 #include <array>
 #include <cstdint>

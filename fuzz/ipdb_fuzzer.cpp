@@ -1,7 +1,7 @@
 // The offline location database reader on any bytes a damaged or forged file may hold: it must
 // neither crash nor read outside the bytes (the copy below is exactly their size), and what it
 // gives must hang together.
-#include "ip_lookup/ipdb_reader.h"
+#include "ip_data/ipdb_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The location page scraper on any bytes a server may send: it must not crash, and what it
 // finds must be what the line rule gives, worked out here a second way on std::string.
 #include "app/text.h"
-#include "ip_lookup/ip_query.h"
+#include "ip_data/ip_query.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "ip_lookup/ip_batch_table.h"
 
 #include "app/text.h"
-#include "ip_lookup/ip_query.h"
+#include "ip_data/ip_query.h"
 #include "ip_lookup/table_export.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ip_lookup/answer_rows.h"
-#include "ip_lookup/ip_address.h"
+#include "ip_data/answer_rows.h"
+#include "ip_data/ip_address.h"
 
 #include <QAbstractTableModel>
 #include <QCollatorSortKey>

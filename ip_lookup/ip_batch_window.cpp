@@ -1,7 +1,7 @@
 #include "ip_lookup/ip_batch_window.h"
 
 #include "app/desktop.h"
-#include "ip_lookup/address_finder.h"
+#include "ip_data/address_finder.h"
 #include "ip_lookup/ip_batch_table.h"
 #include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/table_export.h"

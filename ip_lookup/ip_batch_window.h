@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ip_lookup/answer_rows.h"
+#include "ip_data/answer_rows.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "app/app_context.h"
 #include "app/fetch_url.h"
-#include "ip_lookup/answer_rows.h"
-#include "ip_lookup/ip_source.h"
+#include "ip_data/answer_rows.h"
+#include "ip_data/ip_source.h"
 
 #include <QByteArray>
 #include <QDialog>

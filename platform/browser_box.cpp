@@ -3,7 +3,7 @@
 #include "app/desktop.h"
 #include "app/runtime.h"
 #include "platform/color_key_mask.h"
-#include "platform/picture_extension.h"
+#include "picture/picture_extension.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "resizer/picture_resizer.h"
 
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 
 #include <QBuffer>
 #include <QColorSpace>

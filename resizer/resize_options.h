@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/picture_metadata.h"
+#include "picture/picture_metadata.h"
 
 #include <QList>
 #include <QSize>

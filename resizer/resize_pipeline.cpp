@@ -1,8 +1,8 @@
 #include "resizer/resize_pipeline.h"
 
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "app/runtime.h"
-#include "platform/image_converter.h"
+#include "picture/image_converter.h"
 
 #include <QFileInfo>
 

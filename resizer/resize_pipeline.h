@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/output_files.h"
-#include "platform/drawing_canvas.h"
+#include "picture/drawing_surface.h"
 
 #include <QString>
 #include <atomic>

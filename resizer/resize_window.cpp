@@ -3,7 +3,7 @@
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
-#include "app/picture_metadata.h"
+#include "picture/picture_metadata.h"
 #include "app/program_globals.h"
 #include "app/runtime.h"
 #include "app/settings.h"

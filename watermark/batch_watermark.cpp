@@ -1,8 +1,8 @@
 #include "watermark/batch_watermark.h"
 
-#include "app/picture_loader.h"
-#include "app/picture_metadata.h"
-#include "platform/image_converter.h"
+#include "picture/picture_loader.h"
+#include "picture/picture_metadata.h"
+#include "picture/image_converter.h"
 
 #include <QBuffer>
 #include <QDir>

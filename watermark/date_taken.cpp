@@ -1,6 +1,6 @@
 #include "watermark/date_taken.h"
 
-#include "app/picture_metadata.h"
+#include "picture/picture_metadata.h"
 
 QDate pictureDateTaken(const QString& path) {
     const PictureMetadata metadata = readPictureMetadata(path);

@@ -1,6 +1,6 @@
 #include "watermark/text_mark.h"
 
-#include "app/layout.h"
+#include "app/program_font.h"
 #include "watermark/date_taken.h"
 
 #include <QFileInfo>

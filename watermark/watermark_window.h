@@ -4,6 +4,7 @@
 #include "batch/batch_runner.h"
 #include "watermark/batch_watermark.h"
 #include "watermark/common_file_dialog.h"
+#include "watermark/composer_settings.h"
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"
 
@@ -103,6 +104,9 @@ private:
     TileGrid tileGrid() const;
     // The output options of a batch, as the controls give them.
     StampOutput batchOutput() const;
+    // What the controls beside the designed ones hold, and back into them.
+    ComposerSettings settings() const;
+    void showSettings(const ComposerSettings& settings);
     void recall();
     void remember();
     void setScalePosition(int position);

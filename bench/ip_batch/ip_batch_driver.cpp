@@ -5,11 +5,11 @@
 // loop: the longest time between two beats is the longest the window could not answer.
 //   bench_ip_batch DATABASE
 // Prints one line: window_ms bare_ms longest_pause_ms rows
-#include "ip_lookup/address_finder.h"
-#include "ip_lookup/answer_rows.h"
+#include "ip_data/address_finder.h"
+#include "ip_data/answer_rows.h"
 #include "ip_lookup/ip_batch_table.h"
 #include "ip_lookup/ip_batch_window.h"
-#include "ip_lookup/ip_database.h"
+#include "ip_data/ip_database.h"
 #include "scripted_desktop.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "app/scratch_folder.h"
 #include "app/settings.h"
 #include "bench/process_status.h"
-#include "ip_lookup/ip_database.h"
+#include "ip_data/ip_database.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "ipdb_writer.h"
 #include "platform/ip_address_box.h"

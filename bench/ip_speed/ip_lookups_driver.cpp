@@ -7,9 +7,9 @@
 // And the IPv4 answers again with 1,000 corrections (random /24 networks) over the database.
 // Prints one line: ipv4_per_second ipv6_per_second ipv6_found ipv4_reading_per_second
 // location_bytes ipv4_corrected_per_second
-#include "ip_lookup/answer_rows.h"
-#include "ip_lookup/ip_database.h"
-#include "ip_lookup/ipdb_reader.h"
+#include "ip_data/answer_rows.h"
+#include "ip_data/ip_database.h"
+#include "ip_data/ipdb_reader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

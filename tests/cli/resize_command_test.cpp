@@ -1,5 +1,5 @@
 // zorvelta resize from a shell: its options, exit codes and messages, as a process on real files.
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "program_run.h"
 #include "test_pictures.h"
 

@@ -1,5 +1,5 @@
 // zorvelta watermark's text, places, tiles and output options, run as a process on real files.
-#include "app/picture_metadata.h"
+#include "picture/picture_metadata.h"
 #include "made_pictures.h"
 #include "on_screen.h"
 #include "program_run.h"

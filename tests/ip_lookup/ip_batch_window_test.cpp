@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "ip_lookup/ip_batch_table.h"
 #include "ip_lookup/ip_batch_window.h"
-#include "ip_lookup/ip_database.h"
+#include "ip_data/ip_database.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "ipdb_writer.h"
 #include "lookup_harness.h"

@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "http_test_server.h"
-#include "ip_lookup/ip_database.h"
+#include "ip_data/ip_database.h"
 #include "ip_lookup/ip_lookup_window.h"
 #include "platform/ip_address_box.h"
 #include "scripted_desktop.h"

@@ -1,5 +1,5 @@
 #include "platform/drawing_canvas.h"
-#include "platform/image_converter.h"
+#include "picture/image_converter.h"
 #include "test_pictures.h"
 
 #include <QBuffer>

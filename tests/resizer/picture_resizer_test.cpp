@@ -1,5 +1,5 @@
-#include "app/picture_loader.h"
-#include "app/picture_metadata.h"
+#include "picture/picture_loader.h"
+#include "picture/picture_metadata.h"
 #include "made_pictures.h"
 #include "resizer/picture_resizer.h"
 #include "test_pictures.h"

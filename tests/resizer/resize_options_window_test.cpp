@@ -1,6 +1,6 @@
 // The resizer's options and remembered values as a person meets them: on the shown window,
 // with clicks and typing.
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "on_screen.h"
 #include "resize_window_fixture.h"
 #include "resizer/resize_options_dialog.h"

@@ -1,4 +1,4 @@
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "app/runtime.h"
 #include "app/scratch_folder.h"
 #include "resizer/resize_pipeline.h"

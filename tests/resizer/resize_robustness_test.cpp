@@ -1,7 +1,7 @@
 // The resizer against awkward pictures, long runs and disk faults: every picture of the shared
 // corpus through the batch and the preview, a thousand pictures in one run, a read-only target
 // folder and a target that fills up in the middle of a run.
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "app/runtime.h"
 #include "resize_window_fixture.h"
 #include "test_pictures.h"

@@ -1,5 +1,5 @@
-#include "app/picture_loader.h"
-#include "app/picture_metadata.h"
+#include "picture/picture_loader.h"
+#include "picture/picture_metadata.h"
 #include "app/runtime.h"
 #include "made_pictures.h"
 #include "platform/drawing_canvas.h"

@@ -3,7 +3,7 @@
 #include "composer_fixture.h"
 #include "watermark/scale_arithmetic.h"
 
-#include "app/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "app/runtime.h"
 
 #include <QDir>

@@ -1,0 +1,12 @@
+#pragma once
+
+// The program comes in three parts, so that a command loads only the libraries it uses:
+// zorvelta (the command line's core), zorvelta-pictures (resize, watermark) and
+// zorvelta-windows. The first starts the others in its place.
+inline constexpr char kPicturesProgram[] = "zorvelta-pictures";
+inline constexpr char kWindowsProgram[] = "zorvelta-windows";
+
+// Replaces this process with the part of that name, given the same arguments: the part is
+// found beside this program (a build tree) or in ../libexec/ from its folder (an installed
+// tree). Returns only when it could not be started, with the exit code, having said why.
+int runSibling(const char* name, char** argv);

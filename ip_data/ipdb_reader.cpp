@@ -1,0 +1,251 @@
+#include "ip_data/ipdb_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A real header is a few hundred bytes; anything near this is not one.
+constexpr uint64_t kMaxHeaderBytes = 64 * 1024;
+constexpr int kIpv4 = 0x01;
+constexpr int kIpv6 = 0x02;
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// A JSON number that is a whole number in [low, high].
+bool wholeNumber(const QJsonValue& value, double low, double high, int64_t* out) {
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!(d >= low && d <= high) || std::floor(d) != d)
+        return false;
+    *out = int64_t(d);
+    return true;
+}
+
+std::optional<IpdbReader> fail(QString* damage, const QString& why) {
+    if (damage)
+        *damage = why;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t size,
+                                           QString* damage) {
+    if (!data || size < 4)
+        return fail(damage, QStringLiteral("文件不完整，没有头部"));
+    const uint64_t headerSize = bigEndian32(data);
+    if (headerSize > size - 4 || headerSize > kMaxHeaderBytes)
+        return fail(damage, QStringLiteral("文件不完整，头部被截断"));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 4), qsizetype(headerSize)),
+        &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return fail(damage, QStringLiteral("头部不是有效的 JSON"));
+    const QJsonObject header = document.object();
+
+    IpdbReader reader;
+    int64_t nodeCount = 0;
+    if (!wholeNumber(header.value(QLatin1String("node_count")), 1,
+                     std::numeric_limits<uint32_t>::max() - 1, &nodeCount))
+        return fail(damage, QStringLiteral("头部缺少节点数"));
+    reader.nodeCount_ = uint32_t(nodeCount);
+
+    const QJsonValue fields = header.value(QLatin1String("fields"));
+    if (!fields.isArray() || fields.toArray().isEmpty())
+        return fail(damage, QStringLiteral("头部缺少字段表"));
+    for (const QJsonValue& field : fields.toArray()) {
+        if (!field.isString())
+            return fail(damage, QStringLiteral("头部的字段表有误"));
+        reader.fields_.append(field.toString());
+    }
+
+    const QJsonValue languages = header.value(QLatin1String("languages"));
+    if (!languages.isObject() || languages.toObject().isEmpty())
+        return fail(damage, QStringLiteral("头部缺少语言表"));
+    int64_t offset = -1;
+    const QJsonObject languageTable = languages.toObject();
+    if (languageTable.contains(QLatin1String("CN"))) {
+        if (!wholeNumber(languageTable.value(QLatin1String("CN")), 0, 65535, &offset))
+            return fail(damage, QStringLiteral("头部的语言表有误"));
+    } else {
+        for (const QJsonValue& value : languageTable) {
+            int64_t candidate = 0;
+            if (!wholeNumber(value, 0, 65535, &candidate))
+                return fail(damage, QStringLiteral("头部的语言表有误"));
+            if (offset < 0 || candidate < offset)
+                offset = candidate;
+        }
+    }
+    reader.languageOffset_ = int(offset);
+
+    int64_t ipVersion = 0;
+    if (!wholeNumber(header.value(QLatin1String("ip_version")), 0, 255, &ipVersion) ||
+        !(ipVersion & (kIpv4 | kIpv6)))
+        return fail(damage, QStringLiteral("头部缺少地址类型"));
+    const QJsonValue build = header.value(QLatin1String("build"));
+    if (!build.isUndefined() && !wholeNumber(build, 0, 253402300799.0, &reader.buildTime_))
+        return fail(damage, QStringLiteral("头部的生成时间有误"));
+
+    reader.body_ = data + 4 + headerSize;
+    reader.bodySize_ = size - 4 - headerSize;
+    if (uint64_t(reader.nodeCount_) * 8 > reader.bodySize_)
+        return fail(damage, QStringLiteral("文件不完整，节点树被截断"));
+
+    // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
+    uint32_t node = 0;
+    int depth = 0;
+    if (ipVersion & kIpv6) {
+        reader.hasIpv6_ = true;
+        for (; depth < 96 && node < reader.nodeCount_; ++depth)
+            node = reader.child(node, depth < 80 ? 0 : 1);
+    }
+    reader.v4Root_ = node;
+    reader.v4Depth_ = depth;
+    if (node < reader.nodeCount_) {
+        // Filled from one walk over the top of the tree: each node there is read once, and a
+        // record above the table's depth fills its whole share of the table.
+        auto starts = std::make_shared<Starts>();
+        starts->bits = reader.nodeCount_ > (1u << 16) ? 20 : 16;
+        const size_t size = size_t(1) << starts->bits;
+        starts->entries.resize(size);
+        struct Open {
+            uint32_t node;
+            int depth;
+            uint32_t prefix;
+        };
+        std::vector<Open> open{{node, 0, 0}};
+        while (!open.empty()) {
+            const Open at = open.back();
+            open.pop_back();
+            if (at.depth == starts->bits || at.node >= reader.nodeCount_) {
+                const int rest = starts->bits - at.depth;
+                const size_t first = size_t(at.prefix) << rest;
+                const uint32_t entry =
+                    at.node >> kNodeBits ? kWalkAll : uint32_t(at.depth) << kNodeBits | at.node;
+                std::fill_n(starts->entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
+                continue;
+            }
+            open.push_back({reader.child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
+            open.push_back({reader.child(at.node, 0), at.depth + 1, at.prefix << 1});
+        }
+        reader.v4Starts_ = std::move(starts);
+    }
+    return reader;
+}
+
+IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
+    return lookup(placeV4(address));
+}
+
+IpdbReader::Lookup IpdbReader::lookupV6(const Ipv6& address) const {
+    return lookup(placeV6(address));
+}
+
+IpdbReader::Place IpdbReader::placeV4(uint32_t address) const {
+    if (v4Root_ >= nodeCount_) {
+        // The walk to ::ffff:0:0/96 already left the tree: one answer for all of IPv4.
+        Place place = finish(v4Root_, 0);
+        place.prefixLength = 0;
+        return place;
+    }
+    const Starts& starts = *v4Starts_;
+    const uint32_t entry = starts.entries[address >> (32 - starts.bits)];
+    uint32_t node = entry & ((1u << kNodeBits) - 1);
+    const int depth = int(entry >> kNodeBits);
+    if (entry == kWalkAll)
+        node = v4Root_;
+    else if (depth < starts.bits)
+        return finish(node, depth);
+    int bit = entry == kWalkAll ? 31 : 31 - starts.bits;
+    for (; bit >= 0 && node < nodeCount_; --bit)
+        node = child(node, int((address >> bit) & 1));
+    return finish(node, 31 - bit);
+}
+
+IpdbReader::Place IpdbReader::placeV6(const Ipv6& address) const {
+    if (!hasIpv6_)
+        return {};
+    uint32_t node = 0;
+    int depth = 0;
+    for (; depth < 128 && node < nodeCount_; ++depth)
+        node = child(node, (address[size_t(depth / 8)] >> (7 - depth % 8)) & 1);
+    return finish(node, depth);
+}
+
+IpdbReader::Place IpdbReader::finish(uint32_t node, int depth) const {
+    // Every bit used and still inside the tree: a node that points back up, or a tree too
+    // deep.
+    if (node < nodeCount_)
+        return {Status::Damaged, depth, 0};
+    return {node == nodeCount_ ? Status::NotFound : Status::Found, depth, node};
+}
+
+IpdbReader::Lookup IpdbReader::lookup(const Place& place) const {
+    Lookup answer;
+    switch (place.status) {
+    case Status::Damaged:
+        answer.status = Status::Damaged;
+        answer.damage = QStringLiteral("节点树有环或过深");
+        break;
+    case Status::NotFound:
+        break;
+    case Status::Found:
+        answer = record(place.recordId);
+        break;
+    }
+    answer.prefixLength = place.prefixLength;
+    answer.recordId = place.recordId;
+    return answer;
+}
+
+IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
+    Lookup result;
+    const uint64_t offset = uint64_t(nodeCount_) * 8 + (pointer - nodeCount_);
+    if (offset + 2 > bodySize_) {
+        result.status = Status::Damaged;
+        result.damage = QStringLiteral("节点指向文件之外");
+        return result;
+    }
+    const uint64_t length = uint64_t(body_[offset]) << 8 | body_[offset + 1];
+    if (offset + 2 + length > bodySize_) {
+        result.status = Status::Damaged;
+        result.damage = QStringLiteral("记录超出文件末尾");
+        return result;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(body_ + offset + 2), length);
+
+    const size_t first = size_t(languageOffset_);
+    const size_t count = size_t(fields_.size());
+    size_t index = 0;
+    size_t from = 0;
+    result.values.reserve(count);
+    for (;;) {
+        const size_t tab = text.find('\t', from);
+        if (index >= first && index < first + count)
+            result.values.push_back(text.substr(
+                from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+        ++index;
+        if (tab == std::string_view::npos || index >= first + count)
+            break;
+        from = tab + 1;
+    }
+    if (result.values.size() != count) {
+        result.status = Status::Damaged;
+        result.damage = QStringLiteral("记录的字段不全");
+        result.values.clear();
+        return result;
+    }
+    result.status = Status::Found;
+    return result;
+}

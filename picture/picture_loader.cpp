@@ -1,0 +1,228 @@
+#include "picture/picture_loader.h"
+
+#include "picture/decoder_warnings.h"
+#include "picture/picture_formats.h"
+#include "picture/picture_metadata.h"
+#include "picture/picture_orientation.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+// Enough for a 100-megapixel picture at 8 bytes a pixel (16-bit formats), with room to spare.
+constexpr int kAllocationLimitMb = kMaxPictureMegapixels * 8 + 64;
+
+// The largest size libjpeg can decode to directly (full size divided by 1, 2, 4 or 8),
+// that is still at least `wanted` in both sides.
+QSize reducedDecodeSize(QSize full, QSize wanted) {
+    QSize best = full;
+    for (int d : {2, 4, 8}) {
+        const QSize candidate((full.width() + d - 1) / d, (full.height() + d - 1) / d);
+        if (candidate.width() >= wanted.width() && candidate.height() >= wanted.height())
+            best = candidate;
+    }
+    return best;
+}
+
+PictureLoadResult emptyFile(const QString& name) {
+    PictureLoadResult result;
+    result.error = QStringLiteral("无法读取图片“%1”：文件为空或无法打开。").arg(name);
+    return result;
+}
+
+QString tooLargeMessage(const QString& name, QSize size) {
+    return QStringLiteral("无法读取图片“%1”：它声明的尺寸为 %2 x %3 像素，"
+                          "超过了 %4 百万像素的上限。")
+        .arg(name)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPictureMegapixels);
+}
+
+// HEIC and AVIF, which Qt has no reader for: the whole file through libheif or libavif.
+PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, const QString& name,
+                                 const PictureLoadOptions& options) {
+    PictureLoadResult result;
+    result.format = format;
+    QSize tooLarge;
+    const QByteArray bytes = device->readAll();
+    DecodedPicture decoded =
+        decodeHeifFamily(bytes, format, qint64(kMaxPictureMegapixels) * 1000 * 1000, &tooLarge);
+    if (tooLarge.isValid()) {
+        result.error = tooLargeMessage(name, tooLarge);
+        return result;
+    }
+    if (decoded.image.isNull()) {
+        result.error = QStringLiteral("无法读取图片“%1”：%2 文件已损坏，无法解码（%3）。")
+                           .arg(name, pictureFormatName(format), decoded.error);
+        return result;
+    }
+    // A container that turns the picture itself has the last word over its EXIF.
+    if (!decoded.containerTurns)
+        decoded.image = applyTransformation(std::move(decoded.image),
+                                            transformationForExif(decoded.exifOrientation));
+    result.fullSize = decoded.image.size();
+    if (!options.stretchTo.isEmpty())
+        decoded.image = decoded.image.scaled(options.stretchTo, Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+    result.image = std::move(decoded.image);
+    return result;
+}
+
+// Qt turns JPEG and TIFF by their orientation itself; PNG and WebP carry theirs in EXIF that
+// Qt's readers do not look at.
+QImageIOHandler::Transformations exifTransformation(QIODevice* device, const QByteArray& format) {
+    if (format != "png" && format != "webp" && format != "tiff")
+        return QImageIOHandler::TransformationNone;
+    int orientation = 0;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        orientation = readExifOrientation(buffer->data());
+    else if (auto* file = qobject_cast<QFile*>(device))
+        orientation = readExifOrientation(file->fileName());
+    return transformationForExif(orientation);
+}
+
+// Qt's reasons are English: the user gets them in the program's words.
+QString readFailureReason(QImageReader::ImageReaderError error) {
+    switch (error) {
+    case QImageReader::DeviceError:
+        return QStringLiteral("读取文件时出错");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("不支持的图片格式");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("数据无效或不完整");
+    default:
+        return QStringLiteral("原因不明");
+    }
+}
+
+PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
+                                 const PictureLoadOptions& options) {
+    const QByteArray format = sniffPictureFormat(device->peek(64));
+    if (format == "heic" || format == "avif")
+        return loadHeifFamily(device, format, name, options);
+
+    PictureLoadResult result;
+    QImageReader reader(device);
+    // The content decides the format, whatever the file's name says.
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (!reader.canRead()) {
+        // A picture whose reader this machine lacks is named by its format.
+        if (!format.isEmpty() && !canReadPictureFormat(format))
+            result.error = QStringLiteral("无法读取图片“%1”：这台电脑上没有 %2 格式的解码器。")
+                               .arg(name, pictureFormatName(format));
+        else
+            result.error = QStringLiteral("无法读取图片“%1”：不支持的图片格式。").arg(name);
+        return result;
+    }
+    result.format = reader.format();
+    // What Qt turns by itself (autoTransform), or else what the EXIF says, turned below.
+    QImageIOHandler::Transformations transformation = reader.transformation();
+    QImageIOHandler::Transformations ownTurn = QImageIOHandler::TransformationNone;
+    if (transformation == QImageIOHandler::TransformationNone)
+        transformation = ownTurn = exifTransformation(device, result.format);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > qint64(kMaxPictureMegapixels) * 1000 * 1000) {
+            result.error = tooLargeMessage(name, size);
+            return result;
+        }
+        QSize upright = size;
+        if (swapsSides(transformation))
+            upright.transpose();
+        result.fullSize = upright;
+        const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
+        if (atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+            reader.format() == "jpeg") {
+            QSize wanted = atLeast;
+            if (swapsSides(transformation))
+                wanted.transpose();
+            const QSize reduced = reducedDecodeSize(size, wanted);
+            if (reduced != size)
+                reader.setScaledSize(reduced);
+        }
+    }
+    if (!options.stretchTo.isEmpty()) {
+        // The reader takes the size in stored orientation. JPEG then decodes straight at the
+        // smallest eighth of its size that is not below it and smooths only the rest; other
+        // formats are decoded whole and smoothed down.
+        QSize wanted = options.stretchTo;
+        if (swapsSides(transformation))
+            wanted.transpose();
+        reader.setScaledSize(wanted);
+    }
+    QImage image;
+    // The BMP reader leaves the rows of a short or badly run-length coded file unwritten, and
+    // reuses a picture of the declared size and format when given one: start from a cleared
+    // one, so those rows come out as colour 0 instead of whatever the memory held before.
+    if (reader.format() == "bmp" && size.isValid()) {
+        image = QImage(size, reader.imageFormat());
+        image.fill(0);
+    }
+    bool read = false;
+    {
+        const DecoderWarnings warnings;
+        read = reader.read(&image) && !image.isNull();
+        if (read && warnings.dataCutShort())
+            result.incomplete = kIncompletePicture;
+    }
+    if (!read) {
+        result.error = QStringLiteral("无法读取图片“%1”：文件已损坏，无法解码（%2）。")
+                           .arg(name, readFailureReason(reader.error()));
+        return result;
+    }
+    result.image = applyTransformation(std::move(image), ownTurn);
+    return result;
+}
+
+} // namespace
+
+PictureLoadResult loadPictureBytes(const QByteArray& bytes, const QString& name,
+                                   const PictureLoadOptions& options) {
+    if (bytes.isEmpty())
+        return emptyFile(name);
+    QByteArray data = bytes; // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return loadFromDevice(&buffer, name, options);
+}
+
+PictureLoadResult loadPictureFile(const QString& path, const PictureLoadOptions& options) {
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PictureLoadResult result;
+        result.error = QStringLiteral("无法读取图片“%1”：文件无法打开。").arg(name);
+        return result;
+    }
+    // A plain file is decoded as it is read, never held whole in memory.
+    if (file.isSequential())
+        return loadPictureBytes(file.readAll(), name, options);
+    if (file.size() == 0)
+        return emptyFile(name);
+    return loadFromDevice(&file, name, options);
+}
+
+QSize readShownSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray format = sniffPictureFormat(file.peek(64));
+    if (format == "heic" || format == "avif")
+        return loadPictureFile(path).image.size();
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    QSize size = reader.size();
+    QImageIOHandler::Transformations transformation = reader.transformation();
+    if (transformation == QImageIOHandler::TransformationNone)
+        transformation = exifTransformation(&file, reader.format());
+    if (swapsSides(transformation))
+        size.transpose();
+    return size;
+}
