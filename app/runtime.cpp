@@ -44,6 +44,10 @@ QString GetRunDirectory() {
     QString dir = QCoreApplication::applicationDirPath();
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
+    const QFileInfo folder(dir);
+    if (folder.fileName() == QLatin1String("zorvelta") &&
+        QFileInfo(folder.path()).fileName() == QLatin1String("libexec"))
+        return QDir::cleanPath(dir + QStringLiteral("/../../bin"));
     return dir;
 }
 

@@ -17,7 +17,8 @@ QByteArray ReadFile(const QString& path);
 // temporary name in the same folder, then renamed). False when it could not be written.
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
-// The program's folder, without a trailing separator.
+// The program's folder, without a trailing separator: the folder of zorvelta itself, also in
+// the parts it starts in its place (an installed tree keeps those in libexec/zorvelta/).
 QString GetRunDirectory();
 
 // A private per-user scratch folder (mode 0700, under the user's runtime or cache folder),

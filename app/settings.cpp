@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "app/runtime.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -41,7 +43,7 @@ Settings Settings::fromEnvironment() {
 }
 
 QString Settings::dataFile(const QString& name) {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = GetRunDirectory();
     QStringList folders{programFolder, programFolder + QStringLiteral("/../share/zorvelta")};
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))

@@ -24,7 +24,8 @@ std::string ownFolder() {
 int runSibling(const char* name, char** argv) {
     const std::string folder = ownFolder();
     int error = ENOENT;
-    for (const std::string& candidate : {folder + '/' + name, folder + "/../libexec/" + name}) {
+    for (const std::string& candidate :
+         {folder + '/' + name, folder + "/../libexec/zorvelta/" + name}) {
         ::execv(candidate.c_str(), argv);
         if (errno != ENOENT)
             error = errno;

@@ -7,6 +7,6 @@ inline constexpr char kPicturesProgram[] = "zorvelta-pictures";
 inline constexpr char kWindowsProgram[] = "zorvelta-windows";
 
 // Replaces this process with the part of that name, given the same arguments: the part is
-// found beside this program (a build tree) or in ../libexec/ from its folder (an installed
-// tree). Returns only when it could not be started, with the exit code, having said why.
+// found beside this program (a build tree) or in ../libexec/zorvelta/ from its folder (an
+// installed tree). Returns only when it could not be started, with the exit code, having said why.
 int runSibling(const char* name, char** argv);

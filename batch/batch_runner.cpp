@@ -94,7 +94,7 @@ int BatchRunner::workerCount() const {
     return workers_->maxThreadCount();
 }
 
-void BatchRunner::Stop() {
+void BatchRunner::stop() {
     stopRequested_ = true;
     if (!run_)
         return;

@@ -50,7 +50,7 @@ struct BatchOutcome {
     QList<BatchFailure> failures;
     QStringList written;  // every file committed, in item order
     int replaced = 0;     // of those, how many replaced an existing file
-    bool stopped = false; // Stop() was called
+    bool stopped = false; // stop() was called
     QString refused;      // set when an item could not be made: the run ended there
 };
 
@@ -83,7 +83,7 @@ public:
     // Starts no further item and tells the items under way to stop. What they still hand back
     // is committed and reported up to the first item that came back unmade; the later ones'
     // outputs are dropped. Nothing is left half-made or unreported.
-    void Stop();
+    void stop();
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }
     int workerCount() const;

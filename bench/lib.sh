@@ -41,3 +41,16 @@ corpus_pictures() {
     for ext in "$@"; do names+=(-o -iname "*.$ext"); done
     mapfile -t pictures < <(find "$folder" -maxdepth 1 -type f \( "${names[@]:1}" \) | sort)
 }
+
+# codec_floor_seconds NAME FLOOR: the seconds the codec floor program FLOOR takes to decode and
+# encode $pictures into $work/floor, as it reports them; stops the benchmark NAME when it fails.
+codec_floor_seconds() {
+    local name=$1 floor=$2
+    rm -rf "$work/floor" && mkdir "$work/floor"
+    if ! "$floor" "$work/floor" "${pictures[@]}" >"$work/floor.log" 2>&1; then
+        echo "$name: the codec floor failed:" >&2
+        cat "$work/floor.log" >&2
+        exit 1
+    fi
+    awk '$1 == "seconds" {print $2}' "$work/floor.log"
+}

@@ -314,12 +314,12 @@ int IpCommand::run(const QStringList& words) {
                     break;
                 }
                 const int bits = job.block.v6 ? 128 : 32;
-                const int hostBits = bits - answer.prefixLength;
+                const int hostBits = bits - answer.sameAnswerLength;
                 const IpNumber mask =
                     hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
                 const IpNumber last = std::min(at | mask, job.block.last);
                 AnswerColumns columns = *answer.columns;
-                columns.network = networkText(address, answer.networkLength);
+                columns.network = networkText(address, answer.networkPrefixLength);
                 const std::string prefix = rowPrefix(format, columns);
                 const std::string suffix = rowSuffix(format, columns);
                 const IpNumber count = last - at + 1;

@@ -25,7 +25,7 @@ public:
     // The exit code: 0 all done, 1 some picture failed or the run was stopped, 2 bad usage.
     int run(const QStringList& words);
     // Starts no further picture; those under way are finished whole.
-    void stop() { runner_.Stop(); }
+    void stop() { runner_.stop(); }
 
 private:
     Console& console_;

@@ -186,8 +186,8 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         const IpCorrections::Match match = corrections_->find(address);
         if (match.entry) {
             Answer answer;
-            answer.prefixLength = bits - match.hostBits;
-            answer.networkLength = networkLengthOf(address, *match.entry);
+            answer.sameAnswerLength = bits - match.hostBits;
+            answer.networkPrefixLength = networkLengthOf(address, *match.entry);
             // Made when a correction first answers: a table of many corrections costs nothing
             // for the ones a run never meets.
             auto made = corrected_.find(match.entry);
@@ -206,8 +206,8 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
     const IpdbReader::Place place =
         address.v6 ? database_.placeV6(address.v6Bytes()) : database_.placeV4(address.v4());
     Answer answer;
-    answer.networkLength = place.prefixLength;
-    answer.prefixLength = std::max(place.prefixLength, bits - hostBits);
+    answer.networkPrefixLength = place.prefixLength;
+    answer.sameAnswerLength = std::max(place.prefixLength, bits - hostBits);
     if (place.status == IpdbReader::Status::NotFound) {
         answer.columns = &none_;
         return orSpecial(address, answer);
@@ -256,7 +256,8 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
 DatabaseAnswers::Answer DatabaseAnswers::orSpecial(const IpAddress& address, Answer answer) {
     const IpCorrections::Match match = findSpecialNetwork(address);
     // The same answer goes no further than the special networks' edges.
-    answer.prefixLength = std::max(answer.prefixLength, (address.v6 ? 128 : 32) - match.hostBits);
+    answer.sameAnswerLength =
+        std::max(answer.sameAnswerLength, (address.v6 ? 128 : 32) - match.hostBits);
     if (!match.entry)
         return answer;
     auto made = special_.find(match.entry);
@@ -267,7 +268,7 @@ DatabaseAnswers::Answer DatabaseAnswers::orSpecial(const IpAddress& address, Ans
         made = special_.emplace(match.entry, std::move(columns)).first;
     }
     answer.columns = &made->second;
-    answer.networkLength = networkLengthOf(address, *match.entry);
+    answer.networkPrefixLength = networkLengthOf(address, *match.entry);
     return answer;
 }
 

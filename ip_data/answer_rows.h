@@ -68,11 +68,12 @@ public:
         bool damaged = false;
         QString damage;
         // Every address sharing this many leading bits gets the same answer. A correction
-        // inside a database network (or one inside another) cuts it into smaller blocks.
-        int prefixLength = 0;
-        // The prefix of the network that answered, the database's or the correction's, for
-        // the network column (networkText(address, networkLength)).
-        int networkLength = 0;
+        // inside a database network (or one inside another) cuts it into smaller blocks, so
+        // this may be longer than the network's prefix.
+        int sameAnswerLength = 0;
+        // The prefix length of the network that answered, the database's or the
+        // correction's, for the network column (networkText(address, networkPrefixLength)).
+        int networkPrefixLength = 0;
         // Empty columns when the database has no record; no network filled in.
         const AnswerColumns* columns = nullptr;
         // The correction that answered, when one did.

@@ -280,7 +280,7 @@ void IpBatchWindow::runSlice() {
         if (answer.damaged)
             damage = answer.damage;
         else
-            table_->add(found.address, answer.networkLength, answer.columns);
+            table_->add(found.address, answer.networkPrefixLength, answer.columns);
     });
     pending_.remove(0, qsizetype(cut));
     table_->publish();

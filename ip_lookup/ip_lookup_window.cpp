@@ -431,7 +431,7 @@ QByteArray IpLookupWindow::resultTable(RowFormat format) {
                 const DatabaseAnswers::Answer answer = answers_->lookup(*parsed);
                 if (answer.columns)
                     columns = *answer.columns;
-                columns.network = networkText(*parsed, answer.networkLength);
+                columns.network = networkText(*parsed, answer.networkPrefixLength);
             }
         }
         // The location as the box showed it.

@@ -37,7 +37,7 @@ SkinPlace placeSkin(const QString& programFolder, const QStringList& installedFo
 }
 
 SkinPlace placeSkin() {
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = GetRunDirectory();
     QStringList installed{programFolder + QStringLiteral("/../share/zorvelta")};
     for (const QString& data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))

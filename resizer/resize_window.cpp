@@ -113,7 +113,7 @@ void ResizeWindow::ChooseTargetFolder() {
 
 void ResizeWindow::RunBatchResize() {
     if (runner_.running()) {
-        runner_.Stop();
+        runner_.stop();
         runButton_->setEnabled(false); // until the pictures under way are done
         return;
     }
@@ -452,7 +452,7 @@ void ResizeWindow::done(int result) {
         // The window stays while the pictures under way finish; the run closes it then.
         closed_ = true;
         closeResult_ = result;
-        runner_.Stop();
+        runner_.stop();
         runButton_->setEnabled(false);
         return;
     }

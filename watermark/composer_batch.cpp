@@ -58,7 +58,7 @@ WatermarkStamp WatermarkWindow::captureStamp() {
 
 void WatermarkWindow::runBatchWatermark() {
     if (runner_.running()) {
-        runner_.Stop();
+        runner_.stop();
         batchButton_->setEnabled(false); // until the pictures under way are done
         return;
     }
@@ -157,7 +157,7 @@ void WatermarkWindow::done(int result) {
         // The window stays while the pictures under way finish; the run closes it then.
         closed_ = true;
         closeResult_ = result;
-        runner_.Stop();
+        runner_.stop();
         batchButton_->setEnabled(false);
         return;
     }

@@ -36,15 +36,7 @@ run_program() {
     fi
     echo "$(awk '$1 == "seconds" {print $2}' "$work/program.log") $(cat "$work/program.kb")"
 }
-run_floor() {
-    rm -rf "$work/floor" && mkdir "$work/floor"
-    if ! "$floor" "$work/floor" "${pictures[@]}" >"$work/floor.log" 2>&1; then
-        echo "batch_watermark: the codec floor failed:" >&2
-        cat "$work/floor.log" >&2
-        exit 1
-    fi
-    awk '$1 == "seconds" {print $2}' "$work/floor.log"
-}
+run_floor() { codec_floor_seconds batch_watermark "$floor"; }
 run_magick() {
     rm -rf "$work/magick" && mkdir "$work/magick"
     local start end

@@ -42,12 +42,7 @@ run_tiled() {
     timed env -u DISPLAY "$program" watermark --mark "$mark" --size 10 --opacity 50 --tile \
         --spacing 10 --angle 30 --out "$work/tiled" "${pictures[@]}"
 }
-run_floor() {
-    rm -rf "$work/floor" && mkdir "$work/floor"
-    "$floor" "$work/floor" "${pictures[@]}" >"$work/floor.log" 2>&1 ||
-        { echo "watermark_marks: the codec floor failed:" >&2; cat "$work/floor.log" >&2; exit 1; }
-    awk '$1 == "seconds" {print $2}' "$work/floor.log"
-}
+run_floor() { codec_floor_seconds watermark_marks "$floor"; }
 magick_all() {
     for picture in "${pictures[@]}"; do
         convert "$picture" -gravity southeast -pointsize 60 -fill '#ffffff80' -annotate +10+10 "$text" \

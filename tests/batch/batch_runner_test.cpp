@@ -146,7 +146,7 @@ TEST_F(Runner, StopLeavesOnlyReportedFiles) {
     hooks.reported = [&](int index, const BatchItemResult& result) {
         reportedFiles += result.written;
         if (index == 1)
-            runner.Stop();
+            runner.stop();
     };
     const BatchOutcome outcome = runner.run(count, hooks);
 
@@ -169,7 +169,7 @@ TEST_F(Runner, TheEventLoopRunsWhileAWorkerRenders) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (++ticks == 5)
-            runner.Stop();
+            runner.stop();
     });
     ticker.start(10);
     BatchRunner::Hooks hooks;

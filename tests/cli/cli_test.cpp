@@ -24,52 +24,12 @@
 
 namespace {
 
-struct Finished {
-    int exitCode = -1;
-    bool crashed = false; // ended by a signal or never ended
-    QString out;
-    QString err;
-};
-
-class CliTest : public ::testing::Test {
+class CliTest : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(path("scratch")));
+        ProgramTest::SetUp();
+        extraEnvironment_.insert("ZORVELTA_IP_DB", path("missing.ipdb"));
     }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    QString folder(const QString& name) const {
-        EXPECT_TRUE(QDir().mkpath(path(name)));
-        return path(name);
-    }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment environment = shellEnvironment();
-        environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
-        environment.insert("ZORVELTA_IP_DB", path("missing.ipdb"));
-        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        return environment;
-    }
-
-    // onFirstOutput runs once the first line reaches standard output.
-    Finished runProgram(const QStringList& arguments,
-                        const std::function<void(QProcess&)>& onFirstOutput = {}) {
-        bool told = false;
-        const ProgramRun ended = runProgramToEnd(
-            arguments, environment(), [&](QProcess& process, const QByteArray& out) {
-                if (onFirstOutput && !told && out.contains('\n')) {
-                    told = true;
-                    onFirstOutput(process);
-                }
-            });
-        return {ended.exitCode, ended.crashed, QString::fromUtf8(ended.out), ended.err};
-    }
-
-    QTemporaryDir dir_;
-    QHash<QString, QString> extraEnvironment_;
 };
 
 QStringList lines(const QString& text) {

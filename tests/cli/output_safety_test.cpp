@@ -18,29 +18,16 @@
 
 namespace {
 
-struct Ended {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
-
-class OutputSafety : public ::testing::Test {
+class OutputSafety : public ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-    QString folder(const QString& name) const {
-        EXPECT_TRUE(QDir().mkpath(dir_.filePath(name)));
-        return dir_.filePath(name);
-    }
 
     // The file system the program sees lacks what refuse lists (see file_system_shim.cpp).
     void lacking(const QString& refuse) {
-        environment_.insert("LD_PRELOAD", QStringLiteral(ZORVELTA_FS_SHIM));
-        environment_.insert("ZORVELTA_SHIM_REFUSE", refuse);
-        environment_.insert("ZORVELTA_SHIM_LOG", shimLog());
+        extraEnvironment_.insert("LD_PRELOAD", QStringLiteral(ZORVELTA_FS_SHIM));
+        extraEnvironment_.insert("ZORVELTA_SHIM_REFUSE", refuse);
+        extraEnvironment_.insert("ZORVELTA_SHIM_LOG", shimLog());
         // The sanitizer build's runtime may not come first once the shim is preloaded.
-        environment_.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:"
+        extraEnvironment_.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:"
                                             "verify_asan_link_order=0");
     }
     QString shimLog() const { return dir_.filePath("shim.log"); }
@@ -53,20 +40,12 @@ protected:
     }
 
     // signalAtFirstOutput: sent once the first file is named on standard output.
-    Ended run(const QStringList& arguments, int signalAtFirstOutput = 0) {
-        QProcessEnvironment environment = shellEnvironment();
-        environment.insert("ZORVELTA_SCRATCH_DIR", folder("scratch"));
-        for (auto it = environment_.cbegin(); it != environment_.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        bool sent = false;
-        const ProgramRun ended = runProgramToEnd(
-            arguments, environment, [&](QProcess& process, const QByteArray& out) {
-                if (signalAtFirstOutput && !sent && out.contains('\n')) {
-                    sent = true;
-                    ::kill(pid_t(process.processId()), signalAtFirstOutput);
-                }
-            });
-        return {ended.exitCode, ended.crashed, QString::fromUtf8(ended.out), ended.err};
+    Finished run(const QStringList& arguments, int signalAtFirstOutput = 0) {
+        if (!signalAtFirstOutput)
+            return runProgram(arguments);
+        return runProgram(arguments, [signalAtFirstOutput](QProcess& process) {
+            ::kill(pid_t(process.processId()), signalAtFirstOutput);
+        });
     }
 
     // Many pictures, large and small by turns, so that small ones wait finished behind a large
@@ -86,9 +65,6 @@ protected:
     static QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
-
-    QTemporaryDir dir_;
-    QHash<QString, QString> environment_;
 };
 
 const QStringList kResizeKeep{"--names", "keep", "--format", "png",
@@ -98,7 +74,7 @@ const QStringList kResizeKeep{"--names", "keep", "--format", "png",
 TEST_F(OutputSafety, AKilledRunLeavesNothingHidden) {
     const QString source = alternatingPictures(40);
     const QString target = folder("target");
-    const Ended killed = run(QStringList{"resize", source, target} + kResizeKeep, SIGKILL);
+    const Finished killed = run(QStringList{"resize", source, target} + kResizeKeep, SIGKILL);
     EXPECT_TRUE(killed.crashed);
     EXPECT_EQ(hiddenIn(target), QStringList());
     EXPECT_FALSE(filesIn(target).isEmpty()); // it had got going
@@ -121,7 +97,7 @@ TEST_F(OutputSafety, LeftoversOfAKilledRunGoAtTheNextRunAndALiveOneStays) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    const Ended again = run(QStringList{"resize", source, target, "--existing", "replace"} +
+    const Finished again = run(QStringList{"resize", source, target, "--existing", "replace"} +
                             kResizeKeep);
     ::close(held);
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
@@ -147,7 +123,7 @@ TEST_F(OutputSafety, FileSystemsWithoutLinksStillKeepNames) {
         QDir().mkpath(target);
         saveBytes("mine", target + "/a.jpg");
 
-        const Ended ended = run({"resize", source, target, "--all-formats", "--names", "keep",
+        const Finished ended = run({"resize", source, target, "--all-formats", "--names", "keep",
                                  "--existing", "keep", "--mode", "fit", "--size", "40x40"});
         EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
         for (const QString& call : QString(c.refuse).split(','))
@@ -165,7 +141,7 @@ TEST_F(OutputSafety, TermAndHangUpStopTheRunLikeAnInterrupt) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const QString target = folder(QString("target-%1").arg(signal));
-        const Ended ended = run(QStringList{"resize", source, target} + kResizeKeep, signal);
+        const Finished ended = run(QStringList{"resize", source, target} + kResizeKeep, signal);
         ASSERT_FALSE(ended.crashed);
         EXPECT_EQ(ended.exitCode, 1);
         EXPECT_TRUE(ended.err.contains("批处理已停止")) << ended.err.toStdString();
@@ -188,7 +164,7 @@ TEST_F(OutputSafety, LongNamesAreWritten) {
     for (const char* refuse : {"", "tmpfile"}) {
         if (*refuse)
             lacking(refuse);
-        const Ended ended = run({"resize", source, target, "--names", "keep", "--existing",
+        const Finished ended = run({"resize", source, target, "--names", "keep", "--existing",
                                  "replace", "--mode", "fit", "--size", "40x40"});
         EXPECT_EQ(ended.exitCode, 0) << refuse << ended.err.toStdString();
         EXPECT_EQ(filesIn(target), QStringList{name});
@@ -217,7 +193,7 @@ TEST_F(OutputSafety, TargetsThatHoldTheRunsOwnPicturesAreRefused) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Ended ended = run(c.arguments);
+        const Finished ended = run(c.arguments);
         EXPECT_EQ(ended.exitCode, 2);
         EXPECT_TRUE(ended.err.contains(c.named)) << ended.err.toStdString();
         EXPECT_EQ(ReadFile(source + "/a.jpg"), original);
@@ -226,11 +202,11 @@ TEST_F(OutputSafety, TargetsThatHoldTheRunsOwnPicturesAreRefused) {
     }
 
     // The designed numbered names cannot meet a.jpg and b.jpg ...
-    const Ended numbered = run({"resize", source, source});
+    const Finished numbered = run({"resize", source, source});
     EXPECT_EQ(numbered.exitCode, 0) << numbered.err.toStdString();
     EXPECT_EQ(filesIn(source), (QStringList{"1_1.jpg", "2_1.jpg", "a.jpg", "b.jpg"}));
     // ... but a second run would take its own earlier outputs for pictures and write over them.
-    const Ended again = run({"resize", source, source});
+    const Finished again = run({"resize", source, source});
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_TRUE(again.err.contains("1_1.jpg")) << again.err.toStdString();
 }

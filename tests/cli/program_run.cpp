@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,4 +45,35 @@ ProgramRun runProgramToEnd(const QStringList& arguments, const QProcessEnvironme
     ended.out = out;
     ended.err = QString::fromUtf8(process.readAllStandardError());
     return ended;
+}
+
+void ProgramTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QDir().mkpath(path("scratch")));
+}
+
+QString ProgramTest::folder(const QString& name) const {
+    EXPECT_TRUE(QDir().mkpath(path(name)));
+    return path(name);
+}
+
+QProcessEnvironment ProgramTest::environment() const {
+    QProcessEnvironment environment = shellEnvironment();
+    environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
+    for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
+}
+
+Finished ProgramTest::runProgram(const QStringList& arguments,
+                                 const std::function<void(QProcess&)>& onFirstLine) const {
+    bool told = false;
+    const ProgramRun ended =
+        runProgramToEnd(arguments, environment(), [&](QProcess& process, const QByteArray& out) {
+            if (onFirstLine && !told && out.contains('\n')) {
+                told = true;
+                onFirstLine(process);
+            }
+        });
+    return {ended.exitCode, ended.crashed, QString::fromUtf8(ended.out), ended.err};
 }

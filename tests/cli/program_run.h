@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -25,3 +28,29 @@ QProcessEnvironment shellEnvironment();
 ProgramRun runProgramToEnd(const QStringList& arguments, const QProcessEnvironment& environment,
                            const std::function<void(QProcess&, const QByteArray&)>& onOutput = {},
                            int timeoutMs = 300000);
+
+// How a run ended, as text.
+struct Finished {
+    int exitCode = -1;
+    bool crashed = false; // ended by a signal or never ended
+    QString out;
+    QString err;
+};
+
+// A test of the program as a process: a folder of its own with the program's scratch folder
+// in it, and the environment of a shell without a desktop plus extraEnvironment_.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // The folder of that name in the test's folder, made if needed.
+    QString folder(const QString& name) const;
+    QProcessEnvironment environment() const;
+    // onFirstLine runs once the first line reaches standard output.
+    Finished runProgram(const QStringList& arguments,
+                        const std::function<void(QProcess&)>& onFirstLine = {}) const;
+
+    QTemporaryDir dir_;
+    QHash<QString, QString> extraEnvironment_;
+};

@@ -11,32 +11,19 @@
 
 namespace {
 
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-class ResizeCommandTest : public ::testing::Test {
+class ResizeCommandTest : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
+        ProgramTest::SetUp();
         source_ = folder("source");
         target_ = folder("target");
-    }
-    QString folder(const QString& name) const {
-        EXPECT_TRUE(QDir().mkpath(dir_.filePath(name)));
-        return dir_.filePath(name);
     }
     // The program as a shell on a machine without a desktop runs it.
     Finished resize(const QStringList& options) const { return resizeInto(target_, options); }
     Finished resizeInto(const QString& target, const QStringList& options) const {
-        QProcessEnvironment environment = shellEnvironment();
-        environment.insert("ZORVELTA_SCRATCH_DIR", dir_.filePath("scratch"));
-        const ProgramRun ended =
-            runProgramToEnd(QStringList{"resize", source_, target} + options, environment);
+        const Finished ended = runProgram(QStringList{"resize", source_, target} + options);
         EXPECT_FALSE(ended.crashed);
-        return {ended.exitCode, QString::fromUtf8(ended.out), ended.err};
+        return ended;
     }
     QSize sizeOf(const QString& relative) const {
         return loadPictureBytes(ReadFileBytes(target_ + "/" + relative), relative).image.size();
@@ -46,7 +33,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir dir_;
     QString source_;
     QString target_;
 };

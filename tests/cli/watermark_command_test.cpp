@@ -16,39 +16,20 @@
 
 namespace {
 
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 const QColor kGround(30, 90, 160);
 
-class WatermarkCommandTest : public ::testing::Test {
+class WatermarkCommandTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(path("scratch")));
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QString folder(const QString& name) const {
-        EXPECT_TRUE(QDir().mkpath(path(name)));
-        return path(name);
-    }
     QString ground(const QString& name, QSize size) {
         return savePicture(solidPicture(size, kGround), path(name));
     }
 
     // The program in a shell without a desktop.
     Finished run(const QStringList& arguments) {
-        QProcessEnvironment environment = shellEnvironment();
-        environment.insert("ZORVELTA_SCRATCH_DIR", path("scratch"));
-        const ProgramRun ended = runProgramToEnd(QStringList{"watermark"} + arguments, environment);
+        const Finished ended = runProgram(QStringList{"watermark"} + arguments);
         EXPECT_FALSE(ended.crashed);
-        return {ended.exitCode, QString::fromUtf8(ended.out), ended.err};
+        return ended;
     }
-
-    QTemporaryDir dir_;
 };
 
 // The bounding box of the pixels that differ from the ground colour.

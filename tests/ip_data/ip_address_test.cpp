@@ -249,10 +249,10 @@ TEST(AnswerRows, SpecialNetworksAnswerWhereTheDatabaseHasNothing) {
         EXPECT_EQ(answer.columns->location, c.location) << c.address;
         EXPECT_EQ(answer.columns->source, c.source) << c.address;
         if (answer.columns->source == kSpecialSource) {
-            EXPECT_EQ(networkText(address, answer.networkLength), c.network) << c.address;
+            EXPECT_EQ(networkText(address, answer.networkPrefixLength), c.network) << c.address;
         }
         // Every address of the block the answer is said to hold for answers the same.
-        const int hostBits = (address.v6 ? 128 : 32) - answer.prefixLength;
+        const int hostBits = (address.v6 ? 128 : 32) - answer.sameAnswerLength;
         const IpNumber mask = hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
         for (const IpNumber edge : {address.number & ~mask, address.number | mask}) {
             const DatabaseAnswers::Answer other = answers.lookup({address.v6, edge});
@@ -275,7 +275,7 @@ TEST(AnswerRows, RealDatabaseAnswersIpv6AndMappedIpv4) {
         const IpAddress address = *parseIpAddress(text);
         const DatabaseAnswers::Answer found = answers.lookup(address);
         EXPECT_FALSE(found.damaged) << text;
-        return networkText(address, found.prefixLength) + " " + found.columns->location;
+        return networkText(address, found.sameAnswerLength) + " " + found.columns->location;
     };
     EXPECT_EQ(answer("2400:3200::1"), "2400:3200::/32 浙江 阿里云");
     EXPECT_EQ(answer("2001:4860:4860::8888"), "2001:4860::/32 美国 Google LLC");

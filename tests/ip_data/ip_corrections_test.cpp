@@ -117,12 +117,12 @@ TEST(IpCorrections, LongestPrefixWinsOverTheDatabaseWhateverItsNetwork) {
         EXPECT_EQ(answer.columns->location, c.location) << c.address;
         EXPECT_EQ(answer.columns->source, c.source) << c.address;
         EXPECT_EQ(answer.correction != nullptr, std::string(c.source) == "本地更正") << c.address;
-        EXPECT_EQ(networkText(address, answer.networkLength), c.network) << c.address;
-        EXPECT_EQ(networkText(address, answer.prefixLength), c.block) << c.address;
+        EXPECT_EQ(networkText(address, answer.networkPrefixLength), c.network) << c.address;
+        EXPECT_EQ(networkText(address, answer.sameAnswerLength), c.block) << c.address;
     }
     // Without corrections, the database alone.
     EXPECT_EQ(plain.lookup(*parseIpAddress("10.5.7.9")).columns->location, "北京 电信");
-    EXPECT_EQ(plain.lookup(*parseIpAddress("10.5.7.9")).prefixLength, 8);
+    EXPECT_EQ(plain.lookup(*parseIpAddress("10.5.7.9")).sameAnswerLength, 8);
 }
 
 // An IPv4 address and the same address mapped into IPv6 are found in two different ways; both
