@@ -4,6 +4,8 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "cli/command_arguments.h"
+#include "cli/ip_databases.h"
+#include "ip_data/set_source.h"
 #include "ip_lookup/address_finder.h"
 #include "ip_lookup/answer_rows.h"
 #include "ip_lookup/ip_address.h"
@@ -187,9 +189,11 @@ void IpCommand::stop() {
 }
 
 int IpCommand::run(const QStringList& words) {
-    const CommandArguments arguments(
-        words, {QStringLiteral("source"), QStringLiteral("format")},
-        {QStringLiteral("tsv"), QStringLiteral("annotate"), QStringLiteral("all")});
+    const CommandArguments arguments(words,
+                                     {QStringLiteral("source"), QStringLiteral("format"),
+                                      QStringLiteral("db"), QStringLiteral("install-db")},
+                                     {QStringLiteral("tsv"), QStringLiteral("annotate"),
+                                      QStringLiteral("all"), QStringLiteral("db-info")});
     QString usage = arguments.error();
     const bool annotate = arguments.has(QStringLiteral("annotate"));
     const QString sourceName = arguments.value(QStringLiteral("source"));
@@ -207,8 +211,12 @@ int IpCommand::run(const QStringList& words) {
             usage = QStringLiteral("--format 须为 text、tsv、csv 或 json，而不是“%1”").arg(name);
         format = formats.value(name, RowFormat::Text);
     }
+    const bool databaseWork =
+        arguments.has(QStringLiteral("install-db")) || arguments.has(QStringLiteral("db-info"));
+    if (usage.isEmpty() && databaseWork && !arguments.positional().isEmpty())
+        usage = QStringLiteral("--install-db 和 --db-info 不带地址");
     std::vector<Job> jobs;
-    if (usage.isEmpty() && !annotate) {
+    if (usage.isEmpty() && !annotate && !databaseWork) {
         if (arguments.positional().isEmpty())
             usage = QStringLiteral("需要至少一个地址、网段或范围");
         else
@@ -235,11 +243,40 @@ int IpCommand::run(const QStringList& words) {
     }
 
     const Settings settings = Settings::fromEnvironment();
+    if (arguments.has(QStringLiteral("install-db")))
+        return installDatabaseCommand(arguments.value(QStringLiteral("install-db")), console_);
+    const QStringList databasePaths =
+        web ? QStringList()
+            : chosenDatabases(arguments.values(QStringLiteral("db")), settings.ipDatabasePath);
+    if (arguments.has(QStringLiteral("db-info")))
+        return printDatabaseInfo(databasePaths.isEmpty() ? QStringList{settings.ipDatabasePath}
+                                                         : databasePaths,
+                                 console_);
+    IpNumber addressCount = 0;
+    for (const Job& job : jobs)
+        addressCount += job.block.size();
+    // A few addresses read the few pieces of the files they need; a long job copies them.
+    constexpr IpNumber kFewAddresses = 64;
+    const bool fewAddresses = !annotate && addressCount > 0 && addressCount <= kFewAddresses;
+    LocationSet databases;
+    if (!databasePaths.isEmpty()) {
+        QString problem;
+        if (!databases.open(databasePaths,
+                            fewAddresses ? ByteSource::Access::Pieces : ByteSource::Access::Copy,
+                            &problem)) {
+            console_.err(QStringLiteral("zorvelta ip：数据库不可用：%1\n").arg(problem));
+            return 1;
+        }
+    }
+    const bool manyDatabases = !databases.members().empty();
     std::optional<IpDatabase> database;
-    if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
+    if (!web && !manyDatabases &&
+        (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
         database.emplace(settings.ipDatabasePath);
     IpSource source;
-    if (sourceName == QLatin1String("offline") || annotate) {
+    if (manyDatabases) {
+        source = databaseSetSource(settings, databases);
+    } else if (sourceName == QLatin1String("offline") || annotate) {
         if (database->state() != IpDatabase::State::Ready) {
             console_.err(QStringLiteral("zorvelta ip：离线数据库不可用：%1\n%2\n")
                              .arg(database->problem(), database->path()));
@@ -265,7 +302,7 @@ int IpCommand::run(const QStringList& words) {
                              .arg(qsizetype(problems.size() - kNamed)));
     }
     for (const Job& job : jobs)
-        if (!source.database && job.block.v6) {
+        if (!source.database && !manyDatabases && job.block.v6) {
             console_.err(
                 QStringLiteral("zorvelta ip：网页只查 IPv4 地址，“%1”是 IPv6\n").arg(job.word));
             return 2;
@@ -274,10 +311,16 @@ int IpCommand::run(const QStringList& words) {
     // A reader that goes away ends the output quietly, not the process.
     std::signal(SIGPIPE, SIG_IGN);
     BlockOutput out;
+    std::optional<DatabaseAnswers> answers;
+    if (manyDatabases)
+        answers.emplace(databases, source.corrections.get());
+    else if (source.database)
+        answers.emplace(*source.database, source.corrections.get());
     if (annotate)
-        return runAnnotate(*source.database, source.corrections.get(), arguments.positional(), out);
+        return runAnnotate(*answers, arguments.positional(), out);
 
-    out.append(rowHeader(format));
+    const bool withAsn = databases.hasAsn();
+    out.append(rowHeader(format, withAsn));
     QString damage;
     bool failed = false;
     IpNumber total = 0;
@@ -300,14 +343,13 @@ int IpCommand::run(const QStringList& words) {
         return !stopRequested_ && !out.broken();
     };
 
-    if (source.database) {
-        DatabaseAnswers answers(*source.database, source.corrections.get());
+    if (answers) {
         for (const Job& job : jobs) {
             // One walk of the tree for each network the block crosses, not for each address.
             IpNumber at = job.block.first;
             for (;;) {
                 const IpAddress address{job.block.v6, at};
-                const DatabaseAnswers::Answer answer = answers.lookup(address);
+                const DatabaseAnswers::Answer answer = answers->lookup(address);
                 if (answer.damaged) {
                     damage = answer.damage;
                     failed = true;
@@ -321,7 +363,7 @@ int IpCommand::run(const QStringList& words) {
                 AnswerColumns columns = *answer.columns;
                 columns.network = networkText(address, answer.networkLength);
                 const std::string prefix = rowPrefix(format, columns);
-                const std::string suffix = rowSuffix(format, columns);
+                const std::string suffix = rowSuffix(format, columns, withAsn);
                 const IpNumber count = last - at + 1;
                 if (!job.block.v6) {
                     for (uint32_t a = uint32_t(at);; ++a) {
@@ -396,15 +438,14 @@ int IpCommand::run(const QStringList& words) {
     }
     if (failed) {
         console_.err(damage.isEmpty() ? QStringLiteral("读取信息失败！！\n")
-                                      : QStringLiteral("离线数据库已损坏：%1\n").arg(damage));
+                     : manyDatabases  ? QStringLiteral("数据库读取出错：%1\n").arg(damage)
+                                     : QStringLiteral("离线数据库已损坏：%1\n").arg(damage));
         return 1;
     }
     return 0;
 }
 
-int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
-                           const QStringList& files, BlockOutput& out) {
-    DatabaseAnswers answers(database, corrections);
+int IpCommand::runAnnotate(DatabaseAnswers& answers, const QStringList& files, BlockOutput& out) {
     constexpr size_t kChunk = 1 << 20;
     const auto annotateText = [&](std::string_view text) {
         size_t copied = 0;

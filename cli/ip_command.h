@@ -8,8 +8,7 @@
 // zorvelta ip ADDRESS|CIDR|START-END... [--source offline|web] [--format F]: the IP lookup
 // window's lookups without its window, or --annotate of a text.
 class BlockOutput;
-class IpCorrections;
-class IpdbReader;
+class DatabaseAnswers;
 
 class IpCommand {
 public:
@@ -23,8 +22,7 @@ public:
     void stop();
 
 private:
-    int runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
-                    const QStringList& files, BlockOutput& out);
+    int runAnnotate(DatabaseAnswers& answers, const QStringList& files, BlockOutput& out);
 
     Console& console_;
     FetchCancel cancel_;

@@ -249,3 +249,29 @@ IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
     result.status = Status::Found;
     return result;
 }
+
+void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
+    // Each node once: a damaged tree may point back up or share nodes.
+    std::vector<bool> seen(nodeCount_);
+    const auto count = [&](uint32_t root, uint32_t skip) {
+        uint64_t networks = 0;
+        std::vector<uint32_t> open{root};
+        while (!open.empty()) {
+            const uint32_t node = open.back();
+            open.pop_back();
+            if (seen[node])
+                continue;
+            seen[node] = true;
+            for (int bit = 0; bit < 2; ++bit) {
+                const uint32_t next = child(node, bit);
+                if (next > nodeCount_)
+                    ++networks;
+                else if (next < nodeCount_ && next != skip)
+                    open.push_back(next);
+            }
+        }
+        return networks;
+    };
+    *ipv4 = v4Root_ < nodeCount_ ? count(v4Root_, kWalkAll) : uint64_t(v4Root_ > nodeCount_);
+    *ipv6 = hasIpv6_ ? count(0, v4Root_) : 0;
+}

@@ -65,6 +65,9 @@ public:
     // The header's build time, seconds since 1970 (UTC); 0 when it gives none.
     int64_t buildTime() const { return buildTime_; }
     uint32_t nodeCount() const { return nodeCount_; }
+    // How many networks lead to a record, IPv4 and IPv6 apart (the IPv4 ones once, however
+    // many IPv6 networks lead to them).
+    void countNetworks(uint64_t* ipv4, uint64_t* ipv6) const;
 
 private:
     IpdbReader() = default;
