@@ -272,7 +272,8 @@ int IpCommand::run(const QStringList& words) {
     std::optional<IpDatabase> database;
     if (!web && !manyDatabases &&
         (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
-        database.emplace(settings.ipDatabasePath);
+        database.emplace(settings.ipDatabasePath,
+                         fewAddresses ? ByteSource::Access::Pieces : ByteSource::Access::Copy);
     IpSource source;
     if (manyDatabases) {
         source = databaseSetSource(settings, databases);

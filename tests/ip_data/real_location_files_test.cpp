@@ -67,14 +67,16 @@ TEST(RealLocationFiles, AnswerAsCheckedByHandFromACopyAndFromPieces) {
             AnswerColumns columns;
             QString damage;
             ASSERT_TRUE(reader->columns(place, &columns, &damage)) << damage.toStdString();
-            if (row.location)
+            if (row.location) {
                 EXPECT_EQ(columns.location, row.location);
+            }
             EXPECT_EQ(columns.country, row.country);
             EXPECT_EQ(columns.region, row.region);
             EXPECT_EQ(columns.city, row.city);
             EXPECT_EQ(columns.isp, row.isp);
-            if (row.network)
+            if (row.network) {
                 EXPECT_EQ(networkText(address, place.prefixLength), row.network);
+            }
         }
     }
 }
