@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "cli/command_arguments.h"
 #include "cli/ip_databases.h"
+#include "cli/ip_find_summary.h"
 #include "ip_data/set_source.h"
 #include "ip_lookup/address_finder.h"
 #include "ip_lookup/answer_rows.h"
@@ -173,6 +174,10 @@ QString IpCommand::help() {
         "  --tsv                 即 --format tsv\n"
         "  --all                 允许超过 2^24（16777216）个地址的网段或范围（如 0.0.0.0/0）\n"
         "  --source offline|web  数据来源：离线数据库或网页（网页只查 IPv4）；默认与查询窗口相同\n"
+        "  --db FILE             用这个数据库查询，可写多次，每个地址由第一个知道它的回答；\n"
+        "                        读 qqwry.dat、ipv6wry.db、ip2region .db/.xdb、.mmdb、.ipdb\n"
+        "  --db-info             写出用到的每个数据库的格式、日期、网段数和大小\n"
+        "  --install-db FILE     检查并为当前用户安装数据库，先于随程序的数据库回答\n"
         "  --help                显示本说明\n"
         "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
         "范围 START-END 是连续的（1.2.3.250-1.2.4.5 共 12 "
@@ -189,11 +194,12 @@ void IpCommand::stop() {
 }
 
 int IpCommand::run(const QStringList& words) {
-    const CommandArguments arguments(words,
-                                     {QStringLiteral("source"), QStringLiteral("format"),
-                                      QStringLiteral("db"), QStringLiteral("install-db")},
-                                     {QStringLiteral("tsv"), QStringLiteral("annotate"),
-                                      QStringLiteral("all"), QStringLiteral("db-info")});
+    const CommandArguments arguments(
+        words,
+        {QStringLiteral("source"), QStringLiteral("format"), QStringLiteral("db"),
+         QStringLiteral("install-db"), QStringLiteral("by")},
+        {QStringLiteral("tsv"), QStringLiteral("annotate"), QStringLiteral("all"),
+         QStringLiteral("db-info"), QStringLiteral("find"), QStringLiteral("summary")});
     QString usage = arguments.error();
     const bool annotate = arguments.has(QStringLiteral("annotate"));
     const QString sourceName = arguments.value(QStringLiteral("source"));
@@ -215,8 +221,21 @@ int IpCommand::run(const QStringList& words) {
         arguments.has(QStringLiteral("install-db")) || arguments.has(QStringLiteral("db-info"));
     if (usage.isEmpty() && databaseWork && !arguments.positional().isEmpty())
         usage = QStringLiteral("--install-db 和 --db-info 不带地址");
+    const bool find = arguments.has(QStringLiteral("find"));
+    const bool summary = arguments.has(QStringLiteral("summary"));
+    AddressSummary::Column summaryColumn = AddressSummary::Column::Country;
+    if (usage.isEmpty() && arguments.has(QStringLiteral("by")) &&
+        !AddressSummary::columnNamed(arguments.value(QStringLiteral("by")), &summaryColumn))
+        usage = QStringLiteral("--by 须为 country、region、city、isp 或 asn，而不是“%1”")
+                    .arg(arguments.value(QStringLiteral("by")));
+    if (usage.isEmpty() && find && (summary || annotate))
+        usage = QStringLiteral("--find 不与 --summary 或 --annotate 同用");
+    if (usage.isEmpty() && find && arguments.positional().isEmpty())
+        usage = QStringLiteral("--find 需要至少一个词（地名、运营商或单位）");
+    if (usage.isEmpty() && (find || summary) && sourceName == QLatin1String("web"))
+        usage = QStringLiteral("--find 和 --summary 只用数据库");
     std::vector<Job> jobs;
-    if (usage.isEmpty() && !annotate && !databaseWork) {
+    if (usage.isEmpty() && !annotate && !databaseWork && !find) {
         if (arguments.positional().isEmpty())
             usage = QStringLiteral("需要至少一个地址、网段或范围");
         else
@@ -248,6 +267,34 @@ int IpCommand::run(const QStringList& words) {
     const QStringList databasePaths =
         web ? QStringList()
             : chosenDatabases(arguments.values(QStringLiteral("db")), settings.ipDatabasePath);
+    if (find) {
+        LocationSet all;
+        QString problem;
+        if (!all.open(databasePaths.isEmpty() ? QStringList{settings.ipDatabasePath}
+                                              : databasePaths,
+                      ByteSource::Access::Copy, &problem)) {
+            console_.err(QStringLiteral("zorvelta ip：数据库不可用：%1\n").arg(problem));
+            return 1;
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        BlockOutput out;
+        uint64_t count = 0;
+        const bool walked = writeFoundNetworks(
+            all, arguments.positional(), format,
+            [&](std::string_view text) {
+                out.append(text);
+                return !out.broken();
+            },
+            &count, &problem);
+        out.flush();
+        if (!walked) {
+            console_.err(QStringLiteral("zorvelta ip：数据库读取出错：%1\n").arg(problem));
+            return 1;
+        }
+        if (console_.errIsTerminal())
+            console_.err(QStringLiteral("找到 %1 个网段\n").arg(qulonglong(count)));
+        return 0;
+    }
     if (arguments.has(QStringLiteral("db-info")))
         return printDatabaseInfo(databasePaths.isEmpty() ? QStringList{settings.ipDatabasePath}
                                                          : databasePaths,
@@ -257,7 +304,8 @@ int IpCommand::run(const QStringList& words) {
         addressCount += job.block.size();
     // A few addresses read the few pieces of the files they need; a long job copies them.
     constexpr IpNumber kFewAddresses = 64;
-    const bool fewAddresses = !annotate && addressCount > 0 && addressCount <= kFewAddresses;
+    const bool fewAddresses =
+        !annotate && !summary && addressCount > 0 && addressCount <= kFewAddresses;
     LocationSet databases;
     if (!databasePaths.isEmpty()) {
         QString problem;
@@ -317,6 +365,13 @@ int IpCommand::run(const QStringList& words) {
         answers.emplace(databases, source.corrections.get());
     else if (source.database)
         answers.emplace(*source.database, source.corrections.get());
+    if (summary) {
+        std::vector<IpBlock> blocks;
+        for (const Job& job : jobs)
+            blocks.push_back(job.block);
+        return runSummary(*answers, blocks, arguments.positional(), annotate, int(summaryColumn),
+                          format, out);
+    }
     if (annotate)
         return runAnnotate(*answers, arguments.positional(), out);
 
@@ -523,5 +578,60 @@ int IpCommand::runAnnotate(DatabaseAnswers& answers, const QStringList& files, B
         console_.err(QStringLiteral("查询已中断。\n"));
         return 1;
     }
+    return status;
+}
+
+int IpCommand::runSummary(DatabaseAnswers& answers, const std::vector<IpBlock>& blocks,
+                          const QStringList& files, bool texts, int column, RowFormat format,
+                          BlockOutput& out) {
+    AddressSummary summary{AddressSummary::Column(column)};
+    QString damage;
+    bool damaged = false;
+    int status = 0;
+    if (!texts) {
+        damaged = !summariseBlocks(
+            answers, blocks, summary,
+            [this] {
+                ProcessEvents();
+                return !stopRequested_;
+            },
+            &damage);
+    } else {
+        QStringList names = files;
+        if (names.isEmpty())
+            names.append(QStringLiteral("-"));
+        for (const QString& name : names) {
+            QFile file(name);
+            const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                           : file.open(QIODevice::ReadOnly);
+            if (!opened) {
+                console_.err(QStringLiteral("zorvelta ip：无法读取“%1”：%2\n")
+                                 .arg(name, file.errorString()));
+                status = 1;
+                continue;
+            }
+            const QByteArray text = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                console_.err(QStringLiteral("zorvelta ip：读取“%1”时出错：%2\n")
+                                 .arg(name, file.errorString()));
+                status = 1;
+            }
+            if (!summariseText(answers, std::string_view(text.constData(), size_t(text.size())),
+                               summary, &damage)) {
+                damaged = true;
+                break;
+            }
+        }
+    }
+    if (damaged) {
+        console_.err(QStringLiteral("数据库读取出错：%1\n").arg(damage));
+        return 1;
+    }
+    if (stopRequested_) {
+        console_.err(QStringLiteral("查询已中断。\n"));
+        return 1;
+    }
+    out.append(summary.text(format));
+    out.flush();
     return status;
 }

@@ -3,7 +3,11 @@
 #include "app/fetch_url.h"
 #include "cli/console.h"
 
+#include "ip_lookup/answer_rows.h"
+#include "ip_lookup/ip_address.h"
+
 #include <QStringList>
+#include <vector>
 
 // zorvelta ip ADDRESS|CIDR|START-END... [--source offline|web] [--format F]: the IP lookup
 // window's lookups without its window, or --annotate of a text.
@@ -23,6 +27,10 @@ public:
 
 private:
     int runAnnotate(DatabaseAnswers& answers, const QStringList& files, BlockOutput& out);
+    // --summary: counts of the blocks' addresses, or (texts) of the addresses in the files.
+    int runSummary(DatabaseAnswers& answers, const std::vector<IpBlock>& blocks,
+                   const QStringList& files, bool texts, int column, RowFormat format,
+                   BlockOutput& out);
 
     Console& console_;
     FetchCancel cancel_;

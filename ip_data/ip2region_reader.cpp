@@ -216,3 +216,25 @@ DatabaseInfo Ip2regionReader::info() const {
     info.size = bytes_->size();
     return info;
 }
+
+bool Ip2regionReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {
+    for (uint64_t at = 0; at < entries_; ++at) {
+        Entry e;
+        if (!entry(at, &e)) {
+            *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
+            return false;
+        }
+        if (e.last < e.first)
+            continue;
+        Place place;
+        place.status = Status::Found;
+        place.recordId = at;
+        const bool going = forEachBlock(e.first, e.last, 32, [&](IpNumber start, int prefix) {
+            place.prefixLength = prefix;
+            return visit(IpAddress::fromV4(uint32_t(start)), prefix, place);
+        });
+        if (!going)
+            return true;
+    }
+    return true;
+}

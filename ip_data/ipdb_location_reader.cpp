@@ -109,3 +109,14 @@ DatabaseInfo IpdbLocationReader::info() const {
     info.size = bytes_->size();
     return info;
 }
+
+bool IpdbLocationReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {
+    (void)damage;
+    return reader_.forEachRecord([&](bool v6, IpNumber first, int prefix, uint32_t recordId) {
+        Place place;
+        place.status = Status::Found;
+        place.prefixLength = prefix;
+        place.recordId = recordId;
+        return visit(IpAddress{v6, first}, prefix, place);
+    });
+}

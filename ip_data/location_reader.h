@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // What --db-info and the database list say of a file.
 struct DatabaseInfo {
@@ -41,7 +42,19 @@ public:
     // says nothing (or holds the file's version) gives columns with found false.
     virtual bool columns(const Place& place, AnswerColumns* out, QString* damage) const = 0;
     virtual DatabaseInfo info() const = 0;
+
+    // Every network the file holds a record for, in address order within IPv4 and IPv6: its
+    // first address, its prefix (a range-based file's range as the CIDR blocks that make it up)
+    // and its place. Stops early when visit gives false. False with *damage when the file's
+    // structure could not be walked to its end.
+    using NetworkVisit =
+        std::function<bool(const IpAddress& first, int prefixLength, const Place& place)>;
+    virtual bool forEachNetwork(const NetworkVisit& visit, QString* damage) const = 0;
 };
+
+// The CIDR blocks that make up first..last (of bits bits), in order; false when visit said stop.
+bool forEachBlock(IpNumber first, IpNumber last, int bits,
+                  const std::function<bool(IpNumber start, int prefixLength)>& visit);
 
 // The largest block of addresses around address (its leading bits, of bits in all) that lies
 // inside first..last; for the prefix length of a range-based file's answer.

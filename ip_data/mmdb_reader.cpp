@@ -89,8 +89,11 @@ std::string nameAt(MMDB_entry_s entry, std::vector<const char*> path) {
     return {};
 }
 
-// How many networks lead to data under node, not counting the subtree at skip.
-uint64_t countNetworks(const MMDB_s& db, uint32_t root, uint32_t skip) {
+// How many networks lead to data under node, not counting the subtree at skip; the first
+// records met go to samples.
+uint64_t countNetworks(const MMDB_s& db, uint32_t root, uint32_t skip,
+                       std::vector<MMDB_entry_s>* samples) {
+    constexpr size_t kSamples = 32;
     uint64_t count = 0;
     std::vector<uint32_t> open{root};
     while (!open.empty()) {
@@ -99,11 +102,18 @@ uint64_t countNetworks(const MMDB_s& db, uint32_t root, uint32_t skip) {
         MMDB_search_node_s search{};
         if (MMDB_read_node(&db, node, &search) != MMDB_SUCCESS)
             continue;
-        for (const auto& [record, type] : {std::pair{search.left_record, search.left_record_type},
-                                           {search.right_record, search.right_record_type}}) {
-            if (type == MMDB_RECORD_TYPE_DATA)
+        const struct {
+            uint64_t record;
+            uint8_t type;
+            MMDB_entry_s entry;
+        } children[] = {{search.left_record, search.left_record_type, search.left_record_entry},
+                        {search.right_record, search.right_record_type, search.right_record_entry}};
+        for (const auto& [record, type, entry] : children) {
+            if (type == MMDB_RECORD_TYPE_DATA) {
                 ++count;
-            else if (type == MMDB_RECORD_TYPE_SEARCH_NODE && record != skip)
+                if (samples->size() < kSamples)
+                    samples->push_back(entry);
+            } else if (type == MMDB_RECORD_TYPE_SEARCH_NODE && record != skip)
                 open.push_back(uint32_t(record));
         }
     }
@@ -153,25 +163,20 @@ std::unique_ptr<MmdbReader> MmdbReader::open(const QString& path, QString* damag
                 .toString(QStringLiteral("yyyy-MM-dd"));
     info.size = reader->size_;
     const uint32_t v4Root = db.ipv4_start_node.node_value;
+    std::vector<MMDB_entry_s> samples;
     if (db.metadata.ip_version == 6) {
-        info.ipv6Networks = countNetworks(db, 0, v4Root);
+        info.ipv6Networks = countNetworks(db, 0, v4Root, &samples);
         if (v4Root < db.metadata.node_count)
-            info.ipv4Networks = countNetworks(db, v4Root, ~0u);
+            info.ipv4Networks = countNetworks(db, v4Root, ~0u, &samples);
     } else {
-        info.ipv4Networks = countNetworks(db, 0, ~0u);
+        info.ipv4Networks = countNetworks(db, 0, ~0u, &samples);
     }
-    // Whether its records carry an autonomous system: asked of a few addresses that every
-    // database of the world knows.
-    for (const uint32_t probe : {0x08080808u, 0x01010101u, 0x72727272u, 0xDF050505u}) {
-        const Place found = reader->place(IpAddress::fromV4(probe));
-        AnswerColumns columns;
-        QString ignored;
-        if (found.status == Status::Found && reader->columns(found, &columns, &ignored) &&
-            !columns.asn.empty()) {
+    // Whether its records carry an autonomous system: asked of the first records met.
+    for (const MMDB_entry_s& entry : samples)
+        if (!stringAt(entry, {"autonomous_system_number"}).empty()) {
             info.hasAsn = true;
             break;
         }
-    }
     return reader;
 }
 
@@ -239,4 +244,62 @@ bool MmdbReader::columns(const Place& place, AnswerColumns* out, QString* damage
 
 DatabaseInfo MmdbReader::info() const {
     return info_;
+}
+
+bool MmdbReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {
+    const MMDB_s& db = *db_;
+    const uint32_t v4Root = db.ipv4_start_node.node_value;
+    struct Item {
+        bool record;
+        uint32_t node;
+        int depth;
+        IpNumber prefix;
+        uint64_t recordId;
+    };
+    enum class Walk { Done, Stopped, Damaged };
+    const auto walk = [&](uint32_t root, bool v6, uint32_t skip) {
+        const int bits = v6 ? 128 : 32;
+        std::vector<Item> open{{false, root, 0, 0, 0}};
+        while (!open.empty()) {
+            const Item at = open.back();
+            open.pop_back();
+            if (at.record) {
+                Place place;
+                place.status = Status::Found;
+                place.prefixLength = at.depth;
+                place.recordId = at.recordId;
+                if (!visit(IpAddress{v6, at.prefix}, at.depth, place))
+                    return Walk::Stopped;
+                continue;
+            }
+            MMDB_search_node_s search{};
+            if (at.depth >= bits || MMDB_read_node(&db, at.node, &search) != MMDB_SUCCESS)
+                return Walk::Damaged;
+            // The right child first on the stack, so that the lower half comes out first.
+            for (const int bit : {1, 0}) {
+                const uint64_t record = bit ? search.right_record : search.left_record;
+                const uint8_t type = bit ? search.right_record_type : search.left_record_type;
+                const MMDB_entry_s entry =
+                    bit ? search.right_record_entry : search.left_record_entry;
+                const IpNumber prefix = at.prefix | (IpNumber(bit) << (bits - 1 - at.depth));
+                if (type == MMDB_RECORD_TYPE_DATA)
+                    open.push_back({true, 0, at.depth + 1, prefix, entry.offset});
+                else if (type == MMDB_RECORD_TYPE_SEARCH_NODE && record != skip)
+                    open.push_back({false, uint32_t(record), at.depth + 1, prefix, 0});
+            }
+        }
+        return Walk::Done;
+    };
+    Walk result = Walk::Done;
+    if (db.metadata.ip_version != 6)
+        result = walk(0, false, ~0u);
+    else if (v4Root < db.metadata.node_count)
+        result = walk(v4Root, false, ~0u);
+    if (result == Walk::Done && db.metadata.ip_version == 6)
+        result = walk(0, true, v4Root);
+    if (result == Walk::Damaged) {
+        *damage = QStringLiteral("节点树有误");
+        return false;
+    }
+    return true;
 }

@@ -165,3 +165,34 @@ DatabaseInfo QqwryReader::info() const {
     info.size = bytes_->size();
     return info;
 }
+
+bool QqwryReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {
+    // The last entry holds the version, no network.
+    const uint32_t count = version_.isEmpty() ? entries_ : entries_ - 1;
+    for (uint32_t entry = 0; entry < count; ++entry) {
+        uint32_t first = 0;
+        uint64_t record = 0;
+        unsigned char scratch[4];
+        const unsigned char* end = nullptr;
+        if (!entryStart(entry, &first) ||
+            !readLittleEndian(*bytes_, firstIndex_ + uint64_t(entry) * kEntryBytes + 4,
+                              kOffsetBytes, &record) ||
+            !(end = bytes_->bytes(record, 4, scratch))) {
+            *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
+            return false;
+        }
+        const uint32_t last = little32(end);
+        if (last < first)
+            continue;
+        Place place;
+        place.status = Status::Found;
+        place.recordId = entry;
+        const bool going = forEachBlock(first, last, 32, [&](IpNumber start, int prefix) {
+            place.prefixLength = prefix;
+            return visit(IpAddress::fromV4(uint32_t(start)), prefix, place);
+        });
+        if (!going)
+            return true;
+    }
+    return true;
+}

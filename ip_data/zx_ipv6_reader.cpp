@@ -180,3 +180,29 @@ DatabaseInfo ZxIpv6Reader::info() const {
     info.size = bytes_->size();
     return info;
 }
+
+bool ZxIpv6Reader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {
+    const int bits = addressBytes_ * 8;
+    const uint64_t top = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+    const uint64_t count = version_.isEmpty() ? entries_ : entries_ - 1;
+    for (uint64_t entry = 0; entry < count; ++entry) {
+        uint64_t start = 0, next = 0;
+        if (!entryStart(entry, &start) || (entry + 1 < entries_ && !entryStart(entry + 1, &next))) {
+            *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
+            return false;
+        }
+        const uint64_t last = entry + 1 < entries_ ? next - 1 : top;
+        if (entry + 1 < entries_ && next <= start)
+            continue;
+        Place place;
+        place.status = Status::Found;
+        place.recordId = entry;
+        const bool going = forEachBlock(start, last, bits, [&](IpNumber at, int prefix) {
+            place.prefixLength = prefix;
+            return visit(IpAddress{true, at << (128 - bits)}, prefix, place);
+        });
+        if (!going)
+            return true;
+    }
+    return true;
+}

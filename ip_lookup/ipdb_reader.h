@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -76,6 +77,11 @@ public:
     // How many networks lead to a record, IPv4 and IPv6 apart (the IPv4 ones once, however
     // many IPv6 networks lead to them).
     void countNetworks(uint64_t* ipv4, uint64_t* ipv6) const;
+    // Every network that leads to a record, IPv4 (from its root) then IPv6 (without the IPv4
+    // subtree), in address order: its first address, prefix and record. Stops when visit gives
+    // false (the result is then false too).
+    bool forEachRecord(const std::function<bool(bool v6, unsigned __int128 first, int prefix,
+                                                uint32_t record)>& visit) const;
 
 private:
     IpdbReader() = default;

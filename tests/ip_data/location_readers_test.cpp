@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "ip_data/location_databases.h"
 #include "location_file_writers.h"
+#include "mmdb_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,6 +257,67 @@ TEST(LocationFiles, DamagedAndForeignFilesAreRefusedWithAReason) {
         EXPECT_FALSE(reader->columns(place, &columns, &damage));
         EXPECT_FALSE(damage.isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MmdbFiles, NamesInChineseWhereTheFileHasThemAndTheAutonomousSystem) {
+    using Map = MmdbWriter::Map;
+    MmdbWriter writer;
+    writer.addV4(ipv4(1, 2, 4, 0), 24,
+                 Map{{"country",
+                      Map{{"iso_code", "CN"}, {"names", Map{{"en", "China"}, {"zh-CN", "中国"}}}}},
+                     {"subdivisions", MmdbWriter::List{Map{
+                                          {"names", Map{{"en", "Beijing"}, {"zh-CN", "北京市"}}}}}},
+                     {"city", Map{{"names", Map{{"en", "Beijing"}}}}},
+                     {"autonomous_system_number", uint32_t(4808)},
+                     {"autonomous_system_organization", "China Unicom Beijing"}});
+    writer.addV4(
+        ipv4(8, 8, 8, 0), 24,
+        Map{{"country", Map{{"iso_code", "US"}, {"names", Map{{"en", "United States"}}}}}});
+    writer.addV4(ipv4(9, 0, 0, 0), 8, Map{{"country_code", "JP"}});
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, QStringLiteral("database.bin"), writer.build("GeoLite2-City", 1700000000));
+    QString problem;
+    const auto reader = openLocationDatabase(path, ByteSource::Access::Copy, &problem);
+    ASSERT_TRUE(reader) << problem.toStdString();
+    const struct {
+        const char* address;
+        const char* country;
+        const char* region;
+        const char* city;
+        const char* asn;
+        const char* owner;
+        const char* network;
+    } cases[] = {
+        {"1.2.4.8", "中国", "北京市", "Beijing", "4808", "China Unicom Beijing", "1.2.4.0/24"},
+        {"8.8.8.8", "United States", "", "", "", "", "8.8.8.0/24"},
+        {"9.1.2.3", "JP", "", "", "", "", "9.0.0.0/8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const IpAddress at = address(c.address);
+        const LocationReader::Place place = reader->place(at);
+        ASSERT_EQ(place.status, LocationReader::Status::Found) << place.damage.toStdString();
+        AnswerColumns columns;
+        QString damage;
+        ASSERT_TRUE(reader->columns(place, &columns, &damage));
+        EXPECT_EQ(columns.country, c.country);
+        EXPECT_EQ(columns.region, c.region);
+        EXPECT_EQ(columns.city, c.city);
+        EXPECT_EQ(columns.asn, c.asn);
+        EXPECT_EQ(columns.owner, c.owner);
+        EXPECT_EQ(networkText(at, place.prefixLength), c.network);
+        EXPECT_TRUE(columns.found);
+    }
+    EXPECT_EQ(reader->place(address("10.0.0.1")).status, LocationReader::Status::NotFound);
+    const DatabaseInfo info = reader->info();
+    EXPECT_EQ(info.built, QStringLiteral("2023-11-14"));
+    EXPECT_EQ(info.ipv4Networks, 3u);
+    EXPECT_TRUE(info.hasAsn);
 }
 
 } // namespace
