@@ -178,6 +178,8 @@ QString IpCommand::help() {
         "                        读 qqwry.dat、ipv6wry.db、ip2region .db/.xdb、.mmdb、.ipdb\n"
         "  --db-info             写出用到的每个数据库的格式、日期、网段数和大小\n"
         "  --install-db FILE     检查并为当前用户安装数据库，先于随程序的数据库回答\n"
+        "  --find WORD…          列出回答含全部这些词（地名、运营商、单位）的每个网段\n"
+        "  --summary [--by country|region|city|isp|asn]  按这一列统计地址个数，多的在前\n"
         "  --help                显示本说明\n"
         "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
         "范围 START-END 是连续的（1.2.3.250-1.2.4.5 共 12 "
