@@ -3,6 +3,16 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace {
+
+DatabaseInfo fullInfo(const LocationReader& reader) {
+    DatabaseInfo info = reader.info();
+    reader.countNetworks(&info);
+    return info;
+}
+
+} // namespace
+
 QStringList chosenDatabases(const QStringList& named, const QString& bundled) {
     if (!named.isEmpty())
         return named;
@@ -35,7 +45,7 @@ int installDatabaseCommand(const QString& path, Console& console) {
     QString ignored;
     const auto reader = openLocationDatabase(installed, ByteSource::Access::Copy, &ignored);
     console.out(QStringLiteral("已安装：%1\n%2\n")
-                    .arg(installed, reader ? databaseSummary(reader->info()) : QString()));
+                    .arg(installed, reader ? databaseSummary(fullInfo(*reader)) : QString()));
     return 0;
 }
 
@@ -49,7 +59,7 @@ int printDatabaseInfo(const QStringList& paths, Console& console) {
             status = 1;
             continue;
         }
-        const DatabaseInfo info = reader->info();
+        const DatabaseInfo info = fullInfo(*reader);
         const QLocale c = QLocale::c();
         console.out(QStringLiteral("%1\n  格式：%2\n  数据日期：%3\n  IPv4 网段：%4\n"
                                    "  IPv6 网段：%5\n  大小：%6 字节\n")

@@ -23,12 +23,7 @@ LocationReader::Status statusOf(IpdbReader::Status status) {
 
 std::unique_ptr<IpdbLocationReader>
 IpdbLocationReader::open(std::shared_ptr<const ByteSource> bytes, QString* damage) {
-    // The tree is walked in memory: a file read in pieces is copied first.
-    if (!bytes->data()) {
-        *damage = QStringLiteral("IPDB 数据库须整个读入");
-        return nullptr;
-    }
-    auto reader = IpdbReader::open(bytes->data(), bytes->size(), damage);
+    auto reader = IpdbReader::open(bytes, damage);
     if (!reader)
         return nullptr;
     return std::unique_ptr<IpdbLocationReader>(
@@ -105,9 +100,12 @@ DatabaseInfo IpdbLocationReader::info() const {
         info.built = QDateTime::fromSecsSinceEpoch(reader_.buildTime(), QTimeZone::utc())
                          .date()
                          .toString(QStringLiteral("yyyy-MM-dd"));
-    reader_.countNetworks(&info.ipv4Networks, &info.ipv6Networks);
     info.size = bytes_->size();
     return info;
+}
+
+void IpdbLocationReader::countNetworks(DatabaseInfo* info) const {
+    reader_.countNetworks(&info->ipv4Networks, &info->ipv6Networks);
 }
 
 bool IpdbLocationReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {

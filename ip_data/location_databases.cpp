@@ -36,11 +36,8 @@ std::unique_ptr<LocationReader> openLocationDatabase(const QString& path, ByteSo
     // Its marker lies near the end, so it is looked for after the headers at the start.
     else if (MmdbReader::recognise(path))
         reader = MmdbReader::open(path, &why);
-    else if (bytes->data())
+    else
         reader = IpdbLocationReader::open(bytes, &why);
-    else if (const auto copy = ByteSource::open(path, ByteSource::Access::Copy, &why))
-        // The IPDB reader keeps a table of the tree's top made from the whole file.
-        reader = IpdbLocationReader::open(copy, &why);
     if (!reader)
         *problem = why.isEmpty() ? QStringLiteral("不是能识别的 IP 数据库") : why;
     return reader;

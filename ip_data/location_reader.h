@@ -42,6 +42,9 @@ public:
     // says nothing (or holds the file's version) gives columns with found false.
     virtual bool columns(const Place& place, AnswerColumns* out, QString* damage) const = 0;
     virtual DatabaseInfo info() const = 0;
+    // The network counts where info() leaves them out because they take a walk of the whole
+    // file (IPDB, MaxMind DB): asked for by --db-info, not by every lookup's opening.
+    virtual void countNetworks(DatabaseInfo* info) const { (void)info; }
 
     // Every network the file holds a record for, in address order within IPv4 and IPv6: its
     // first address, its prefix (a range-based file's range as the CIDR blocks that make it up)

@@ -162,15 +162,14 @@ std::unique_ptr<MmdbReader> MmdbReader::open(const QString& path, QString* damag
                 .date()
                 .toString(QStringLiteral("yyyy-MM-dd"));
     info.size = reader->size_;
-    const uint32_t v4Root = db.ipv4_start_node.node_value;
+    // The first records of the tree, for what the file holds.
     std::vector<MMDB_entry_s> samples;
-    if (db.metadata.ip_version == 6) {
-        info.ipv6Networks = countNetworks(db, 0, v4Root, &samples);
-        if (v4Root < db.metadata.node_count)
-            info.ipv4Networks = countNetworks(db, v4Root, ~0u, &samples);
-    } else {
-        info.ipv4Networks = countNetworks(db, 0, ~0u, &samples);
-    }
+    reader->forEachNetwork(
+        [&](const IpAddress&, int, const Place& place) {
+            samples.push_back({&db, uint32_t(place.recordId)});
+            return samples.size() < 32;
+        },
+        damage);
     // Whether its records carry an autonomous system: asked of the first records met.
     for (const MMDB_entry_s& entry : samples)
         if (!stringAt(entry, {"autonomous_system_number"}).empty()) {
@@ -244,6 +243,19 @@ bool MmdbReader::columns(const Place& place, AnswerColumns* out, QString* damage
 
 DatabaseInfo MmdbReader::info() const {
     return info_;
+}
+
+void MmdbReader::countNetworks(DatabaseInfo* info) const {
+    const MMDB_s& db = *db_;
+    const uint32_t v4Root = db.ipv4_start_node.node_value;
+    std::vector<MMDB_entry_s> ignored;
+    if (db.metadata.ip_version == 6) {
+        info->ipv6Networks = ::countNetworks(db, 0, v4Root, &ignored);
+        if (v4Root < db.metadata.node_count)
+            info->ipv4Networks = ::countNetworks(db, v4Root, ~0u, &ignored);
+    } else {
+        info->ipv4Networks = ::countNetworks(db, 0, ~0u, &ignored);
+    }
 }
 
 bool MmdbReader::forEachNetwork(const NetworkVisit& visit, QString* damage) const {

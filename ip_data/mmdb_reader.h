@@ -23,6 +23,7 @@ public:
     Place place(const IpAddress& address) const override;
     bool columns(const Place& place, AnswerColumns* out, QString* damage) const override;
     DatabaseInfo info() const override;
+    void countNetworks(DatabaseInfo* info) const override;
     bool forEachNetwork(const NetworkVisit& visit, QString* damage) const override;
 
 private:

@@ -71,7 +71,11 @@ void splitPlace(const QString& area, const QString& carrier, AnswerColumns* colu
         if (isMunicipality(name)) {
             columns->city = province.full;
         } else {
-            const QString city = takeUpTo(rest, kCityEndings, std::size(kCityEndings));
+            QString city = takeUpTo(rest, kCityEndings, std::size(kCityEndings));
+            // "广州市": the 州 of a name, then 市.
+            if (city.endsWith(QStringLiteral("州")) &&
+                rest.mid(city.size()).startsWith(QStringLiteral("市")))
+                city += QStringLiteral("市");
             columns->city = city.toStdString();
             rest = rest.mid(city.size());
         }

@@ -314,7 +314,9 @@ TEST(MmdbFiles, NamesInChineseWhereTheFileHasThemAndTheAutonomousSystem) {
         EXPECT_TRUE(columns.found);
     }
     EXPECT_EQ(reader->place(address("10.0.0.1")).status, LocationReader::Status::NotFound);
-    const DatabaseInfo info = reader->info();
+    DatabaseInfo info = reader->info();
+    EXPECT_EQ(info.ipv4Networks, 0u); // counted only when asked
+    reader->countNetworks(&info);
     EXPECT_EQ(info.built, QStringLiteral("2023-11-14"));
     EXPECT_EQ(info.ipv4Networks, 3u);
     EXPECT_TRUE(info.hasAsn);

@@ -100,7 +100,8 @@ TEST(RealLocationFiles, SayWhatTheyAre) {
         QString problem;
         const auto reader = openLocationDatabase(path, ByteSource::Access::Pieces, &problem);
         ASSERT_TRUE(reader) << problem.toStdString();
-        const DatabaseInfo info = reader->info();
+        DatabaseInfo info = reader->info();
+        reader->countNetworks(&info);
         EXPECT_EQ(info.format.toStdString(), c.format);
         EXPECT_EQ(info.built.toStdString(), c.built);
         EXPECT_EQ(info.ipv4Networks, c.ipv4);
@@ -113,8 +114,10 @@ TEST(RealLocationFiles, SayWhatTheyAre) {
     ASSERT_TRUE(reader) << problem.toStdString();
     // mmdblookup --verbose: built 2026-06-17.
     EXPECT_EQ(reader->info().built, QStringLiteral("2026-06-17"));
-    EXPECT_GT(reader->info().ipv4Networks, 100000u);
-    EXPECT_GT(reader->info().ipv6Networks, 50000u);
+    DatabaseInfo info = reader->info();
+    reader->countNetworks(&info);
+    EXPECT_GT(info.ipv4Networks, 100000u);
+    EXPECT_GT(info.ipv6Networks, 50000u);
     EXPECT_FALSE(reader->info().hasAsn);
 }
 
