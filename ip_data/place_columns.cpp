@@ -1,6 +1,7 @@
 #include "ip_data/place_columns.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,17 @@ QString takeUpTo(const QString& text, const char* const* endings, size_t count) 
     return best < 0 ? QString() : text.left(best + bestLength);
 }
 
+// The provinces' names as QStrings, made once: a file's every record is split with them.
+const std::vector<QString>& provinceNames() {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> made;
+        for (const Province& province : kProvinces)
+            made.push_back(QString::fromUtf8(province.name));
+        return made;
+    }();
+    return names;
+}
+
 } // namespace
 
 void splitPlace(const QString& area, const QString& carrier, AnswerColumns* columns) {
@@ -56,9 +68,11 @@ void splitPlace(const QString& area, const QString& carrier, AnswerColumns* colu
     const QString china = QStringLiteral("中国");
     if (rest.startsWith(china))
         rest = rest.mid(china.size());
-    for (const Province& province : kProvinces) {
-        const QString name = QString::fromUtf8(province.name);
-        if (!rest.startsWith(name))
+    const std::vector<QString>& names = provinceNames();
+    for (size_t i = 0; i < names.size() && !rest.isEmpty(); ++i) {
+        const Province& province = kProvinces[i];
+        const QString& name = names[i];
+        if (rest.front() != name.front() || !rest.startsWith(name))
             continue;
         columns->country = china.toStdString();
         columns->region = province.full;

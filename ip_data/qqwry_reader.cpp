@@ -4,7 +4,18 @@
 #include "ip_data/cz_location.h"
 #include "ip_data/place_columns.h"
 
+#include <QStringDecoder>
+
 namespace {
+
+// GBK text of the file. One decoder a thread (a static that must stay: opening the GBK
+// converter costs more than decoding a place name, and every record has two).
+QString gbkText(const std::string& bytes) {
+    thread_local QStringDecoder decoder("GBK", QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return fromGbk(QByteArray::fromStdString(bytes));
+    return decoder(QByteArrayView(bytes));
+}
 
 constexpr uint32_t kEntryBytes = 7;
 constexpr int kOffsetBytes = 3;
@@ -144,8 +155,8 @@ bool QqwryReader::columns(const Place& place, AnswerColumns* out, QString* damag
     if (!readCzLocation(*bytes_, record + 4, kOffsetBytes, &area, &carrier, damage))
         return false;
     *out = AnswerColumns();
-    const QString areaText = fromGbk(QByteArray::fromStdString(area));
-    const QString carrierText = fromGbk(QByteArray::fromStdString(carrier));
+    const QString areaText = gbkText(area);
+    const QString carrierText = gbkText(carrier);
     // The record that holds the version is no place.
     if (place.recordId == entries_ - 1 && carrierText.contains(QStringLiteral("IP数据"))) {
         out->found = false;
