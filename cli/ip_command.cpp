@@ -4,6 +4,8 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "cli/command_arguments.h"
+#include "cli/ip_databases.h"
+#include "cli/ip_find_summary.h"
 #include "ip_data/address_finder.h"
 #include "ip_data/answer_rows.h"
 #include "ip_data/ip_address.h"
@@ -12,6 +14,7 @@
 #include "ip_data/ip_source.h"
 #include "ip_data/query_ip_database.h"
 #include "ip_data/query_ip_location.h"
+#include "ip_data/set_source.h"
 
 #include <QFile>
 #include <QHash>
@@ -171,6 +174,12 @@ QString IpCommand::help() {
         "  --tsv                 即 --format tsv\n"
         "  --all                 允许超过 2^24（16777216）个地址的网段或范围（如 0.0.0.0/0）\n"
         "  --source offline|web  数据来源：离线数据库或网页（网页只查 IPv4）；默认与查询窗口相同\n"
+        "  --db FILE             用这个数据库查询，可写多次，每个地址由第一个知道它的回答；\n"
+        "                        读 qqwry.dat、ipv6wry.db、ip2region .db/.xdb、.mmdb、.ipdb\n"
+        "  --db-info             写出用到的每个数据库的格式、日期、网段数和大小\n"
+        "  --install-db FILE     检查并为当前用户安装数据库，先于随程序的数据库回答\n"
+        "  --find WORD…          列出回答含全部这些词（地名、运营商、单位）的每个网段\n"
+        "  --summary [--by country|region|city|isp|asn]  按这一列统计地址个数，多的在前\n"
         "  --help                显示本说明\n"
         "地址写作 a.b.c.d（四段都要写）或 IPv6 的任一写法；网段写作 1.2.3.0/24、2400:3200::/120。\n"
         "范围 START-END 是连续的（1.2.3.250-1.2.4.5 共 12 "
@@ -188,8 +197,11 @@ void IpCommand::stop() {
 
 int IpCommand::run(const QStringList& words) {
     const CommandArguments arguments(
-        words, {QStringLiteral("source"), QStringLiteral("format")},
-        {QStringLiteral("tsv"), QStringLiteral("annotate"), QStringLiteral("all")});
+        words,
+        {QStringLiteral("source"), QStringLiteral("format"), QStringLiteral("db"),
+         QStringLiteral("install-db"), QStringLiteral("by")},
+        {QStringLiteral("tsv"), QStringLiteral("annotate"), QStringLiteral("all"),
+         QStringLiteral("db-info"), QStringLiteral("find"), QStringLiteral("summary")});
     QString usage = arguments.error();
     const bool annotate = arguments.has(QStringLiteral("annotate"));
     const QString sourceName = arguments.value(QStringLiteral("source"));
@@ -207,8 +219,25 @@ int IpCommand::run(const QStringList& words) {
             usage = QStringLiteral("--format 须为 text、tsv、csv 或 json，而不是“%1”").arg(name);
         format = formats.value(name, RowFormat::Text);
     }
+    const bool databaseWork =
+        arguments.has(QStringLiteral("install-db")) || arguments.has(QStringLiteral("db-info"));
+    if (usage.isEmpty() && databaseWork && !arguments.positional().isEmpty())
+        usage = QStringLiteral("--install-db 和 --db-info 不带地址");
+    const bool find = arguments.has(QStringLiteral("find"));
+    const bool summary = arguments.has(QStringLiteral("summary"));
+    AddressSummary::Column summaryColumn = AddressSummary::Column::Country;
+    if (usage.isEmpty() && arguments.has(QStringLiteral("by")) &&
+        !AddressSummary::columnNamed(arguments.value(QStringLiteral("by")), &summaryColumn))
+        usage = QStringLiteral("--by 须为 country、region、city、isp 或 asn，而不是“%1”")
+                    .arg(arguments.value(QStringLiteral("by")));
+    if (usage.isEmpty() && find && (summary || annotate))
+        usage = QStringLiteral("--find 不与 --summary 或 --annotate 同用");
+    if (usage.isEmpty() && find && arguments.positional().isEmpty())
+        usage = QStringLiteral("--find 需要至少一个词（地名、运营商或单位）");
+    if (usage.isEmpty() && (find || summary) && sourceName == QLatin1String("web"))
+        usage = QStringLiteral("--find 和 --summary 只用数据库");
     std::vector<Job> jobs;
-    if (usage.isEmpty() && !annotate) {
+    if (usage.isEmpty() && !annotate && !databaseWork && !find) {
         if (arguments.positional().isEmpty())
             usage = QStringLiteral("需要至少一个地址、网段或范围");
         else
@@ -235,11 +264,70 @@ int IpCommand::run(const QStringList& words) {
     }
 
     const Settings settings = Settings::fromEnvironment();
+    if (arguments.has(QStringLiteral("install-db")))
+        return installDatabaseCommand(arguments.value(QStringLiteral("install-db")), console_);
+    const QStringList databasePaths =
+        web ? QStringList()
+            : chosenDatabases(arguments.values(QStringLiteral("db")), settings.ipDatabasePath);
+    if (find) {
+        LocationSet all;
+        QString problem;
+        if (!all.open(databasePaths.isEmpty() ? QStringList{settings.ipDatabasePath}
+                                              : databasePaths,
+                      ByteSource::Access::Copy, &problem)) {
+            console_.err(QStringLiteral("zorvelta ip：数据库不可用：%1\n").arg(problem));
+            return 1;
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        BlockOutput out;
+        uint64_t count = 0;
+        const bool walked = writeFoundNetworks(
+            all, arguments.positional(), format,
+            [&](std::string_view text) {
+                out.append(text);
+                return !out.broken();
+            },
+            &count, &problem);
+        out.flush();
+        if (!walked) {
+            console_.err(QStringLiteral("zorvelta ip：数据库读取出错：%1\n").arg(problem));
+            return 1;
+        }
+        if (console_.errIsTerminal())
+            console_.err(QStringLiteral("找到 %1 个网段\n").arg(qulonglong(count)));
+        return 0;
+    }
+    if (arguments.has(QStringLiteral("db-info")))
+        return printDatabaseInfo(databasePaths.isEmpty() ? QStringList{settings.ipDatabasePath}
+                                                         : databasePaths,
+                                 console_);
+    IpNumber addressCount = 0;
+    for (const Job& job : jobs)
+        addressCount += job.block.size();
+    // A few addresses read the few pieces of the files they need; a long job copies them.
+    constexpr IpNumber kFewAddresses = 64;
+    const bool fewAddresses =
+        !annotate && !summary && addressCount > 0 && addressCount <= kFewAddresses;
+    LocationSet databases;
+    if (!databasePaths.isEmpty()) {
+        QString problem;
+        if (!databases.open(databasePaths,
+                            fewAddresses ? ByteSource::Access::Pieces : ByteSource::Access::Copy,
+                            &problem)) {
+            console_.err(QStringLiteral("zorvelta ip：数据库不可用：%1\n").arg(problem));
+            return 1;
+        }
+    }
+    const bool manyDatabases = !databases.members().empty();
     std::optional<IpDatabase> database;
-    if (!web && (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
-        database.emplace(settings.ipDatabasePath);
+    if (!web && !manyDatabases &&
+        (!settings.ipLocationHostSet || sourceName == QLatin1String("offline") || annotate))
+        database.emplace(settings.ipDatabasePath,
+                         fewAddresses ? ByteSource::Access::Pieces : ByteSource::Access::Copy);
     IpSource source;
-    if (sourceName == QLatin1String("offline") || annotate) {
+    if (manyDatabases) {
+        source = databaseSetSource(settings, databases);
+    } else if (sourceName == QLatin1String("offline") || annotate) {
         if (database->state() != IpDatabase::State::Ready) {
             console_.err(QStringLiteral("zorvelta ip：离线数据库不可用：%1\n%2\n")
                              .arg(database->problem(), database->path()));
@@ -265,7 +353,7 @@ int IpCommand::run(const QStringList& words) {
                              .arg(qsizetype(problems.size() - kNamed)));
     }
     for (const Job& job : jobs)
-        if (!source.database && job.block.v6) {
+        if (!source.database && !manyDatabases && job.block.v6) {
             console_.err(
                 QStringLiteral("zorvelta ip：网页只查 IPv4 地址，“%1”是 IPv6\n").arg(job.word));
             return 2;
@@ -274,10 +362,23 @@ int IpCommand::run(const QStringList& words) {
     // A reader that goes away ends the output quietly, not the process.
     std::signal(SIGPIPE, SIG_IGN);
     BlockOutput out;
+    std::optional<DatabaseAnswers> answers;
+    if (manyDatabases)
+        answers.emplace(databases, source.corrections.get());
+    else if (source.database)
+        answers.emplace(*source.database, source.corrections.get());
+    if (summary) {
+        std::vector<IpBlock> blocks;
+        for (const Job& job : jobs)
+            blocks.push_back(job.block);
+        return runSummary(*answers, blocks, arguments.positional(), annotate, int(summaryColumn),
+                          format, out);
+    }
     if (annotate)
-        return runAnnotate(*source.database, source.corrections.get(), arguments.positional(), out);
+        return runAnnotate(*answers, arguments.positional(), out);
 
-    out.append(rowHeader(format));
+    const bool withAsn = databases.hasAsn();
+    out.append(rowHeader(format, withAsn));
     QString damage;
     bool failed = false;
     IpNumber total = 0;
@@ -300,14 +401,13 @@ int IpCommand::run(const QStringList& words) {
         return !stopRequested_ && !out.broken();
     };
 
-    if (source.database) {
-        DatabaseAnswers answers(*source.database, source.corrections.get());
+    if (answers) {
         for (const Job& job : jobs) {
             // One walk of the tree for each network the block crosses, not for each address.
             IpNumber at = job.block.first;
             for (;;) {
                 const IpAddress address{job.block.v6, at};
-                const DatabaseAnswers::Answer answer = answers.lookup(address);
+                const DatabaseAnswers::Answer answer = answers->lookup(address);
                 if (answer.damaged) {
                     damage = answer.damage;
                     failed = true;
@@ -321,7 +421,7 @@ int IpCommand::run(const QStringList& words) {
                 AnswerColumns columns = *answer.columns;
                 columns.network = networkText(address, answer.networkPrefixLength);
                 const std::string prefix = rowPrefix(format, columns);
-                const std::string suffix = rowSuffix(format, columns);
+                const std::string suffix = rowSuffix(format, columns, withAsn);
                 const IpNumber count = last - at + 1;
                 if (!job.block.v6) {
                     for (uint32_t a = uint32_t(at);; ++a) {
@@ -396,15 +496,14 @@ int IpCommand::run(const QStringList& words) {
     }
     if (failed) {
         console_.err(damage.isEmpty() ? QStringLiteral("读取信息失败！！\n")
-                                      : QStringLiteral("离线数据库已损坏：%1\n").arg(damage));
+                     : manyDatabases  ? QStringLiteral("数据库读取出错：%1\n").arg(damage)
+                                     : QStringLiteral("离线数据库已损坏：%1\n").arg(damage));
         return 1;
     }
     return 0;
 }
 
-int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
-                           const QStringList& files, BlockOutput& out) {
-    DatabaseAnswers answers(database, corrections);
+int IpCommand::runAnnotate(DatabaseAnswers& answers, const QStringList& files, BlockOutput& out) {
     constexpr size_t kChunk = 1 << 20;
     const auto annotateText = [&](std::string_view text) {
         size_t copied = 0;
@@ -481,5 +580,60 @@ int IpCommand::runAnnotate(const IpdbReader& database, const IpCorrections* corr
         console_.err(QStringLiteral("查询已中断。\n"));
         return 1;
     }
+    return status;
+}
+
+int IpCommand::runSummary(DatabaseAnswers& answers, const std::vector<IpBlock>& blocks,
+                          const QStringList& files, bool texts, int column, RowFormat format,
+                          BlockOutput& out) {
+    AddressSummary summary{AddressSummary::Column(column)};
+    QString damage;
+    bool damaged = false;
+    int status = 0;
+    if (!texts) {
+        damaged = !summariseBlocks(
+            answers, blocks, summary,
+            [this] {
+                ProcessEvents();
+                return !stopRequested_;
+            },
+            &damage);
+    } else {
+        QStringList names = files;
+        if (names.isEmpty())
+            names.append(QStringLiteral("-"));
+        for (const QString& name : names) {
+            QFile file(name);
+            const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                           : file.open(QIODevice::ReadOnly);
+            if (!opened) {
+                console_.err(QStringLiteral("zorvelta ip：无法读取“%1”：%2\n")
+                                 .arg(name, file.errorString()));
+                status = 1;
+                continue;
+            }
+            const QByteArray text = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                console_.err(QStringLiteral("zorvelta ip：读取“%1”时出错：%2\n")
+                                 .arg(name, file.errorString()));
+                status = 1;
+            }
+            if (!summariseText(answers, std::string_view(text.constData(), size_t(text.size())),
+                               summary, &damage)) {
+                damaged = true;
+                break;
+            }
+        }
+    }
+    if (damaged) {
+        console_.err(QStringLiteral("数据库读取出错：%1\n").arg(damage));
+        return 1;
+    }
+    if (stopRequested_) {
+        console_.err(QStringLiteral("查询已中断。\n"));
+        return 1;
+    }
+    out.append(summary.text(format));
+    out.flush();
     return status;
 }

@@ -3,13 +3,16 @@
 #include "app/fetch_url.h"
 #include "cli/console.h"
 
+#include "ip_data/answer_rows.h"
+#include "ip_data/ip_address.h"
+
 #include <QStringList>
+#include <vector>
 
 // zorvelta ip ADDRESS|CIDR|START-END... [--source offline|web] [--format F]: the IP lookup
 // window's lookups without its window, or --annotate of a text.
 class BlockOutput;
-class IpCorrections;
-class IpdbReader;
+class DatabaseAnswers;
 
 class IpCommand {
 public:
@@ -23,8 +26,11 @@ public:
     void stop();
 
 private:
-    int runAnnotate(const IpdbReader& database, const IpCorrections* corrections,
-                    const QStringList& files, BlockOutput& out);
+    int runAnnotate(DatabaseAnswers& answers, const QStringList& files, BlockOutput& out);
+    // --summary: counts of the blocks' addresses, or (texts) of the addresses in the files.
+    int runSummary(DatabaseAnswers& answers, const std::vector<IpBlock>& blocks,
+                   const QStringList& files, bool texts, int column, RowFormat format,
+                   BlockOutput& out);
 
     Console& console_;
     FetchCancel cancel_;

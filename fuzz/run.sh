@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
-targets=(page_scraper ip_range ipdb address_finder ip_corrections)
+targets=(page_scraper ip_range ipdb address_finder ip_corrections qqwry zx_ipv6 ip2region mmdb)
 
-packages=(clang libclang-rt-14-dev cmake make qt6-base-dev)
+packages=(clang libclang-rt-14-dev cmake make qt6-base-dev libmaxminddb-dev)
 scripts/install-packages.sh "${packages[@]}"
 
 build=$root/build-fuzz

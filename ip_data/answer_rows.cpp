@@ -105,7 +105,7 @@ std::string jsonString(std::string_view text) {
     return out + '"';
 }
 
-std::string rowHeader(RowFormat format) {
+std::string rowHeader(RowFormat format, bool withAsn) {
     if (format != RowFormat::Tsv && format != RowFormat::Csv)
         return {};
     std::string header;
@@ -114,6 +114,8 @@ std::string rowHeader(RowFormat format) {
             header += format == RowFormat::Tsv ? '\t' : ',';
         header += name;
     }
+    if (withAsn)
+        header += format == RowFormat::Tsv ? "\tasn" : ",asn";
     return header + '\n';
 }
 
@@ -136,7 +138,7 @@ std::string rowPrefix(RowFormat format, const AnswerColumns& columns) {
     return rowPrefix(format);
 }
 
-std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
+std::string rowSuffix(RowFormat format, const AnswerColumns& columns, bool withAsn) {
     std::string suffix;
     switch (format) {
     case RowFormat::Text:
@@ -144,11 +146,15 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
     case RowFormat::Tsv:
         for (const std::string* value : after(columns))
             suffix += '\t' + tsvField(*value);
+        if (withAsn)
+            suffix += '\t' + tsvField(columns.asn);
         return suffix + '\n';
     case RowFormat::Csv: {
         const AnswerColumns safe = spreadsheetSafe(columns);
         for (const std::string* value : after(safe))
             suffix += ',' + csvField(*value);
+        if (withAsn)
+            suffix += ',' + csvField(columns.asn);
         return suffix + '\n';
     }
     case RowFormat::Json: {
@@ -156,6 +162,8 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
         int i = 1;
         for (const std::string* value : after(columns))
             suffix += std::string(",\"") + kColumnNames[i++] + "\":" + jsonString(*value);
+        if (withAsn)
+            suffix += ",\"asn\":" + jsonString(columns.asn);
         return suffix + "}\n";
     }
     }
@@ -163,7 +171,7 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns) {
 }
 
 DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections* corrections)
-    : database_(database) {
+    : database_(&database) {
     const QStringList& names = database.fieldNames();
     fields_ = {int(names.indexOf(QLatin1String("country_name"))),
                int(names.indexOf(QLatin1String("region_name"))),
@@ -203,8 +211,10 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
         }
         hostBits = match.hostBits;
     }
+    if (databases_)
+        return lookupInSet(address, hostBits);
     const IpdbReader::Place place =
-        address.v6 ? database_.placeV6(address.v6Bytes()) : database_.placeV4(address.v4());
+        address.v6 ? database_->placeV6(address.v6Bytes()) : database_->placeV4(address.v4());
     Answer answer;
     answer.networkPrefixLength = place.prefixLength;
     answer.sameAnswerLength = std::max(place.prefixLength, bits - hostBits);
@@ -221,7 +231,7 @@ DatabaseAnswers::Answer DatabaseAnswers::lookup(const IpAddress& address) {
                 return slots_[at].found ? answer : orSpecial(address, answer);
             }
     }
-    const IpdbReader::Lookup found = database_.lookup(place);
+    const IpdbReader::Lookup found = database_->lookup(place);
     if (found.status != IpdbReader::Status::Found) {
         answer.damaged = true;
         answer.damage = found.damage;

@@ -22,6 +22,7 @@ struct AnswerColumns {
     std::string owner;
     std::string location; // as the result box shows it
     std::string source;   // kDatabaseSource, kCorrectionSource or kSpecialSource
+    std::string asn;      // the autonomous system's number, where a database gives it
     // False where the database has nothing to say: no record, an empty one, or the record
     // that holds its own version ("纯真网络 2026年09月16日IP数据"), which is no location.
     bool found = true;
@@ -38,13 +39,14 @@ inline constexpr std::string_view kCorrectionSource = "本地更正";
 enum class RowFormat { Text, Tsv, Csv, Json };
 
 // The line before the rows ("" for text and json).
-std::string rowHeader(RowFormat format);
+// withAsn: an asn column after source (a database that gives autonomous systems is in use).
+std::string rowHeader(RowFormat format, bool withAsn = false);
 // A row is prefix, the address text, suffix: the suffix is the same for every address of a
 // network, so a range writes it once per network and copies it.
 std::string rowPrefix(RowFormat format);
 // The prefix of a row with these columns: a text block says where its answer came from.
 std::string rowPrefix(RowFormat format, const AnswerColumns& columns);
-std::string rowSuffix(RowFormat format, const AnswerColumns& columns);
+std::string rowSuffix(RowFormat format, const AnswerColumns& columns, bool withAsn = false);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (quotes doubled).
 std::string csvField(std::string_view text);
@@ -59,9 +61,14 @@ std::string jsonString(std::string_view text);
 
 // Answers from the offline database with the user's corrections over it, each record's
 // columns made once and kept. Without corrections (null or empty) it is the database alone.
+class LocationSet;
 class DatabaseAnswers {
 public:
     explicit DatabaseAnswers(const IpdbReader& database,
+                             const IpCorrections* corrections = nullptr);
+    // Answers from several databases (of any format) in order; the source column names the
+    // file that answered.
+    explicit DatabaseAnswers(const LocationSet& databases,
                              const IpCorrections* corrections = nullptr);
 
     struct Answer {
@@ -85,9 +92,14 @@ public:
 
 private:
     Answer orSpecial(const IpAddress& address, Answer answer);
+    // The lookup in databases_, hostBits as the corrections left them.
+    Answer lookupInSet(const IpAddress& address, int hostBits);
+    const LocationSet* databases_ = nullptr;
+    // The columns of each (member, record) met so far.
+    std::unordered_map<uint64_t, const AnswerColumns*> setColumns_;
     // The columns of each special network that has answered.
     std::unordered_map<const IpCorrections::Entry*, AnswerColumns> special_;
-    const IpdbReader& database_;
+    const IpdbReader* database_ = nullptr;
     const IpCorrections* corrections_ = nullptr;
     // Where each column is among the database's fields (-1: it has none).
     struct Fields {

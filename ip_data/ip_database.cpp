@@ -55,7 +55,8 @@ qint64 readAll(int fd, unsigned char* data, qint64 size) {
 
 } // namespace
 
-IpDatabase::IpDatabase(const QString& path) : path_(path) {}
+IpDatabase::IpDatabase(const QString& path, ByteSource::Access access)
+    : access_(access), path_(path) {}
 
 const IpDatabase& IpDatabase::loaded() const {
     std::call_once(loading_, [this] { const_cast<IpDatabase*>(this)->load(); });
@@ -69,6 +70,24 @@ void IpDatabase::load() {
         return;
     }
     state_ = State::Damaged;
+    if (access_ == ByteSource::Access::Pieces) {
+        QString problem;
+        pieces_ = ByteSource::open(path, access_, &problem);
+        if (!pieces_) {
+            problem_ = QStringLiteral("离线数据库无法读取：%1").arg(problem);
+            return;
+        }
+        QString damage;
+        reader_ = IpdbReader::open(pieces_, &damage);
+        if (!reader_) {
+            pieces_.reset();
+            problem_ = QStringLiteral("离线数据库已损坏：%1").arg(damage);
+            return;
+        }
+        size_ = qint64(pieces_->size());
+        state_ = State::Ready;
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         problem_ = QStringLiteral("离线数据库无法打开：%1").arg(file.errorString());

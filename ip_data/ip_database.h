@@ -19,7 +19,9 @@ class IpDatabase {
 public:
     enum class State { Missing, Damaged, Ready };
 
-    explicit IpDatabase(const QString& path);
+    // Pieces: a job of a few addresses reads the few pieces of the file its walks need, with
+    // no copy (a piece the file no longer holds is a damaged lookup, never a crash).
+    explicit IpDatabase(const QString& path, ByteSource::Access access = ByteSource::Access::Copy);
     ~IpDatabase();
     IpDatabase(const IpDatabase&) = delete;
     IpDatabase& operator=(const IpDatabase&) = delete;
@@ -44,6 +46,8 @@ private:
     void load();
 
     mutable std::once_flag loading_;
+    ByteSource::Access access_ = ByteSource::Access::Copy;
+    std::shared_ptr<const ByteSource> pieces_;
     QString path_;
     State state_ = State::Missing;
     QString problem_;

@@ -12,6 +12,8 @@ IpSource web(const Settings& settings, const QString& note, const QString& detai
     return source;
 }
 
+} // namespace
+
 // The corrections go with the database. The label says they are there and whether a line
 // was skipped, in words that fit the window's source line (the database's date moves to the
 // detail); the detail says which files and what was skipped.
@@ -40,8 +42,6 @@ void addCorrections(IpSource& source, IpCorrections corrections) {
             QStringLiteral("\n……另有 %1 行有误").arg(qsizetype(problems.size() - kShown));
     source.corrections = std::make_shared<const IpCorrections>(std::move(corrections));
 }
-
-} // namespace
 
 IpSource chooseIpSource(const Settings& settings, const IpDatabase* database) {
     if (settings.ipLocationHostSet || !database)

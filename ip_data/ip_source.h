@@ -23,6 +23,9 @@ struct IpSource {
     std::shared_ptr<const IpCorrections> corrections;
 };
 
+// The corrections over a database source: its label and detail say so, and what was skipped.
+void addCorrections(IpSource& source, IpCorrections corrections);
+
 // A problem of the corrections file in words: "第 3 行：…" (or the file's own problem).
 QString correctionProblemText(const IpCorrections::Problem& problem);
 

@@ -46,6 +46,16 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
     if (headerSize > size - 4 || headerSize > kMaxHeaderBytes)
         return fail(damage, QStringLiteral("文件不完整，头部被截断"));
 
+    std::optional<IpdbReader> reader = openHeader(data, headerSize, size, damage);
+    if (!reader)
+        return reader;
+    reader->body_ = data + 4 + headerSize;
+    reader->findV4Root(true);
+    return reader;
+}
+
+std::optional<IpdbReader> IpdbReader::openHeader(const unsigned char* data, uint64_t headerSize,
+                                                 uint64_t size, QString* damage) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 4), qsizetype(headerSize)),
@@ -97,11 +107,16 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
     if (!build.isUndefined() && !wholeNumber(build, 0, 253402300799.0, &reader.buildTime_))
         return fail(damage, QStringLiteral("头部的生成时间有误"));
 
-    reader.body_ = data + 4 + headerSize;
     reader.bodySize_ = size - 4 - headerSize;
     if (uint64_t(reader.nodeCount_) * 8 > reader.bodySize_)
         return fail(damage, QStringLiteral("文件不完整，节点树被截断"));
+    reader.ipVersion_ = int(ipVersion);
+    return reader;
+}
 
+void IpdbReader::findV4Root(bool makeStarts) {
+    IpdbReader& reader = *this;
+    const int64_t ipVersion = ipVersion_;
     // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
     uint32_t node = 0;
     int depth = 0;
@@ -112,7 +127,7 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
     }
     reader.v4Root_ = node;
     reader.v4Depth_ = depth;
-    if (node < reader.nodeCount_) {
+    if (makeStarts && node < reader.nodeCount_) {
         // Filled from one walk over the top of the tree: each node there is read once, and a
         // record above the table's depth fills its whole share of the table.
         auto starts = std::make_shared<Starts>();
@@ -141,7 +156,48 @@ std::optional<IpdbReader> IpdbReader::open(const unsigned char* data, uint64_t s
         }
         reader.v4Starts_ = std::move(starts);
     }
+}
+
+std::optional<IpdbReader> IpdbReader::open(std::shared_ptr<const ByteSource> bytes,
+                                           QString* damage) {
+    if (!bytes)
+        return fail(damage, QStringLiteral("文件不完整，没有头部"));
+    if (bytes->data()) {
+        auto reader = open(bytes->data(), bytes->size(), damage);
+        if (reader)
+            reader->bytes_ = std::move(bytes);
+        return reader;
+    }
+    // The header alone, read and checked as the whole file's would be, over a body left out.
+    unsigned char lengthBytes[4];
+    const unsigned char* length = bytes->bytes(0, 4, lengthBytes);
+    if (!length)
+        return fail(damage, QStringLiteral("文件不完整，没有头部"));
+    const uint64_t headerSize = bigEndian32(length);
+    if (headerSize > bytes->size() - 4 || headerSize > kMaxHeaderBytes)
+        return fail(damage, QStringLiteral("文件不完整，头部被截断"));
+    std::string head(size_t(4 + headerSize), '\0');
+    const unsigned char* header =
+        bytes->bytes(0, head.size(), reinterpret_cast<unsigned char*>(head.data()));
+    if (!header)
+        return fail(damage, QStringLiteral("文件不完整，头部被截断"));
+    // Checked on the header and an empty body; the body's size is the file's.
+    std::optional<IpdbReader> reader = openHeader(header, headerSize, bytes->size(), damage);
+    if (!reader)
+        return reader;
+    reader->bytes_ = std::move(bytes);
+    reader->bodyOffset_ = 4 + headerSize;
+    reader->findV4Root(false);
     return reader;
+}
+
+uint32_t IpdbReader::pieceChild(uint32_t node, int bit) const {
+    unsigned char scratch[4];
+    const unsigned char* p =
+        bytes_->bytes(bodyOffset_ + uint64_t(node) * 8 + uint64_t(bit) * 4, 4, scratch);
+    if (!p)
+        return kUnreadable;
+    return bigEndian32(p);
 }
 
 IpdbReader::Lookup IpdbReader::lookupV4(uint32_t address) const {
@@ -158,6 +214,14 @@ IpdbReader::Place IpdbReader::placeV4(uint32_t address) const {
         Place place = finish(v4Root_, 0);
         place.prefixLength = 0;
         return place;
+    }
+    if (!v4Starts_) {
+        // Read in pieces: the whole walk from the IPv4 root.
+        uint32_t node = v4Root_;
+        int bit = 31;
+        for (; bit >= 0 && node < nodeCount_; --bit)
+            node = child(node, int((address >> bit) & 1));
+        return finish(node, 31 - bit);
     }
     const Starts& starts = *v4Starts_;
     const uint32_t entry = starts.entries[address >> (32 - starts.bits)];
@@ -201,6 +265,11 @@ IpdbReader::Lookup IpdbReader::lookup(const Place& place) const {
     case Status::NotFound:
         break;
     case Status::Found:
+        if (!body_ && place.recordId == kUnreadable) {
+            answer.status = Status::Damaged;
+            answer.damage = QStringLiteral("文件在读取时不完整（可能已被截断或改写）");
+            break;
+        }
         answer = record(place.recordId);
         break;
     }
@@ -217,13 +286,34 @@ IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
         result.damage = QStringLiteral("节点指向文件之外");
         return result;
     }
-    const uint64_t length = uint64_t(body_[offset]) << 8 | body_[offset + 1];
+    unsigned char lengthBytes[2];
+    const unsigned char* at =
+        body_ ? body_ + offset : bytes_->bytes(bodyOffset_ + offset, 2, lengthBytes);
+    if (!at) {
+        result.status = Status::Damaged;
+        result.damage = QStringLiteral("文件在读取时不完整（可能已被截断或改写）");
+        return result;
+    }
+    const uint64_t length = uint64_t(at[0]) << 8 | at[1];
     if (offset + 2 + length > bodySize_) {
         result.status = Status::Damaged;
         result.damage = QStringLiteral("记录超出文件末尾");
         return result;
     }
-    const std::string_view text(reinterpret_cast<const char*>(body_ + offset + 2), length);
+    std::string_view text;
+    if (body_) {
+        text = std::string_view(reinterpret_cast<const char*>(body_ + offset + 2), length);
+    } else {
+        auto storage = std::make_shared<std::string>(size_t(length), '\0');
+        if (!bytes_->bytes(bodyOffset_ + offset + 2, size_t(length),
+                           reinterpret_cast<unsigned char*>(storage->data()))) {
+            result.status = Status::Damaged;
+            result.damage = QStringLiteral("文件在读取时不完整（可能已被截断或改写）");
+            return result;
+        }
+        text = *storage;
+        result.storage = std::move(storage);
+    }
 
     const size_t first = size_t(languageOffset_);
     const size_t count = size_t(fields_.size());
@@ -248,4 +338,68 @@ IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
     }
     result.status = Status::Found;
     return result;
+}
+
+void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
+    // Each node once: a damaged tree may point back up or share nodes.
+    std::vector<bool> seen(nodeCount_);
+    const auto count = [&](uint32_t root, uint32_t skip) {
+        uint64_t networks = 0;
+        std::vector<uint32_t> open{root};
+        while (!open.empty()) {
+            const uint32_t node = open.back();
+            open.pop_back();
+            if (seen[node])
+                continue;
+            seen[node] = true;
+            for (int bit = 0; bit < 2; ++bit) {
+                const uint32_t next = child(node, bit);
+                if (next > nodeCount_)
+                    ++networks;
+                else if (next < nodeCount_ && next != skip)
+                    open.push_back(next);
+            }
+        }
+        return networks;
+    };
+    *ipv4 = v4Root_ < nodeCount_ ? count(v4Root_, kWalkAll) : uint64_t(v4Root_ > nodeCount_);
+    *ipv6 = hasIpv6_ ? count(0, v4Root_) : 0;
+}
+
+bool IpdbReader::forEachRecord(
+    const std::function<bool(bool v6, unsigned __int128 first, int prefix, uint32_t record)>& visit)
+    const {
+    using Number = unsigned __int128;
+    struct Item {
+        uint32_t node;
+        int depth;
+        Number prefix;
+    };
+    const auto walk = [&](uint32_t root, bool v6, uint32_t skip) {
+        const int bits = v6 ? 128 : 32;
+        std::vector<Item> open{{root, 0, 0}};
+        while (!open.empty()) {
+            const Item at = open.back();
+            open.pop_back();
+            if (at.node > nodeCount_) {
+                if (!visit(v6, at.prefix, at.depth, at.node))
+                    return false;
+                continue;
+            }
+            // A tree deeper than the address has bits: damaged, walked no further.
+            if (at.node == nodeCount_ || at.depth >= bits)
+                continue;
+            for (const int bit : {1, 0}) {
+                const uint32_t next = child(at.node, bit);
+                if (next == skip || next == nodeCount_)
+                    continue;
+                open.push_back(
+                    {next, at.depth + 1, at.prefix | (Number(bit) << (bits - 1 - at.depth))});
+            }
+        }
+        return true;
+    };
+    if (v4Root_ != nodeCount_ && !walk(v4Root_, false, kWalkAll))
+        return false;
+    return !hasIpv6_ || walk(0, true, v4Root_);
 }

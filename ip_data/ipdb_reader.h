@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ip_data/byte_source.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,8 +26,10 @@ public:
     enum class Status { Found, NotFound, Damaged };
     struct Lookup {
         Status status = Status::NotFound;
-        // When found, one value per field name, views into the database bytes.
+        // When found, one value per field name, views into the database bytes (or into
+        // storage, for a file read in pieces).
         std::vector<std::string_view> values;
+        std::shared_ptr<const std::string> storage;
         // When damaged, why, in words for the user.
         QString damage;
         // Found or not, how many leading bits of the address the answer covers: every address
@@ -46,6 +51,10 @@ public:
     // reader. Gives nothing, and the reason in *damage, for a file that cannot be read.
     static std::optional<IpdbReader> open(const unsigned char* data, uint64_t size,
                                           QString* damage);
+    // Over a byte source: its copy when it holds one, else pieces of the file read as the
+    // walks go (no table of the tree's top then: a walk of a few addresses reads a few
+    // kilobytes). A piece the file no longer holds makes that lookup Damaged.
+    static std::optional<IpdbReader> open(std::shared_ptr<const ByteSource> bytes, QString* damage);
 
     // The record of an IPv4 address (the first octet in the highest byte), in the header's
     // "CN" language, or its first one when it has no "CN".
@@ -65,15 +74,38 @@ public:
     // The header's build time, seconds since 1970 (UTC); 0 when it gives none.
     int64_t buildTime() const { return buildTime_; }
     uint32_t nodeCount() const { return nodeCount_; }
+    // How many networks lead to a record, IPv4 and IPv6 apart (the IPv4 ones once, however
+    // many IPv6 networks lead to them).
+    void countNetworks(uint64_t* ipv4, uint64_t* ipv6) const;
+    // Every network that leads to a record, IPv4 (from its root) then IPv6 (without the IPv4
+    // subtree), in address order: its first address, prefix and record. Stops when visit gives
+    // false (the result is then false too).
+    bool forEachRecord(const std::function<bool(bool v6, unsigned __int128 first, int prefix,
+                                                uint32_t record)>& visit) const;
 
 private:
     IpdbReader() = default;
+    // A child that could not be read from the file (cut short since it was opened).
+    static constexpr uint32_t kUnreadable = ~uint32_t(0);
     uint32_t child(uint32_t node, int bit) const {
+        if (!body_)
+            return pieceChild(node, bit);
         // node < nodeCount_, and the whole tree was checked to lie inside the body.
         const unsigned char* p = body_ + uint64_t(node) * 8 + uint64_t(bit) * 4;
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     }
+    uint32_t pieceChild(uint32_t node, int bit) const;
+    // The header of a file of size bytes (data: its 4-byte length, then the JSON); the
+    // body is left to the caller.
+    static std::optional<IpdbReader> openHeader(const unsigned char* data, uint64_t headerSize,
+                                                uint64_t size, QString* damage);
+    // Walks to the IPv4 root, and with makeStarts fills the table of the tree's top.
+    void findV4Root(bool makeStarts);
+    int ipVersion_ = 0;
     Lookup record(uint32_t pointer) const;
+    // The file read in pieces (body_ null), its body from bodyOffset_.
+    std::shared_ptr<const ByteSource> bytes_;
+    uint64_t bodyOffset_ = 0;
     Place finish(uint32_t node, int depth) const;
 
     const unsigned char* body_ = nullptr;

@@ -12,6 +12,8 @@ packages=(
     qt6-image-formats-plugins libheif-dev libavif-dev
     fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
     libexiv2-dev
+    # MaxMind DB files for the IP lookup; mmdblookup checks them in tests.
+    libmaxminddb-dev mmdb-bin
     xvfb xauth xdotool
     # The Debian package (scripts/package.sh: CPack, dpkg-shlibdeps) and its check as a user
     # meets it (tests/package/check.sh, in the suite).
@@ -29,3 +31,4 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 scripts/fetch-ip-database.sh "$build_dir"
+scripts/fetch-ip-test-data.sh "$build_dir"

@@ -1,0 +1,66 @@
+#include "ip_data/network_finder.h"
+
+bool columnsHoldAll(const AnswerColumns& columns, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        bool held = false;
+        for (const std::string* column :
+             {&columns.location, &columns.country, &columns.region, &columns.city,
+              &columns.district, &columns.isp, &columns.owner, &columns.asn})
+            if (column->find(word) != std::string::npos) {
+                held = true;
+                break;
+            }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+bool NetworkFinder::find(const QStringList& words, const std::function<bool(const Found&)>& visit,
+                         QString* damage) {
+    std::vector<std::string> wanted;
+    for (const QString& word : words)
+        if (!word.isEmpty())
+            wanted.push_back(word.toStdString());
+    for (const LocationSet::Member& member : databases_.members()) {
+        // Each record once: its columns when they hold the words, null when not.
+        std::unordered_map<uint64_t, const AnswerColumns*> matched;
+        bool stopped = false;
+        QString why;
+        const bool walked = member.reader->forEachNetwork(
+            [&](const IpAddress& first, int prefixLength, const LocationReader::Place& place) {
+                auto known = matched.find(place.recordId);
+                if (known == matched.end()) {
+                    AnswerColumns columns;
+                    QString ignored;
+                    const AnswerColumns* kept = nullptr;
+                    if (member.reader->columns(place, &columns, &ignored) && columns.found &&
+                        columnsHoldAll(columns, wanted)) {
+                        columns.source = member.source;
+                        kept_.push_back(std::move(columns));
+                        kept = &kept_.back();
+                    }
+                    known = matched.emplace(place.recordId, kept).first;
+                }
+                if (!known->second)
+                    return true;
+                Found found;
+                found.first = first;
+                found.prefixLength = prefixLength;
+                found.columns = known->second;
+                if (!visit(found)) {
+                    stopped = true;
+                    return false;
+                }
+                return true;
+            },
+            &why);
+        if (!walked) {
+            *damage = QStringLiteral("“%1”：%2").arg(member.path, why);
+            return false;
+        }
+        if (stopped)
+            return true;
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ip_data/byte_source.h"
+#include "ip_data/location_reader.h"
+
+#include <memory>
+#include <vector>
+
+// Reads 纯真's qqwry.dat: an 8-byte header (the offsets of the first and the last index
+// entry, little-endian), index entries of seven bytes (the range's first address, 4 bytes
+// little-endian, and the offset of its record, 3 bytes), records of the range's last address
+// (4 bytes) and its location (cz_location.h), GBK text. Recognised by its header's agreement
+// with the file's size; the last entry (255.255.255.0) holds the file's version.
+class QqwryReader : public LocationReader {
+public:
+    // Nothing, with the reason in *damage, for bytes that are no qqwry.dat.
+    static std::unique_ptr<QqwryReader> open(std::shared_ptr<const ByteSource> bytes,
+                                             QString* damage);
+    // Whether the bytes start as a qqwry.dat does.
+    static bool recognise(const ByteSource& bytes);
+
+    Place place(const IpAddress& address) const override;
+    bool columns(const Place& place, AnswerColumns* out, QString* damage) const override;
+    DatabaseInfo info() const override;
+    bool forEachNetwork(const NetworkVisit& visit, QString* damage) const override;
+
+private:
+    QqwryReader() = default;
+    // The first address of entry (index number), or false beyond the file.
+    bool entryStart(uint32_t entry, uint32_t* start) const;
+
+    std::shared_ptr<const ByteSource> bytes_;
+    uint32_t firstIndex_ = 0;
+    uint32_t entries_ = 0;
+    // For each first 16 bits of an address, the last entry starting at or before its first
+    // address: a lookup searches only between two neighbours. Made when the file is in memory.
+    std::vector<uint32_t> starts_;
+    QString version_;
+};

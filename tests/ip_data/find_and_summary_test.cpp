@@ -1,0 +1,113 @@
+// Back from a place to its networks, and counts of addresses by a column, over made files.
+#include "app/text.h"
+#include "cli/ip_find_summary.h"
+#include "ip_data/network_finder.h"
+#include "location_file_writers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Made {
+    QTemporaryDir dir;
+    LocationSet set;
+    Made() {
+        QqwryWriter qqwry;
+        qqwry.add(ipv4(1, 2, 4, 0), ipv4(1, 2, 5, 127), toGbk(QStringLiteral("北京市")),
+                  toGbk(QStringLiteral("联通")));
+        qqwry.add(ipv4(1, 2, 6, 0), ipv4(1, 2, 6, 255), toGbk(QStringLiteral("北京市")),
+                  toGbk(QStringLiteral("电信")));
+        qqwry.add(ipv4(1, 2, 7, 0), ipv4(1, 2, 7, 255), toGbk(QStringLiteral("广东省广州市")),
+                  toGbk(QStringLiteral("联通")));
+        ZxWriter zx;
+        zx.add(0x2400000000000000ull, "中国\t北京市", "联通");
+        zx.add(0x2401000000000000ull, "日本", "");
+        const QString v4 = dir.filePath(QStringLiteral("qqwry.dat"));
+        const QString v6 = dir.filePath(QStringLiteral("ipv6wry.db"));
+        for (const auto& [path, bytes] :
+             {std::pair{v4, qqwry.build(toGbk(QStringLiteral("2024年01月17日IP数据")))},
+              std::pair{v6, zx.build("20210511")}}) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QString problem;
+        EXPECT_TRUE(set.open({v4, v6}, ByteSource::Access::Copy, &problem))
+            << problem.toStdString();
+    }
+};
+
+TEST(FindNetworks, EveryNetworkWhoseAnswerHoldsAllTheWordsAsCidrRows) {
+    Made made;
+    const struct {
+        QStringList words;
+        std::vector<std::string> networks;
+    } cases[] = {
+        // A range that is no CIDR block comes out as the blocks that make it up.
+        {{QStringLiteral("北京"), QStringLiteral("联通")},
+         {"1.2.4.0/24", "1.2.5.0/25", "2400::/16"}},
+        {{QStringLiteral("联通")}, {"1.2.4.0/24", "1.2.5.0/25", "1.2.7.0/24", "2400::/16"}},
+        {{QStringLiteral("广州")}, {"1.2.7.0/24"}},
+        {{QStringLiteral("北京"), QStringLiteral("移动")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        NetworkFinder finder(made.set);
+        std::vector<std::string> networks;
+        QString damage;
+        ASSERT_TRUE(finder.find(
+            c.words,
+            [&](const NetworkFinder::Found& found) {
+                networks.push_back(networkText(found.first, found.prefixLength));
+                return true;
+            },
+            &damage));
+        EXPECT_EQ(networks, c.networks);
+    }
+    // As rows of a format, with the file that holds each.
+    std::string tsv;
+    uint64_t count = 0;
+    QString damage;
+    ASSERT_TRUE(writeFoundNetworks(
+        made.set, {QStringLiteral("广州")}, RowFormat::Tsv,
+        [&](std::string_view text) {
+            tsv += text;
+            return true;
+        },
+        &count, &damage));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(
+        tsv, "address\tnetwork\tcountry\tregion\tcity\tdistrict\tisp\towner\tlocation\tsource\n"
+             "1.2.7.0\t1.2.7.0/24\t中国\t广东省\t广州市\t\t联通\t\t广东省广州市 联通\tqqwry.dat\n");
+}
+
+TEST(SummariseAddresses, CountsAddUpToTheAddressesGivenMostFirst) {
+    Made made;
+    DatabaseAnswers answers(made.set);
+    AddressSummary summary(AddressSummary::Column::Isp);
+    QString damage;
+    // 1.2.4.0-1.2.7.255 (1024 addresses: 384 联通 in Beijing, 256 电信, 256 联通 in Guangzhou,
+    // 128 in no range), one IPv6 address, and text with three more addresses.
+    ASSERT_TRUE(summariseBlocks(
+        answers,
+        {{false, ipv4(1, 2, 4, 0), ipv4(1, 2, 7, 255)},
+         {true, IpNumber(0x2400000000000000ull) << 64, IpNumber(0x2400000000000000ull) << 64}},
+        summary, [] { return true; }, &damage));
+    ASSERT_TRUE(
+        summariseText(answers, "from 1.2.6.1 and 1.2.6.2 to 2401::1 at noon", summary, &damage));
+    EXPECT_EQ(summary.total(), 1024u + 1 + 3);
+    EXPECT_EQ(summary.text(RowFormat::Tsv), "count\tshare\tisp\n"
+                                            "641\t62.35%\t联通\n"
+                                            "258\t25.10%\t电信\n"
+                                            "129\t12.55%\t（未知）\n");
+    AddressSummary none(AddressSummary::Column::Country);
+    EXPECT_EQ(none.text(RowFormat::Csv), "count,share,country\n");
+    AddressSummary::Column column;
+    EXPECT_TRUE(AddressSummary::columnNamed(QStringLiteral("asn"), &column));
+    EXPECT_EQ(column, AddressSummary::Column::Asn);
+    EXPECT_FALSE(AddressSummary::columnNamed(QStringLiteral("owner"), &column));
+}
+
+} // namespace
