@@ -196,6 +196,12 @@ bool nameByCopy(PendingHandle& handle) {
         }
         offset += got;
     }
+    // The copy keeps a modification time given to the file.
+    struct stat held{};
+    if (copied && ::fstat(handle.fd, &held) == 0) {
+        const struct timespec times[2] = {held.st_atim, held.st_mtim};
+        ::futimens(named, times);
+    }
     if (!copied || ::fsync(named) != 0) {
         ::unlink(name.constData());
         ::close(named);
@@ -259,6 +265,18 @@ QString numberedName(const QString& path, int number) {
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     return folder + stem + QStringLiteral(" (%1)").arg(number) + extension;
+}
+
+bool setPendingModified(const PendingFile& file, const QDateTime& modified) {
+    if (!file.ok() || file.handle->fd < 0 || !modified.isValid())
+        return false;
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms / 1000);
+    times[1].tv_nsec = long(ms % 1000) * 1000000;
+    return ::futimens(file.handle->fd, times) == 0;
 }
 
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,

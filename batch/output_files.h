@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ struct PendingFile {
 // error to words for the user naming target. Safe on any thread.
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,
                          QString* error);
+
+// Gives the held file this modification time, which its final name keeps. False on failure.
+bool setPendingModified(const PendingFile& file, const QDateTime& modified);
 
 struct CommittedFile {
     QString path;          // where the file now is; empty when it could not be committed
