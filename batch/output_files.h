@@ -20,6 +20,10 @@ struct PendingFile {
     // False: an existing file is never replaced; the first free "name (2).ext", "name (3).ext"...
     bool replace = false;
     std::shared_ptr<PendingHandle> handle; // the open file; released when the last copy goes
+    // When target is already numberedName(numberBase, firstNumber) (a name a run gave a second
+    // picture), a taken target moves on to numberBase's next numbers.
+    QString numberBase;
+    int firstNumber = 1;
 
     bool ok() const { return handle != nullptr; }
 };

@@ -11,9 +11,9 @@ const QStringList kCorners = {"se", "sw", "ne", "nw", "n", "s", "e", "w", "c", "
 } // namespace
 
 QSet<QString> markValuedOptions(const QString& sizeOption) {
-    return {QStringLiteral("mark"),   QStringLiteral("text"),  QStringLiteral("opacity"),
+    return {QStringLiteral("mark"),   QStringLiteral("text"),   QStringLiteral("opacity"),
             QStringLiteral("corner"), QStringLiteral("margin"), sizeOption,
-            QStringLiteral("font"),   QStringLiteral("color"), QStringLiteral("angle"),
+            QStringLiteral("font"),   QStringLiteral("color"),  QStringLiteral("angle"),
             QStringLiteral("spacing")};
 }
 
@@ -28,8 +28,8 @@ void readMarkArguments(const CommandArguments& arguments, const QString& sizeOpt
     const bool textMark = arguments.has(QStringLiteral("text"));
     options->opacity = arguments.number(QStringLiteral("opacity"), 50, 0, 100, usage);
     options->margin = arguments.number(QStringLiteral("margin"), 10, 0, 100000, usage);
-    options->sizePercent = arguments.number(
-        sizeOption, textMark ? kTextSizePercent : kMarkSizePercent, 1, 100, usage);
+    options->sizePercent =
+        arguments.number(sizeOption, textMark ? kTextSizePercent : kMarkSizePercent, 1, 100, usage);
     options->angle = arguments.number(QStringLiteral("angle"), 0, -90, 90, usage);
     options->spacing = arguments.number(QStringLiteral("spacing"), 20, 0, 100, usage);
     const QString corner = arguments.value(QStringLiteral("corner"), QStringLiteral("se"));
@@ -51,8 +51,7 @@ void readMarkArguments(const CommandArguments& arguments, const QString& sizeOpt
           QStringLiteral("--color 须为 #RRGGBB 形式的颜色"));
     check(!options->font.isEmpty() && !QFontDatabase::hasFamily(options->font),
           QStringLiteral("没有名为“%1”的字体（fc-list 列出已装的字体）").arg(options->font));
-    check(!options->markFile.isEmpty() && textMark,
-          QStringLiteral("--mark 和 --text 只能用一个"));
+    check(!options->markFile.isEmpty() && textMark, QStringLiteral("--mark 和 --text 只能用一个"));
     check(textMark && options->text.isEmpty(), QStringLiteral("--text 的文字不能为空"));
     const QStringList unknown = textMark ? unknownPlaceholders(options->text) : QStringList();
     check(!unknown.isEmpty(), QStringLiteral("--text 里有不认识的占位符 %1；%2")

@@ -58,7 +58,8 @@ QString ResizeCommand::help() {
         "  --start N  --step N       {序号} 的起始值（默认 1）和步长（默认 1）\n"
         "  --keep-date               输出文件的修改时间与原图相同\n"
         "  --preset NAME             使用预设（内置或保存的）；其后给出的选项优先\n"
-        "  --save-preset NAME        把给出的选项存为预设（~/.config/zorvelta/presets/NAME.ini），\n"
+        "  --save-preset NAME        "
+        "把给出的选项存为预设（~/.config/zorvelta/presets/NAME.ini），\n"
         "                            不处理图片；--description TEXT 附上说明\n"
         "  --list-presets            列出预设，每行一个：名称、制表符、说明\n"
         "  --help       显示本说明\n"
@@ -75,13 +76,12 @@ int ResizeCommand::run(const QStringList& words) {
     if (usage.isEmpty() && request.listPresets) {
         // One a line, the name first, so a script can take it up to the tab.
         for (const ResizePreset& preset : allPresets())
-            console_.out(preset.name + QLatin1Char('\t') + preset.description +
-                         QLatin1Char('\n'));
+            console_.out(preset.name + QLatin1Char('\t') + preset.description + QLatin1Char('\n'));
         return 0;
     }
     if (usage.isEmpty() && !request.savePreset.isEmpty()) {
-        const QString failed = savePreset(
-            {request.savePreset, request.presetDescription, request.optionWords, false});
+        const QString failed =
+            savePreset({request.savePreset, request.presetDescription, request.optionWords, false});
         if (!failed.isEmpty()) {
             console_.err(QStringLiteral("zorvelta resize：%1\n").arg(failed));
             return 1;
@@ -127,10 +127,9 @@ int ResizeCommand::run(const QStringList& words) {
     QStringList inputs;
     for (const CollectedPicture& picture : pictures)
         inputs.append(picture.path);
-    if (const QString clash =
-            checkResizeTarget(source, target, options.recursive,
-                              options.names == OutputNames::Number && options.pass.rename.isEmpty(),
-                              inputs);
+    if (const QString clash = checkResizeTarget(
+            source, target, options.recursive,
+            options.names == OutputNames::Number && options.pass.rename.isEmpty(), inputs);
         !clash.isEmpty()) {
         console_.err(clash + QLatin1Char('\n'));
         return 2;

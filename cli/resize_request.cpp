@@ -20,10 +20,10 @@ const QList<QStringList> kExclusive = {
 
 QSet<QString> valuedOptions() {
     QSet<QString> valued = markValuedOptions(QStringLiteral("mark-size"));
-    valued += {"width",  "height",       "strip",  "mode",       "format",      "quality",
-               "max-kb", "names",        "existing", "metadata", "size",        "long-edge",
-               "short-edge", "pad",      "border", "border-color", "frame",     "frame-text",
-               "rename", "start",        "step",   "preset",     "save-preset", "description"};
+    valued += {"width",      "height", "strip",    "mode",         "format",      "quality",
+               "max-kb",     "names",  "existing", "metadata",     "size",        "long-edge",
+               "short-edge", "pad",    "border",   "border-color", "frame",       "frame-text",
+               "rename",     "start",  "step",     "preset",       "save-preset", "description"};
     return valued;
 }
 

@@ -16,7 +16,7 @@ struct ResizeRequest {
     ResizeOptions options;
     QString source;
     QString target;
-    QString savePreset;       // --save-preset NAME: the options are saved, nothing is run
+    QString savePreset;        // --save-preset NAME: the options are saved, nothing is run
     QString presetDescription; // --description, with --save-preset
     QStringList optionWords;   // the words that gave the options (presets expanded)
     bool listPresets = false;

@@ -53,7 +53,7 @@ OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& t
     const bool folderPerSize = sizes.size() > 1;
     for (qsizetype i = 0; i < pictures.size(); ++i) {
         const CollectedPicture& picture = pictures[i];
-        PlannedPicture planned{picture.path, {}};
+        PlannedPicture planned{picture.path, {}, {}};
         const QByteArray writerFormat = outputFormatFor(options.format, picture.path);
         const QString extension = extensionFor(writerFormat);
         QString name =
@@ -62,8 +62,8 @@ OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& t
                 : QFileInfo(picture.path).completeBaseName() + QLatin1Char('.') + extension;
         for (QSize size : sizes) {
             if (!options.pass.rename.isEmpty())
-                name = renamed(picture.path, i, size, strip, options) + QLatin1Char('.') +
-                       extension;
+                name =
+                    renamed(picture.path, i, size, strip, options) + QLatin1Char('.') + extension;
             QString folder = target;
             if (folderPerSize)
                 folder += QLatin1Char('/') + sizeWord(size);
@@ -76,11 +76,14 @@ OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& t
                 }
                 folders.insert(folder);
             }
-            QString path = folder + QLatin1Char('/') + name;
-            for (int copy = 2; taken.contains(path); ++copy)
-                path = numberedName(folder + QLatin1Char('/') + name, copy);
+            const QString base = folder + QLatin1Char('/') + name;
+            QString path = base;
+            int copy = 1;
+            while (taken.contains(path))
+                path = numberedName(base, ++copy);
             taken.insert(path);
             planned.targets.append({size, path, writerFormat});
+            planned.numbering.append({copy > 1 ? base : QString(), copy});
         }
         plan.pictures.append(planned);
     }

@@ -12,6 +12,9 @@
 struct PlannedPicture {
     QString path;
     QList<ResizeTarget> targets;
+    // Beside each target: when its path is numberedName(base, copy) (a later picture of the run
+    // given the same name), that base and copy; else empty and 1.
+    QList<std::pair<QString, int>> numbering;
 };
 
 struct OutputPlan {

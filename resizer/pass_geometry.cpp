@@ -6,10 +6,17 @@ ResizeGeometry passGeometry(QSize source, QSize box, int strip, const ResizeOpti
                             QSize* sizedFor) {
     const PassOptions& pass = options.pass;
     if (pass.edgeSized()) {
-        const QSize edges = edgeBox(source, pass.longEdge, pass.shortEdge);
+        // The edge asked for is met exactly, the other side rounded: fitting into the rounded
+        // box instead could take a pixel off the edge itself.
+        QSize edges = edgeBox(source, pass.longEdge, pass.shortEdge);
+        if (!options.enlarge && edges.width() > source.width())
+            edges = source;
         if (sizedFor)
             *sizedFor = edges;
-        return resizeGeometry(source, edges, 0, ResizeMode::Fit, options.enlarge);
+        ResizeGeometry geometry;
+        geometry.scaled = edges;
+        geometry.kept = QRect(QPoint(0, 0), edges);
+        return geometry;
     }
     if (sizedFor)
         *sizedFor = box;

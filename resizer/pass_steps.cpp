@@ -78,7 +78,7 @@ QImage addFrame(const QImage& picture, const QString& left, const QString& right
     const int inset = qMax(4, int(std::lround(bar * 0.4)));
     const QRect textArea(inset, picture.height(), picture.width() - 2 * inset, bar);
     QFont font = textMarkFont(QString(), left + right);
-    font.setPixelSize(qMax(6, int(std::lround(bar * 0.32))));
+    font.setPixelSize(qMax(6, int(std::lround(bar * 0.36))));
     if (!right.isEmpty()) {
         painter.setFont(font);
         painter.setPen(kFrameNumbers);

@@ -197,10 +197,10 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     const bool textMarkFilled = pass.mark.isText() && pass.mark.text.contains(QLatin1Char('{'));
     if (textMarkFilled || pass.frame != FrameKind::None) {
         passPicture.values = placeholderValuesFor(job.picturePath, job.number);
-        const bool cameraAsked = pass.frame == FrameKind::Exif ||
-                                 (pass.frame == FrameKind::Text &&
-                                  usesCameraPlaceholders(pass.frameText)) ||
-                                 (pass.mark.isText() && usesCameraPlaceholders(pass.mark.text));
+        const bool cameraAsked =
+            pass.frame == FrameKind::Exif ||
+            (pass.frame == FrameKind::Text && usesCameraPlaceholders(pass.frameText)) ||
+            (pass.mark.isText() && usesCameraPlaceholders(pass.mark.text));
         result.noCameraSettings = cameraAsked && !passPicture.values.camera.any();
     }
 

@@ -64,8 +64,8 @@ struct ResizeJob {
     ResizeOptions options;
     QList<ResizeTarget> targets;
     const std::atomic_bool* cancelled = nullptr; // may be null
-    int number = 1;      // the picture's place in the batch, from 1 ({序号} of a mark or frame)
-    QImage markPicture;  // the watermark picture of options.pass.mark, loaded once for the run
+    int number = 1;     // the picture's place in the batch, from 1 ({序号} of a mark or frame)
+    QImage markPicture; // the watermark picture of options.pass.mark, loaded once for the run
 };
 
 struct ResizedOutput {

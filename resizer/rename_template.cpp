@@ -32,7 +32,8 @@ QStringList unknownRenamePlaceholders(const QString& text) {
     static const QRegularExpression braces(QStringLiteral("\\{[^{}]*\\}"));
     for (const QRegularExpressionMatch& match : braces.globalMatch(text)) {
         const QString word = match.captured();
-        if (!plainPlaceholders().contains(word) && !(numberPattern().match(word).capturedLength() == word.size()) &&
+        if (!plainPlaceholders().contains(word) &&
+            !(numberPattern().match(word).capturedLength() == word.size()) &&
             !unknown.contains(word))
             unknown << word;
     }
@@ -40,7 +41,8 @@ QStringList unknownRenamePlaceholders(const QString& text) {
 }
 
 QString renamePlaceholdersHint() {
-    return QStringLiteral("可用的占位符：{原名} {序号} {序号:N} {日期} {拍摄日期} {宽} {高} {相机}");
+    return QStringLiteral(
+        "可用的占位符：{原名} {序号} {序号:N} {日期} {拍摄日期} {宽} {高} {相机}");
 }
 
 bool renameNeedsMetadata(const QString& text) {

@@ -18,7 +18,8 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
     job.number = inputs.number;
     job.markPicture = inputs.markPicture;
     const bool replace = options.existing == ExistingFiles::Replace;
-    item.work = [job, replace, remarks](const std::atomic_bool& cancelled) {
+    const QList<std::pair<QString, int>> numbering = picture.numbering;
+    item.work = [job, replace, remarks, numbering](const std::atomic_bool& cancelled) {
         ResizeJob mine = job;
         mine.cancelled = &cancelled;
         const ResizeJobResult made = runResizeJob(mine);
@@ -27,9 +28,13 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
         result.cancelled = made.cancelled || (made.error.isEmpty() && cancelled.load());
         if (!result.ok())
             return result;
-        for (const ResizedOutput& output : made.outputs) {
+        for (qsizetype i = 0; i < made.outputs.size(); ++i) {
+            const ResizedOutput& output = made.outputs[i];
             QString error;
-            const PendingFile pending = writePending(output.path, output.bytes, replace, &error);
+            PendingFile pending = writePending(output.path, output.bytes, replace, &error);
+            // Outputs come in the order of the targets.
+            if (i < numbering.size())
+                std::tie(pending.numberBase, pending.firstNumber) = numbering[i];
             if (!pending.ok()) {
                 // All of a picture's outputs or none.
                 for (const PendingFile& written : result.files)

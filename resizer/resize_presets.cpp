@@ -52,7 +52,8 @@ QList<ResizePreset> builtInPresets() {
         preset("朋友圈", "长边 1080，JPEG 质量 85", "--long-edge 1080 --format jpeg --quality 85"),
         preset("小红书 3:4", "填满裁剪 1080x1440", "--mode fill --size 1080x1440 --format jpeg"),
         preset("一寸证件照", "填满裁剪 295x413", "--mode fill --size 295x413 --format jpeg"),
-        preset("网页大图", "长边 1920，WebP 质量 80", "--long-edge 1920 --format webp --quality 80"),
+        preset("网页大图", "长边 1920，WebP 质量 80",
+               "--long-edge 1920 --format webp --quality 80"),
         preset("邮件附件", "长边 1280，每张不超过 300 KB",
                "--long-edge 1280 --format jpeg --max-kb 300"),
     };
@@ -67,8 +68,8 @@ std::optional<ResizePreset> readPresetFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     QSettings file(path, QSettings::IniFormat);
-    ResizePreset preset{QFileInfo(path).completeBaseName(),
-                        file.value(kDescriptionKey).toString(), readWords(file), false};
+    ResizePreset preset{QFileInfo(path).completeBaseName(), file.value(kDescriptionKey).toString(),
+                        readWords(file), false};
     if (preset.words.isEmpty())
         return std::nullopt;
     return preset;
@@ -120,9 +121,8 @@ QString savePreset(const ResizePreset& preset) {
     file.setValue(kDescriptionKey, preset.description);
     writeWords(file, preset.words);
     file.sync();
-    return file.status() == QSettings::NoError
-               ? QString()
-               : QStringLiteral("无法保存预设“%1”").arg(path);
+    return file.status() == QSettings::NoError ? QString()
+                                               : QStringLiteral("无法保存预设“%1”").arg(path);
 }
 
 QString deletePreset(const QString& name) {

@@ -167,11 +167,10 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
     // Nothing is written when the outputs could take the place of the pictures themselves.
-    if (const QString clash =
-            checkResizeTarget(source, target, !designed && options.recursive,
-                              designed || (options.names == OutputNames::Number &&
-                                           options.pass.rename.isEmpty()),
-                              pictures);
+    if (const QString clash = checkResizeTarget(
+            source, target, !designed && options.recursive,
+            designed || (options.names == OutputNames::Number && options.pass.rename.isEmpty()),
+            pictures);
         !clash.isEmpty()) {
         context_.desktop.MessageBox(this, clash, kErrorMessage);
         return;

@@ -54,8 +54,8 @@ CameraSettings cameraSettingsFrom(const PictureMetadata& metadata) {
     // Most models already start with their maker's name ("Canon EOS R6").
     if (model.isEmpty())
         settings.camera = make;
-    else if (make.isEmpty() || model.startsWith(make.section(QLatin1Char(' '), 0, 0),
-                                                Qt::CaseInsensitive))
+    else if (make.isEmpty() ||
+             model.startsWith(make.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive))
         settings.camera = model;
     else
         settings.camera = make + QLatin1Char(' ') + model;

@@ -10,8 +10,7 @@ int MarkOptions::size() const {
     return isText() ? kTextSizePercent : kMarkSizePercent;
 }
 
-QRect placeMarkByAnchor(QSize picture, QSize markSize, Anchor anchor, int margin,
-                        int sizePercent) {
+QRect placeMarkByAnchor(QSize picture, QSize markSize, Anchor anchor, int margin, int sizePercent) {
     const int shorter = qMin(picture.width(), picture.height());
     const int longSide = qMax(1, int(std::lround(shorter * sizePercent / 100.0)));
     QSize size(longSide, longSide);

@@ -39,8 +39,7 @@ inline constexpr int kTextSizePercent = 5;
 // Where a mark of markSize goes on a picture: its longer side sizePercent per cent of the
 // picture's shorter side (at least one pixel), margin pixels in from the edges the anchor names
 // (None: the middle).
-QRect placeMarkByAnchor(QSize picture, QSize markSize, Anchor anchor, int margin,
-                        int sizePercent);
+QRect placeMarkByAnchor(QSize picture, QSize markSize, Anchor anchor, int margin, int sizePercent);
 
 // The mark picture the options name, read by the picture loader and turned by their angle
 // unless tiled; null with *error set when it cannot be read. Null without error for a text.

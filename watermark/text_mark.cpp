@@ -74,16 +74,15 @@ QString expandPlaceholders(const QString& text, const PlaceholderValues& values)
 namespace {
 
 QStringList cameraPlaceholders() {
-    return {QString::fromUtf8(kCameraPlaceholder),   QString::fromUtf8(kLensPlaceholder),
-            QString::fromUtf8(kFocalPlaceholder),    QString::fromUtf8(kAperturePlaceholder),
+    return {QString::fromUtf8(kCameraPlaceholder),  QString::fromUtf8(kLensPlaceholder),
+            QString::fromUtf8(kFocalPlaceholder),   QString::fromUtf8(kAperturePlaceholder),
             QString::fromUtf8(kShutterPlaceholder), QString::fromUtf8(kIsoPlaceholder)};
 }
 
 QStringList knownPlaceholders() {
-    return QStringList{QString::fromUtf8(kFileNamePlaceholder),
-                       QString::fromUtf8(kTodayPlaceholder),
-                       QString::fromUtf8(kDateTakenPlaceholder),
-                       QString::fromUtf8(kNumberPlaceholder)} +
+    return QStringList{
+               QString::fromUtf8(kFileNamePlaceholder), QString::fromUtf8(kTodayPlaceholder),
+               QString::fromUtf8(kDateTakenPlaceholder), QString::fromUtf8(kNumberPlaceholder)} +
            cameraPlaceholders();
 }
 
