@@ -56,4 +56,7 @@ void readMarkArguments(const CommandArguments& arguments, const QString& sizeOpt
     const QStringList unknown = textMark ? unknownPlaceholders(options->text) : QStringList();
     check(!unknown.isEmpty(), QStringLiteral("--text 里有不认识的占位符 %1；%2")
                                   .arg(unknown.join(QLatin1Char(' ')), knownPlaceholdersHint()));
+    // Without a mark the rest says nothing: the options stay at their defaults.
+    if (!options->isSet())
+        *options = MarkOptions();
 }

@@ -249,8 +249,22 @@ void ResizeWindow::sayDone(const QString& text, int style, const QString& target
 void ResizeWindow::openOptions() {
     auto* dialog = new ResizeOptionsDialog(options_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    // The preview shows the first picture the run would take.
+    const QList<CollectedPicture> first =
+        collectPictureTree(sourceEdit_->text(), targetEdit_->text(), options_.allFormats, false);
+    const Sizes sizes = readSizes();
+    const QSize box(sizes.width, sizes.height);
+    const int strip = truncateToInt32(ToNumber(stripEdit_->text()));
+    dialog->setRun(box, strip, first.isEmpty() ? QString() : first.first().path, &context_.desktop);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, box, strip] {
         options_ = dialog->options();
+        // A preset may have brought its own sizes; the boxes are left as typed otherwise.
+        if (dialog->box() != box) {
+            widthEdit_->setText(QString::number(dialog->box().width()));
+            heightEdit_->setText(QString::number(dialog->box().height()));
+        }
+        if (dialog->strip() != strip && options_.mode == ResizeMode::Stretch)
+            stripEdit_->setText(QString::number(dialog->strip()));
         showStripUse();
         remember();
     });

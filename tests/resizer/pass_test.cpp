@@ -1,6 +1,7 @@
 // The one pass after sizing: edges, pad, border, frame and the watermark, on real pixels.
 #include "app/picture_loader.h"
 #include "app/picture_metadata.h"
+#include "cli/resize_request.h"
 #include "made_pictures.h"
 #include "resizer/pass_geometry.h"
 #include "resizer/pass_steps.h"
@@ -265,4 +266,42 @@ TEST(CameraSettings, ReadAsAPersonReadsThemAndMissingValuesLeftOut) {
                   QString::fromUtf8(c.text))
             << n;
     }
+}
+
+// With none of the pass's options given, the command line asks for the designed run; every
+// option the window shows goes to words and back unchanged (what its presets hold).
+TEST(ResizeRequestWords, NoOptionIsTheDesignedRunAndWordsRoundTrip) {
+    ResizeRequest plain;
+    ASSERT_EQ(parseResizeRequest({}, &plain, false), "");
+    EXPECT_EQ(plain.options, ResizeOptions());
+    EXPECT_EQ(plain.sizes, QList<QSize>{QSize(670, 990)});
+    EXPECT_EQ(plain.strip, 40);
+
+    ResizeOptions rich;
+    rich.mode = ResizeMode::Fit;
+    rich.format = OutputFormat::Webp;
+    rich.quality = 80;
+    rich.names = OutputNames::Keep;
+    rich.existing = ExistingFiles::Keep;
+    rich.metadata = MetadataMode::StripGps;
+    rich.pass.pad = true;
+    rich.pass.padColour = QColor();
+    rich.pass.border = 6;
+    rich.pass.borderColour = QColor(0x12, 0x34, 0x56);
+    rich.pass.mark.text = QStringLiteral("© {相机} {拍摄日期}");
+    rich.pass.mark.anchor = Anchor::North;
+    rich.pass.mark.sizePercent = 7;
+    rich.pass.mark.opacity = 35;
+    rich.pass.mark.outline = true;
+    rich.pass.frame = FrameKind::Text;
+    rich.pass.frameText = QStringLiteral("{相机} {焦距}");
+    rich.pass.rename = QStringLiteral("商品_{序号:3}");
+    rich.pass.start = 5;
+    rich.pass.step = 2;
+    rich.pass.keepDate = true;
+    const QList<QSize> sizes{{800, 800}, {400, 400}};
+    ResizeRequest back;
+    ASSERT_EQ(parseResizeRequest(resizeOptionWords(sizes, 0, rich), &back, false), "");
+    EXPECT_EQ(back.sizes, sizes);
+    EXPECT_EQ(back.options, rich);
 }
