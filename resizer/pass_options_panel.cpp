@@ -69,6 +69,19 @@ PassOptionsPanel::PassOptionsPanel(QWidget* parent) : QWidget(parent) {
     markSize_->setSuffix(QStringLiteral(" %"));
     opacity_ = numberBox(this, "opacity", 0, 100, {});
     opacity_->setPrefix(QStringLiteral("不透明 "));
+    margin_ = numberBox(this, "margin", 0, 100000, {});
+    margin_->setPrefix(QStringLiteral("边距 "));
+    font_ = textBox(this, "font", QStringLiteral("字体（空：程序的字体）"));
+    colour_ = textBox(this, "color", QStringLiteral("#RRGGBB"));
+    outline_ = new QCheckBox(QStringLiteral("描边"), this);
+    outline_->setObjectName(QStringLiteral("outline"));
+    angle_ = numberBox(this, "angle", -90, 90, {});
+    angle_->setSuffix(QStringLiteral("°"));
+    tile_ = new QCheckBox(QStringLiteral("平铺"), this);
+    tile_->setObjectName(QStringLiteral("tile"));
+    spacing_ = numberBox(this, "spacing", 0, 100, {});
+    spacing_->setPrefix(QStringLiteral("间距 "));
+    spacing_->setSuffix(QStringLiteral(" %"));
     frame_ = new QComboBox(this);
     frame_->setObjectName(QStringLiteral("frame"));
     frame_->addItems(
@@ -90,18 +103,21 @@ PassOptionsPanel::PassOptionsPanel(QWidget* parent) : QWidget(parent) {
     form->addRow(QStringLiteral("补边："), row({pad_, padColour_}));
     form->addRow(QStringLiteral("边框："), row({border_, borderColour_}));
     form->addRow(QStringLiteral("水印："), row({markKind_, markFile_, markText_}));
-    form->addRow(QStringLiteral("水印位置："), row({corner_, markSize_, opacity_}));
+    form->addRow(QStringLiteral("水印位置："), row({corner_, markSize_, opacity_, margin_}));
+    form->addRow(QStringLiteral("水印样式："),
+                 row({font_, colour_, outline_, angle_, tile_, spacing_}));
     form->addRow(QStringLiteral("相机参数边框："), row({frame_, frameText_}));
     form->addRow(QStringLiteral("重命名："), row({rename_, start_, step_}));
     form->addRow(QStringLiteral("文件日期："), keepDate_);
 
-    for (QSpinBox* box : {longEdge_, shortEdge_, border_, markSize_, opacity_, start_, step_})
+    for (QSpinBox* box : {longEdge_, shortEdge_, border_, markSize_, opacity_, margin_, angle_,
+                          spacing_, start_, step_})
         connect(box, &QSpinBox::valueChanged, this, &PassOptionsPanel::changed);
     for (QLineEdit* box : {padColour_, borderColour_, markFile_, markText_, frameText_, rename_})
         connect(box, &QLineEdit::textChanged, this, &PassOptionsPanel::changed);
     for (QComboBox* box : {markKind_, corner_, frame_})
         connect(box, &QComboBox::currentIndexChanged, this, &PassOptionsPanel::changed);
-    for (QCheckBox* box : {pad_, keepDate_})
+    for (QCheckBox* box : {pad_, keepDate_, outline_, tile_})
         connect(box, &QCheckBox::toggled, this, &PassOptionsPanel::changed);
     connect(this, &PassOptionsPanel::changed, this, &PassOptionsPanel::updateEnabled);
     setOptions(PassOptions());
@@ -123,6 +139,14 @@ PassOptions PassOptionsPanel::options() const {
     o.mark.anchor = Anchor(corner_->currentData().toInt());
     o.mark.sizePercent = markSize_->value();
     o.mark.opacity = opacity_->value();
+    o.mark.margin = margin_->value();
+    o.mark.font = font_->text().trimmed();
+    const QColor colour = QColor::fromString(colour_->text().trimmed());
+    o.mark.colour = colour.isValid() ? colour : QColor(Qt::white);
+    o.mark.outline = outline_->isChecked();
+    o.mark.angle = angle_->value();
+    o.mark.tiled = tile_->isChecked();
+    o.mark.spacing = spacing_->value();
     o.frame = FrameKind(frame_->currentIndex());
     o.frameText = o.frame == FrameKind::Text ? frameText_->text() : QString();
     if (o.frame == FrameKind::Text && o.frameText.isEmpty())
@@ -151,6 +175,13 @@ void PassOptionsPanel::setOptions(const PassOptions& o) {
     corner_->setCurrentIndex(qMax(0, corner_->findData(int(o.mark.anchor))));
     markSize_->setValue(o.mark.size());
     opacity_->setValue(o.mark.opacity);
+    margin_->setValue(o.mark.margin);
+    font_->setText(o.mark.font);
+    colour_->setText(o.mark.colour.name());
+    outline_->setChecked(o.mark.outline);
+    angle_->setValue(o.mark.angle);
+    tile_->setChecked(o.mark.tiled);
+    spacing_->setValue(o.mark.spacing);
     frame_->setCurrentIndex(int(o.frame));
     frameText_->setText(o.frameText);
     rename_->setText(o.rename);
@@ -165,8 +196,12 @@ void PassOptionsPanel::updateEnabled() {
     markFile_->setVisible(kind != TextMark);
     markFile_->setEnabled(kind == PictureMark);
     markText_->setVisible(kind == TextMark);
-    for (QWidget* w : std::initializer_list<QWidget*>{corner_, markSize_, opacity_})
+    for (QWidget* w : std::initializer_list<QWidget*>{corner_, markSize_, opacity_, margin_, angle_,
+                                                      tile_, spacing_})
         w->setEnabled(kind != NoMark);
+    for (QWidget* w : std::initializer_list<QWidget*>{font_, colour_, outline_})
+        w->setEnabled(kind == TextMark);
+    spacing_->setEnabled(kind != NoMark && tile_->isChecked());
     frameText_->setEnabled(frame_->currentIndex() == int(FrameKind::Text));
     padColour_->setEnabled(pad_->isChecked());
     borderColour_->setEnabled(border_->value() > 0);

@@ -38,11 +38,18 @@ private:
     QComboBox* corner_ = nullptr;
     QSpinBox* markSize_ = nullptr;
     QSpinBox* opacity_ = nullptr;
+    QSpinBox* margin_ = nullptr;
+    QLineEdit* font_ = nullptr;
+    QLineEdit* colour_ = nullptr;
+    QCheckBox* outline_ = nullptr;
+    QSpinBox* angle_ = nullptr;
+    QCheckBox* tile_ = nullptr;
+    QSpinBox* spacing_ = nullptr;
     QComboBox* frame_ = nullptr;
     QLineEdit* frameText_ = nullptr;
     QLineEdit* rename_ = nullptr;
     QSpinBox* start_ = nullptr;
     QSpinBox* step_ = nullptr;
     QCheckBox* keepDate_ = nullptr;
-    PassOptions kept_; // what the panel does not show (the mark's font, angle, tiles...)
+    PassOptions kept_; // what the panel does not show
 };
