@@ -9,8 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,19 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return file.commit();
+}
+
+bool writeScratchFile(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty())
+        return false;
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString GetRunDirectory() {

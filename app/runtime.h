@@ -17,6 +17,10 @@ QByteArray ReadFile(const QString& path);
 // temporary name in the same folder, then renamed). False when it could not be written.
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
+// The same for a file of the scratch folder, which lives no longer than the run: whole or not
+// at all, but not waited for until it is on the disk.
+bool writeScratchFile(const QString& path, const QByteArray& bytes);
+
 // The program's folder, without a trailing separator: the folder of zorvelta itself, also in
 // the parts it starts in its place (an installed tree keeps those in libexec/zorvelta/).
 QString GetRunDirectory();

@@ -107,7 +107,8 @@ int openNamed(const QByteArray& folder, QByteArray* name) {
         }
         // Another run's clean-up may have taken the file for a leftover in the moment before
         // the lock: then the name is no longer this file, and another name is tried.
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
             ::stat(candidate.constData(), &named) == 0 && mine.st_ino == named.st_ino &&
             mine.st_dev == named.st_dev) {
@@ -196,6 +197,12 @@ bool nameByCopy(PendingHandle& handle) {
         }
         offset += got;
     }
+    // The copy keeps a modification time given to the file.
+    struct stat held {};
+    if (copied && ::fstat(handle.fd, &held) == 0) {
+        const struct timespec times[2] = {held.st_atim, held.st_mtim};
+        ::futimens(named, times);
+    }
     if (!copied || ::fsync(named) != 0) {
         ::unlink(name.constData());
         ::close(named);
@@ -261,6 +268,18 @@ QString numberedName(const QString& path, int number) {
     return folder + stem + QStringLiteral(" (%1)").arg(number) + extension;
 }
 
+bool setPendingModified(const PendingFile& file, const QDateTime& modified) {
+    if (!file.ok() || file.handle->fd < 0 || !modified.isValid())
+        return false;
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms / 1000);
+    times[1].tv_nsec = long(ms % 1000) * 1000000;
+    return ::futimens(file.handle->fd, times) == 0;
+}
+
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,
                          QString* error) {
     const QString folder = QFileInfo(target).absolutePath();
@@ -274,12 +293,12 @@ PendingFile writePending(const QString& target, const QByteArray& bytes, bool re
         handle->fd = openNamed(handle->folder, &handle->temporary);
     // Flushed before it gets its name: a file reported as saved is on the disk.
     if (handle->fd >= 0 && writeAll(handle->fd, bytes) && ::fsync(handle->fd) == 0)
-        return {target, replace, handle};
+        return {target, replace, handle, {}, 1};
     handle->release();
     if (error)
         *error = QStringLiteral("无法写入“%1”（%2）。")
                      .arg(target, writeFailureReason(target, bytes.size()));
-    return {target, replace, nullptr};
+    return {target, replace, nullptr, {}, 1};
 }
 
 CommittedFile commitPending(const PendingFile& file) {
@@ -299,8 +318,11 @@ CommittedFile commitPending(const PendingFile& file) {
         }
         committed.replaced = false;
     } else {
-        for (int number = 1; number <= kNumberedTries; ++number) {
-            const QString candidate = number == 1 ? file.target : numberedName(file.target, number);
+        // A target that is already a run's " (N)" of a name goes on from N, not " (N) (2)".
+        const QString& base = file.numberBase.isEmpty() ? file.target : file.numberBase;
+        const int first = file.numberBase.isEmpty() ? 1 : qMax(1, file.firstNumber);
+        for (int number = first; number < first + kNumberedTries; ++number) {
+            const QString candidate = number == first ? file.target : numberedName(base, number);
             const int failure = claim(handle, QFile::encodeName(candidate));
             if (failure == 0) {
                 committed.path = candidate;

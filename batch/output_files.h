@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ struct PendingFile {
     // False: an existing file is never replaced; the first free "name (2).ext", "name (3).ext"...
     bool replace = false;
     std::shared_ptr<PendingHandle> handle; // the open file; released when the last copy goes
+    // When target is already numberedName(numberBase, firstNumber) (a name a run gave a second
+    // picture), a taken target moves on to numberBase's next numbers.
+    QString numberBase;
+    int firstNumber = 1;
 
     bool ok() const { return handle != nullptr; }
 };
@@ -28,6 +33,9 @@ struct PendingFile {
 // error to words for the user naming target. Safe on any thread.
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,
                          QString* error);
+
+// Gives the held file this modification time, which its final name keeps. False on failure.
+bool setPendingModified(const PendingFile& file, const QDateTime& modified);
 
 struct CommittedFile {
     QString path;          // where the file now is; empty when it could not be committed

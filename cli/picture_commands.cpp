@@ -7,6 +7,28 @@
 #include "cli/watermark_command.h"
 
 #include <QGuiApplication>
+#include <memory>
+
+namespace {
+
+// Text is drawn only by a text mark, a frame or a preset that may hold either; every other
+// resize does without the display layer's start (a platform plugin and the font
+// configuration), which costs more than the whole of a small picture's work.
+bool drawsText(const QString& command, const QStringList& words) {
+    if (command != QLatin1String("resize"))
+        return true;
+    for (const QString& word : words) {
+        if (word == QLatin1String("--"))
+            break;
+        const QString name = word.section(QLatin1Char('='), 0, 0);
+        for (const char* option : {"--text", "--frame", "--frame-text", "--font", "--preset"})
+            if (name == QLatin1String(option))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int PictureCommands::run(int argc, char** argv) {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -16,13 +38,20 @@ int PictureCommands::run(int argc, char** argv) {
         return 2;
     }
     CommandRun commandRun;
+    QStringList words;
+    for (int i = 2; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
     // Pictures are drawn in memory only: no display is needed or asked for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsText(command, words))
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
     Console console;
     ScratchFolder scratch;
-    const QStringList words = CommandRun::words();
+    words = CommandRun::words();
     const bool help = words.contains(QLatin1String("--help"));
     if (command == QLatin1String("resize")) {
         if (help) {

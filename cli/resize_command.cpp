@@ -3,118 +3,20 @@
 #include "app/folder_check.h"
 #include "picture/picture_loader.h"
 #include "batch/target_check.h"
-#include "cli/command_arguments.h"
 #include "cli/output_folder.h"
+#include "cli/resize_request.h"
 #include "cli/shown_path.h"
-#include "resizer/output_plan.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_batch.h"
 #include "resizer/resize_options.h"
-#include "resizer/resize_pipeline.h"
-
-#include <QFileInfo>
-#include <climits>
-
-namespace {
-
-// What a resize command line asks for.
-struct ResizeRequest {
-    int width = 670;
-    int height = 990;
-    int strip = 40;     // 0 with --size, and with fit or fill unless --strip was given
-    QList<QSize> sizes; // every W x H to make: --size, or else --width x --height
-    ResizeOptions options;
-    QString source;
-    QString target;
-};
-
-template <class Enum>
-void parseChoice(const CommandArguments& arguments, const char* name,
-                 bool (*parse)(const QString&, Enum*), Enum* value, const char* allowed,
-                 QString* usage) {
-    const QString option = QString::fromLatin1(name);
-    if (!arguments.has(option) || parse(arguments.value(option), value) || !usage->isEmpty())
-        return;
-    *usage = QStringLiteral("--%1 须为 %2，而不是“%3”")
-                 .arg(option, QString::fromUtf8(allowed), arguments.value(option));
-}
-
-QString parseRequest(const QStringList& words, ResizeRequest* request) {
-    const CommandArguments arguments(
-        words,
-        {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("strip"),
-         QStringLiteral("mode"), QStringLiteral("format"), QStringLiteral("quality"),
-         QStringLiteral("max-kb"), QStringLiteral("names"), QStringLiteral("existing"),
-         QStringLiteral("metadata"), QStringLiteral("size")},
-        {QStringLiteral("no-enlarge"), QStringLiteral("all-formats"), QStringLiteral("recursive")});
-    QString usage = arguments.error();
-    if (usage.isEmpty() && arguments.positional().size() != 2)
-        usage = QStringLiteral("需要源文件目录和处理后目录两个参数");
-    request->width =
-        arguments.integer(QStringLiteral("width"), 670, QStringLiteral("宽度须为正整数"), &usage);
-    request->height =
-        arguments.integer(QStringLiteral("height"), 990, QStringLiteral("高度须为正整数"), &usage);
-    request->strip = arguments.integer(QStringLiteral("strip"), 40,
-                                       QStringLiteral("删除底部高度须为 0 或正整数"), &usage);
-    ResizeOptions& options = request->options;
-    parseChoice(arguments, "mode", parseMode, &options.mode, "stretch、fit 或 fill", &usage);
-    parseChoice(arguments, "format", parseFormat, &options.format, "jpeg、png、webp 或 same",
-                &usage);
-    parseChoice(arguments, "names", parseNames, &options.names, "number 或 keep", &usage);
-    parseChoice(arguments, "existing", parseExisting, &options.existing, "replace 或 keep", &usage);
-    parseChoice(arguments, "metadata", parseMetadata, &options.metadata, "strip、keep 或 strip-gps",
-                &usage);
-    options.quality = arguments.number(QStringLiteral("quality"), options.quality, 1, 100, &usage);
-    options.maxKb = arguments.number(QStringLiteral("max-kb"), 0, 1, 1024 * 1024, &usage);
-    options.enlarge = !arguments.has(QStringLiteral("no-enlarge"));
-    options.allFormats = arguments.has(QStringLiteral("all-formats"));
-    options.recursive = arguments.has(QStringLiteral("recursive"));
-
-    // One size (the designed --width, --height, --strip) or the list of --size, never both.
-    const QStringList sizeWords = arguments.values(QStringLiteral("size"));
-    const bool single = arguments.has(QStringLiteral("width")) ||
-                        arguments.has(QStringLiteral("height")) ||
-                        arguments.has(QStringLiteral("strip"));
-    if (usage.isEmpty() && !sizeWords.isEmpty() && single)
-        usage = QStringLiteral("--size 不能与 --width、--height、--strip 同用：--size 列出本次的"
-                               "每个尺寸，--width、--height、--strip 给出一个尺寸");
-    if (sizeWords.isEmpty())
-        request->sizes.append(QSize(request->width, request->height));
-    for (const QString& word : sizeWords) {
-        QSize size;
-        if (!parseSize(word, &size)) {
-            if (usage.isEmpty())
-                usage = QStringLiteral("--size 须写成 宽x高（如 800x600），而不是“%1”").arg(word);
-            continue;
-        }
-        if (!request->sizes.contains(size))
-            request->sizes.append(size);
-    }
-    // The strip belongs to the designed stretch; fit and fill drop it only when it is asked for.
-    if (!sizeWords.isEmpty() ||
-        (options.mode != ResizeMode::Stretch && !arguments.has(QStringLiteral("strip"))))
-        request->strip = 0;
-    if (usage.isEmpty() && options.maxKb > 0 && options.format == OutputFormat::Png)
-        usage = QStringLiteral("--max-kb 只对 JPEG 和 WebP 文件有效，不能与 --format png 同用"
-                               "（可用 --format jpeg、webp 或 same）");
-    for (QSize size : request->sizes)
-        if (usage.isEmpty())
-            usage = checkResizeSizes(size.width(), size.height(), request->strip);
-    if (usage.isEmpty()) {
-        request->source = arguments.positional()[0];
-        request->target = arguments.positional()[1];
-        // Folders that cannot serve are named before anything is written.
-        usage = checkReadableFolder(request->source, QStringLiteral("源文件目录"));
-    }
-    return usage;
-}
-
-} // namespace
+#include "resizer/resize_presets.h"
+#include "resizer/resize_run.h"
 
 QString ResizeCommand::help() {
     return QStringLiteral(
         "批量缩放：把源文件目录中的 JPEG、GIF、BMP 图片拉伸裁切后存为 JPEG（1_1.jpg、2_1.jpg……）\n"
         "用法：zorvelta resize SOURCE_DIR TARGET_DIR [选项]\n"
+        "      zorvelta resize --save-preset NAME [选项]    zorvelta resize --list-presets\n"
         "  --width N    宽度（像素），默认 670\n"
         "  --height N   高度（像素），默认 990\n"
         "  --strip N    拉伸后从底部裁去的行数，默认 40；等比适应和填满裁剪默认不裁，\n"
@@ -134,6 +36,32 @@ QString ResizeCommand::help() {
         "                            去除位置信息\n"
         "  --size WxH   本次要做的尺寸，可重复，代替 --width、--height、--strip（不能同用），\n"
         "               不裁底部；有多个尺寸时每个尺寸存入自己的“WxH”文件夹\n"
+        "  --long-edge N             按长边缩放：长边 N 像素，保持长宽比（代替尺寸选项）\n"
+        "  --short-edge N            按短边缩放：短边 N 像素；与 --long-edge 同用时两者都不超过\n"
+        "  --pad COLOR               与 --mode fit 同用：补边到正好宽x高，图片居中；COLOR 为\n"
+        "                            #RRGGBB、white 等，none 为透明（PNG、WebP）\n"
+        "  --border PX               在成品四周加 PX 像素的边框\n"
+        "  --border-color COLOR      边框颜色，默认 white\n"
+        "  --mark FILE | --text TEXT 缩放后加水印（与 zorvelta watermark 相同）；文字可含\n"
+        "                            {文件名} {日期} {拍摄日期} {序号} {相机} {镜头} {焦距}\n"
+        "                            {光圈} {快门} {ISO}\n"
+        "  --corner C  --margin N  --mark-size PERCENT  --opacity N  --font NAME\n"
+        "  --color #RRGGBB  --outline  --angle DEG  --tile  --spacing N\n"
+        "                            水印的位置、边距、大小、不透明度等，同 zorvelta watermark\n"
+        "                            （--mark-size 即其 --size）\n"
+        "  --frame exif              相机参数边框：图片下方加白条，左边相机和镜头，右边焦距、\n"
+        "                            光圈、快门、ISO 和拍摄日期（照片缺的值略去）\n"
+        "  --frame-text TEXT         白条里写自己的文字，可含上面的占位符\n"
+        "  --rename TEMPLATE         按模板命名：{原名} {序号} {序号:N}（补零到 N 位）{日期}\n"
+        "                            {拍摄日期} {宽} {高} {相机}；文件名不能有的字符换成“_”，\n"
+        "                            重名按 --existing 处理\n"
+        "  --start N  --step N       {序号} 的起始值（默认 1）和步长（默认 1）\n"
+        "  --keep-date               输出文件的修改时间与原图相同\n"
+        "  --preset NAME             使用预设（内置或保存的）；其后给出的选项优先\n"
+        "  --save-preset NAME        "
+        "把给出的选项存为预设（~/.config/zorvelta/presets/NAME.ini），\n"
+        "                            不处理图片；--description TEXT 附上说明\n"
+        "  --list-presets            列出预设，每行一个：名称、制表符、说明\n"
         "  --help       显示本说明\n"
         "处理后目录不存在而上一级目录存在时自动新建。\n"
         "处理好的文件名逐行写到标准输出，从所给的处理后目录写起；读不了的图片跳过，\n"
@@ -144,7 +72,23 @@ QString ResizeCommand::help() {
 
 int ResizeCommand::run(const QStringList& words) {
     ResizeRequest request;
-    QString usage = parseRequest(words, &request);
+    QString usage = parseResizeRequest(words, &request, true);
+    if (usage.isEmpty() && request.listPresets) {
+        // One a line, the name first, so a script can take it up to the tab.
+        for (const ResizePreset& preset : allPresets())
+            console_.out(preset.name + QLatin1Char('\t') + preset.description + QLatin1Char('\n'));
+        return 0;
+    }
+    if (usage.isEmpty() && !request.savePreset.isEmpty()) {
+        const QString failed =
+            savePreset({request.savePreset, request.presetDescription, request.optionWords, false});
+        if (!failed.isEmpty()) {
+            console_.err(QStringLiteral("zorvelta resize：%1\n").arg(failed));
+            return 1;
+        }
+        console_.err(QStringLiteral("已保存预设“%1”\n").arg(request.savePreset));
+        return 0;
+    }
     if (usage.isEmpty())
         usage = prepareOutputFolder(request.target, QStringLiteral("处理后目录"), console_);
     if (!usage.isEmpty()) {
@@ -183,56 +127,27 @@ int ResizeCommand::run(const QStringList& words) {
     QStringList inputs;
     for (const CollectedPicture& picture : pictures)
         inputs.append(picture.path);
-    if (const QString clash = checkResizeTarget(source, target, options.recursive,
-                                                options.names == OutputNames::Number, inputs);
+    if (const QString clash = checkResizeTarget(
+            source, target, options.recursive,
+            options.names == OutputNames::Number && options.pass.rename.isEmpty(), inputs);
         !clash.isEmpty()) {
         console_.err(clash + QLatin1Char('\n'));
         return 2;
     }
 
-    BatchRunner::Hooks hooks;
-    const auto remarks = std::make_shared<ResizeRemarks>();
-    OutputPlan plan;
-    const QString canvasPath = canvasFile(scratch_);
-    if (options == ResizeOptions() && request.sizes.size() == 1) {
-        // The designed batch.
-        hooks.prepare = [&](int index) {
-            BatchItem item;
-            const QString picture = pictures[index].path;
-            item.name = QFileInfo(picture).fileName();
-            const RenderJob job{request.sizes.first().width(),
-                                request.sizes.first().height(),
-                                request.strip,
-                                picture,
-                                target + QLatin1Char('/') + QString::number(index + 1),
-                                canvasPath};
-            item.work = [job, remarks, name = item.name](const std::atomic_bool& cancelled) {
-                RenderJob mine = job;
-                mine.cancelled = &cancelled;
-                mine.pending = true;
-                const RenderResult rendered = renderPicture(mine);
-                BatchItemResult result;
-                result.error = rendered.error;
-                result.cancelled = rendered.cancelled;
-                if (rendered.pending.ok())
-                    result.files.append(rendered.pending);
-                if (rendered.incomplete && rendered.ok())
-                    result.shown = [remarks, name] { remarks->incomplete.append(name); };
-                return result;
-            };
-            return item;
-        };
-    } else {
-        // Every name is fixed before the first picture starts.
-        plan = planOutputs(pictures, target, request.sizes, options);
-        if (!plan.error.isEmpty()) {
-            console_.err(plan.error + QLatin1Char('\n'));
-            return 1;
-        }
-        hooks.prepare = [&](int index) {
-            return makeResizeItem(plan.pictures[index], request.strip, options, remarks);
-        };
+    ResizeRun run;
+    run.sizes = request.sizes;
+    run.strip = request.strip;
+    run.options = options;
+    run.target = target;
+    run.canvasFile = canvasFile(scratch_);
+    if (const QString refused = prepareResizeRun(run, pictures); !refused.isEmpty()) {
+        console_.err(refused + QLatin1Char('\n'));
+        return 1;
     }
+    const auto remarks = run.remarks;
+    BatchRunner::Hooks hooks;
+    hooks.prepare = [&](int index) { return makeRunItem(run, index, count, pictures[index].path); };
     hooks.reported = [this, &target](int, const BatchItemResult& result) {
         for (const QString& written : result.written)
             console_.out(pathAsNamed(written, target) + QLatin1Char('\n'));
@@ -250,6 +165,8 @@ int ResizeCommand::run(const QStringList& words) {
     for (const QString& name : std::as_const(remarks->incomplete))
         console_.err(QStringLiteral("%1：%2，已按读得出的部分保存（缺的部分是灰色）\n")
                          .arg(name, kIncompletePicture));
+    if (!remarks->noCamera.isEmpty())
+        console_.err(QStringLiteral("注意：%1\n").arg(describeNoCamera(remarks->noCamera)));
     if (!outcome.refused.isEmpty())
         console_.err(QStringLiteral("批处理已停止：%1\n").arg(outcome.refused));
     const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")

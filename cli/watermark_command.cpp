@@ -4,19 +4,18 @@
 #include "picture/picture_loader.h"
 #include "batch/target_check.h"
 #include "cli/command_arguments.h"
+#include "cli/mark_arguments.h"
 #include "cli/output_folder.h"
 #include "cli/shown_path.h"
 #include "watermark/batch_watermark.h"
 #include "watermark/mark_layout.h"
+#include "watermark/mark_options.h"
 #include "watermark/text_mark.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <cmath>
 
 namespace {
 
-const QStringList kCorners = {"se", "sw", "ne", "nw", "n", "s", "e", "w", "c", "center"};
 const QStringList kFormats = {"same", "jpeg", "png", "webp"};
 
 } // namespace
@@ -27,7 +26,8 @@ QString WatermarkCommand::help() {
         "用法：zorvelta watermark (--mark FILE | --text TEXT) --out DIR [选项] PICTURE…\n"
         "  --mark FILE         水印图片\n"
         "  --text TEXT         文字水印；可含 {文件名} {日期} {拍摄日期} {序号}（没有 EXIF\n"
-        "                      拍摄日期时用文件的修改日期）\n"
+        "                      拍摄日期时用文件的修改日期），以及 {相机} {镜头} {焦距} {光圈}\n"
+        "                      {快门} {ISO}（照片缺的值略去）\n"
         "  --out DIR           输出目录（不覆盖已有文件，重名时加“ (2)”等）\n"
         "  --opacity N         不透明度 0 到 100，默认 50\n"
         "  --corner C          se、sw、ne、nw（四角），n、s、e、w（边的中点）或 "
@@ -52,68 +52,30 @@ QString WatermarkCommand::help() {
 
 QRect WatermarkCommand::placeByCorner(QSize picture, QSize markSize, const QString& corner,
                                       int margin, int sizePercent) {
-    const int shorter = qMin(picture.width(), picture.height());
-    const int longSide = qMax(1, int(std::lround(shorter * sizePercent / 100.0)));
-    QSize size(longSide, longSide);
-    if (markSize.width() >= markSize.height() && markSize.width() > 0)
-        size.setHeight(
-            qMax(1, int(std::lround(double(longSide) * markSize.height() / markSize.width()))));
-    else if (markSize.height() > 0)
-        size.setWidth(
-            qMax(1, int(std::lround(double(longSide) * markSize.width() / markSize.height()))));
-    Anchor anchor = anchorFromWord(corner);
-    if (anchor == Anchor::None)
-        anchor = Anchor::Centre;
-    return {placeAtAnchor(picture, size, anchor, margin), size};
+    return placeMarkByAnchor(picture, markSize, anchorFromWord(corner), margin, sizePercent);
 }
 
 int WatermarkCommand::run(const QStringList& words) {
-    const CommandArguments arguments(
-        words,
-        {QStringLiteral("mark"), QStringLiteral("text"), QStringLiteral("out"),
-         QStringLiteral("opacity"), QStringLiteral("corner"), QStringLiteral("margin"),
-         QStringLiteral("size"), QStringLiteral("font"), QStringLiteral("color"),
-         QStringLiteral("angle"), QStringLiteral("spacing"), QStringLiteral("format"),
-         QStringLiteral("quality"), QStringLiteral("metadata")},
-        {QStringLiteral("outline"), QStringLiteral("tile")});
+    QSet<QString> valued = markValuedOptions(QStringLiteral("size"));
+    valued += {QStringLiteral("out"), QStringLiteral("format"), QStringLiteral("quality"),
+               QStringLiteral("metadata")};
+    const CommandArguments arguments(words, valued, markSwitches());
     QString usage = arguments.error();
-    const QString markFile = arguments.value(QStringLiteral("mark"));
-    const QString text = arguments.value(QStringLiteral("text"));
-    const bool textMark = arguments.has(QStringLiteral("text"));
-    const int opacity = arguments.number(QStringLiteral("opacity"), 50, 0, 100, &usage);
-    const int margin = arguments.number(QStringLiteral("margin"), 10, 0, 100000, &usage);
-    const int sizePercent =
-        arguments.number(QStringLiteral("size"), textMark ? 5 : 20, 1, 100, &usage);
-    const int angle = arguments.number(QStringLiteral("angle"), 0, -90, 90, &usage);
-    const int spacing = arguments.number(QStringLiteral("spacing"), 20, 0, 100, &usage);
+    MarkOptions mark;
+    readMarkArguments(arguments, QStringLiteral("size"), &mark, &usage);
     const int quality = arguments.number(QStringLiteral("quality"), 90, 1, 100, &usage);
-    const QString corner = arguments.value(QStringLiteral("corner"), QStringLiteral("se"));
     const QString format = arguments.value(QStringLiteral("format"), QStringLiteral("same"));
     const QString metadata = arguments.value(QStringLiteral("metadata"), QStringLiteral("strip"));
-    const QColor colour =
-        QColor::fromString(arguments.value(QStringLiteral("color"), QStringLiteral("#ffffff")));
-    const QString font = arguments.value(QStringLiteral("font"));
     const auto check = [&usage](bool bad, const QString& problem) {
         if (usage.isEmpty() && bad)
             usage = problem;
     };
-    check(!kCorners.contains(corner),
-          QStringLiteral("--corner 须为 se、sw、ne、nw、n、s、e、w 或 c，而不是“%1”").arg(corner));
     check(!kFormats.contains(format),
           QStringLiteral("--format 须为 same、jpeg、png 或 webp，而不是“%1”").arg(format));
     check(metadata != QLatin1String("strip") && metadata != QLatin1String("keep"),
           QStringLiteral("--metadata 须为 strip 或 keep，而不是“%1”").arg(metadata));
-    check(!colour.isValid() || !arguments.value(QStringLiteral("color"), QStringLiteral("#"))
-                                    .startsWith(QLatin1Char('#')),
-          QStringLiteral("--color 须为 #RRGGBB 形式的颜色"));
-    check(!font.isEmpty() && !QFontDatabase::hasFamily(font),
-          QStringLiteral("没有名为“%1”的字体（fc-list 列出已装的字体）").arg(font));
-    check(markFile.isEmpty() && !textMark, QStringLiteral("需要 --mark 水印图片或 --text 文字"));
-    check(!markFile.isEmpty() && textMark, QStringLiteral("--mark 和 --text 只能用一个"));
-    check(textMark && text.isEmpty(), QStringLiteral("--text 的文字不能为空"));
-    const QStringList unknown = textMark ? unknownPlaceholders(text) : QStringList();
-    check(!unknown.isEmpty(), QStringLiteral("--text 里有不认识的占位符 %1；%2")
-                                  .arg(unknown.join(QLatin1Char(' ')), knownPlaceholdersHint()));
+    check(!mark.isSet() && !arguments.has(QStringLiteral("text")),
+          QStringLiteral("需要 --mark 水印图片或 --text 文字"));
     const QString folder = arguments.value(QStringLiteral("out"));
     check(folder.isEmpty(), QStringLiteral("需要 --out 输出目录"));
     const QStringList& pictures = arguments.positional();
@@ -122,33 +84,15 @@ int WatermarkCommand::run(const QStringList& words) {
         usage = checkStampTarget(pictures, folder);
     if (usage.isEmpty())
         usage = prepareOutputFolder(folder, QStringLiteral("输出目录"), console_);
-    QImage mark;
-    if (usage.isEmpty() && !textMark) {
-        PictureLoadResult loaded = loadPictureFile(markFile);
-        if (loaded.image.isNull())
-            usage = QStringLiteral("读不了水印图片“%1”").arg(markFile);
-        // Turned once here; tiles turn as a whole instead.
-        mark = arguments.has(QStringLiteral("tile")) ? std::move(loaded.image)
-                                                     : rotateMark(loaded.image, angle);
-    }
+    QImage markPicture;
+    if (usage.isEmpty())
+        markPicture = loadMarkPicture(mark, &usage);
     if (!usage.isEmpty()) {
         console_.err(
             QStringLiteral("zorvelta watermark：%1（见 zorvelta watermark --help）\n").arg(usage));
         return 2;
     }
 
-    const bool tiled = arguments.has(QStringLiteral("tile"));
-    std::optional<TextMarkStyle> style;
-    if (textMark) {
-        style.emplace();
-        style->text = text;
-        style->family = font;
-        style->sizePercent = sizePercent;
-        style->colour = colour;
-        style->effect =
-            arguments.has(QStringLiteral("outline")) ? TextEffect::Outline : TextEffect::None;
-        style->angle = tiled ? 0 : angle;
-    }
     StampOutput output;
     output.format = format == QLatin1String("same") ? QByteArray() : format.toLatin1();
     output.quality = quality;
@@ -156,21 +100,7 @@ int WatermarkCommand::run(const QStringList& words) {
 
     // Each picture is its own background, measured as the loader reads it (every format,
     // upright), so the mark lands exactly where it is placed.
-    const StampForSize stampFor = [=](QSize picture) {
-        WatermarkStamp stamp;
-        stamp.mark = mark;
-        stamp.text = style;
-        stamp.transparency = 100 - opacity;
-        stamp.background = picture;
-        if (!textMark)
-            stamp.placed = placeByCorner(picture, mark.size(), corner, margin, sizePercent);
-        stamp.anchor = anchorFromWord(corner);
-        stamp.margin = margin;
-        stamp.tiled = tiled;
-        const int shorter = std::min(picture.width(), picture.height());
-        stamp.tiles = {int(std::lround(shorter * spacing / 100.0)), angle};
-        return stamp;
-    };
+    const StampForSize stampFor = markStamper(mark, markPicture);
     // The pictures whose {拍摄日期} is the file's date, told once at the end.
     QStringList fileDated;
     const FileDateNotice noticeFileDate = [&fileDated](const QString& name) {

@@ -1,34 +1,69 @@
 #include "resizer/output_plan.h"
 
+#include "picture/picture_loader.h"
+#include "picture/picture_metadata.h"
+#include "batch/output_files.h"
+#include "resizer/pass_geometry.h"
+#include "resizer/pass_steps.h"
+#include "resizer/rename_template.h"
+#include "watermark/camera_settings.h"
+#include "watermark/date_taken.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
-QString withCopyNumber(const QString& path, int number) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString mark = QStringLiteral(" (%1)").arg(number);
-    if (dot <= slash + 1) // no extension, or a name that starts with its only dot
-        return path + mark;
-    return path.left(dot) + mark + path.mid(dot);
+namespace {
+
+// The output's name without extension from the rename template, for the index-th picture.
+QString renamed(const QString& path, qsizetype index, QSize box, int strip,
+                const ResizeOptions& options) {
+    const PassOptions& pass = options.pass;
+    RenameValues values;
+    const QFileInfo file(path);
+    values.original = file.completeBaseName();
+    values.number = pass.start + int(index) * pass.step;
+    values.today = QDate::currentDate();
+    if (renameNeedsMetadata(pass.rename)) {
+        const PictureMetadata metadata = readPictureMetadata(path);
+        values.taken = pictureDateTaken(metadata);
+        if (!values.taken.isValid())
+            values.taken = file.lastModified().date();
+        values.camera = cameraSettingsFrom(metadata).camera;
+    }
+    if (renameNeedsSize(pass.rename)) {
+        const QSize source = readShownSize(path);
+        if (!source.isEmpty()) {
+            QSize sizedFor;
+            const ResizeGeometry geometry = passGeometry(source, box, strip, options, &sizedFor);
+            values.size = passedSize(geometry.kept.size(), pass, sizedFor);
+        }
+    }
+    return expandRenameTemplate(pass.rename, values);
 }
 
+} // namespace
+
 OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& target,
-                       const QList<QSize>& sizes, const ResizeOptions& options) {
+                       const QList<QSize>& sizes, const ResizeOptions& options, int strip) {
     OutputPlan plan;
     QSet<QString> taken;
     QSet<QString> folders;
     const bool folderPerSize = sizes.size() > 1;
     for (qsizetype i = 0; i < pictures.size(); ++i) {
         const CollectedPicture& picture = pictures[i];
-        PlannedPicture planned{picture.path, {}};
+        PlannedPicture planned{picture.path, {}, {}};
         const QByteArray writerFormat = outputFormatFor(options.format, picture.path);
         const QString extension = extensionFor(writerFormat);
-        const QString name =
+        QString name =
             options.names == OutputNames::Number
                 ? QStringLiteral("%1_1.%2").arg(i + 1).arg(extension)
                 : QFileInfo(picture.path).completeBaseName() + QLatin1Char('.') + extension;
         for (QSize size : sizes) {
+            if (!options.pass.rename.isEmpty())
+                name =
+                    renamed(picture.path, i, size, strip, options) + QLatin1Char('.') + extension;
             QString folder = target;
             if (folderPerSize)
                 folder += QLatin1Char('/') + sizeWord(size);
@@ -41,11 +76,14 @@ OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& t
                 }
                 folders.insert(folder);
             }
-            QString path = folder + QLatin1Char('/') + name;
-            for (int copy = 2; taken.contains(path); ++copy)
-                path = withCopyNumber(folder + QLatin1Char('/') + name, copy);
+            const QString base = folder + QLatin1Char('/') + name;
+            QString path = base;
+            int copy = 1;
+            while (taken.contains(path))
+                path = numberedName(base, ++copy);
             taken.insert(path);
             planned.targets.append({size, path, writerFormat});
+            planned.numbering.append({copy > 1 ? base : QString(), copy});
         }
         plan.pictures.append(planned);
     }

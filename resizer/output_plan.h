@@ -12,6 +12,9 @@
 struct PlannedPicture {
     QString path;
     QList<ResizeTarget> targets;
+    // Beside each target: when its path is numberedName(base, copy) (a later picture of the run
+    // given the same name), that base and copy; else empty and 1.
+    QList<std::pair<QString, int>> numbering;
 };
 
 struct OutputPlan {
@@ -23,9 +26,8 @@ struct OutputPlan {
 // finishes first: under target, a folder "WxH" per size when there are several, then the
 // picture's mirrored folder, then "n_1.ext" (n its place in the batch) or the source's name with
 // the output's extension. Two pictures of one run never get one name: the later becomes
-// "name (2).ext", "name (3).ext"... Makes the folders the outputs need.
+// "name (2).ext", "name (3).ext"... (numberedName). With a rename template the name is the
+// template filled in for the picture (its size after the pass, strip rows cut, for {宽} {高}).
+// Makes the folders the outputs need.
 OutputPlan planOutputs(const QList<CollectedPicture>& pictures, const QString& target,
-                       const QList<QSize>& sizes, const ResizeOptions& options);
-
-// "photo (2).jpg" for "photo.jpg" and 2 (the number before the last extension).
-QString withCopyNumber(const QString& path, int number);
+                       const QList<QSize>& sizes, const ResizeOptions& options, int strip = 0);

@@ -1,6 +1,8 @@
 #include "resizer/picture_resizer.h"
 
 #include "picture/picture_loader.h"
+#include "resizer/pass_geometry.h"
+#include "resizer/pass_steps.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -170,8 +172,7 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     load.atLeastFor = [&](QSize upright) {
         QSize needed;
         for (const ResizeTarget& target : job.targets) {
-            const ResizeGeometry geometry =
-                resizeGeometry(upright, target.box, job.strip, options.mode, options.enlarge);
+            const ResizeGeometry geometry = passGeometry(upright, target.box, job.strip, options);
             // The whole picture at that scale, the rows dropped before scaling included.
             needed = needed.expandedTo(
                 QSize(geometry.scaled.width(),
@@ -188,14 +189,30 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     // The size the geometry is worked out on is the picture's own, before any reduced decode.
     const QSize fullSize = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
 
+    // What the mark and the frame need of this picture, once for all its sizes.
+    const PassOptions& pass = options.pass;
+    PassPicture passPicture;
+    if (pass.mark.isSet())
+        passPicture.stamp = markStamper(pass.mark, job.markPicture);
+    const bool textMarkFilled = pass.mark.isText() && pass.mark.text.contains(QLatin1Char('{'));
+    if (textMarkFilled || pass.frame != FrameKind::None) {
+        passPicture.values = placeholderValuesFor(job.picturePath, job.number);
+        const bool cameraAsked =
+            pass.frame == FrameKind::Exif ||
+            (pass.frame == FrameKind::Text && usesCameraPlaceholders(pass.frameText)) ||
+            (pass.mark.isText() && usesCameraPlaceholders(pass.mark.text));
+        result.noCameraSettings = cameraAsked && !passPicture.values.camera.any();
+    }
+
     for (const ResizeTarget& target : job.targets) {
         if (job.cancelled && job.cancelled->load()) {
             result.cancelled = true;
             result.outputs.clear();
             return result;
         }
+        QSize sizedFor;
         const ResizeGeometry geometry =
-            resizeGeometry(fullSize, target.box, job.strip, options.mode, options.enlarge);
+            passGeometry(fullSize, target.box, job.strip, options, &sizedFor);
         if (geometry.kept.isEmpty()) {
             result.error = QStringLiteral("“%1”高 %2 像素，不够删除底部的 %3 像素。")
                                .arg(name)
@@ -206,6 +223,9 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         }
         // A reduced decode is scaled from its own size to the same geometry.
         QImage output = resizePicture(picture.image, geometry);
+        if (pass != PassOptions())
+            output = applyPass(std::move(output), pass, sizedFor, passPicture);
+        output.setColorSpace(picture.image.colorSpace()); // the steps draw in the picture's
         // The encoder writes the colour profile the pixels carry: the source's, when metadata
         // is kept; stripped, the pixels are turned to sRGB so they still look the same.
         const QColorSpace profile = picture.image.colorSpace();

@@ -64,6 +64,8 @@ struct ResizeJob {
     ResizeOptions options;
     QList<ResizeTarget> targets;
     const std::atomic_bool* cancelled = nullptr; // may be null
+    int number = 1;     // the picture's place in the batch, from 1 ({序号} of a mark or frame)
+    QImage markPicture; // the watermark picture of options.pass.mark, loaded once for the run
 };
 
 struct ResizedOutput {
@@ -77,6 +79,7 @@ struct ResizeJobResult {
     QStringList notes;            // made, but with something to say (size not met, metadata)
     bool incomplete = false;      // made from what there was of a picture whose data ran out
     bool cancelled = false;
+    bool noCameraSettings = false; // its frame or text asked for EXIF camera values it lacks
 };
 
 // Decodes the picture once (no larger than its largest output needs) and makes every target.

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 
 BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeOptions& options,
-                         const std::shared_ptr<ResizeRemarks>& remarks) {
+                         const std::shared_ptr<ResizeRemarks>& remarks,
+                         const PassItemInputs& inputs) {
     BatchItem item;
     item.name = QFileInfo(picture.path).fileName();
     ResizeJob job;
@@ -14,8 +15,11 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
     job.strip = strip;
     job.options = options;
     job.targets = picture.targets;
+    job.number = inputs.number;
+    job.markPicture = inputs.markPicture;
     const bool replace = options.existing == ExistingFiles::Replace;
-    item.work = [job, replace, remarks](const std::atomic_bool& cancelled) {
+    const QList<std::pair<QString, int>> numbering = picture.numbering;
+    item.work = [job, replace, remarks, numbering](const std::atomic_bool& cancelled) {
         ResizeJob mine = job;
         mine.cancelled = &cancelled;
         const ResizeJobResult made = runResizeJob(mine);
@@ -24,9 +28,13 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
         result.cancelled = made.cancelled || (made.error.isEmpty() && cancelled.load());
         if (!result.ok())
             return result;
-        for (const ResizedOutput& output : made.outputs) {
+        for (qsizetype i = 0; i < made.outputs.size(); ++i) {
+            const ResizedOutput& output = made.outputs[i];
             QString error;
-            const PendingFile pending = writePending(output.path, output.bytes, replace, &error);
+            PendingFile pending = writePending(output.path, output.bytes, replace, &error);
+            // Outputs come in the order of the targets.
+            if (i < numbering.size())
+                std::tie(pending.numberBase, pending.firstNumber) = numbering[i];
             if (!pending.ok()) {
                 // All of a picture's outputs or none.
                 for (const PendingFile& written : result.files)
@@ -35,16 +43,22 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
                 result.error = error;
                 return result;
             }
+            // The time goes with the file to its final name.
+            if (job.options.pass.keepDate)
+                setPendingModified(pending, QFileInfo(job.picturePath).lastModified());
             result.files.append(pending);
         }
-        if (!made.notes.isEmpty() || made.incomplete) {
+        if (!made.notes.isEmpty() || made.incomplete || made.noCameraSettings) {
             const QStringList said = made.notes;
-            const QString name =
-                made.incomplete ? QFileInfo(job.picturePath).fileName() : QString();
-            result.shown = [remarks, said, name] {
+            const QString name = QFileInfo(job.picturePath).fileName();
+            const bool incomplete = made.incomplete;
+            const bool noCamera = made.noCameraSettings;
+            result.shown = [remarks, said, name, incomplete, noCamera] {
                 remarks->notes.append(said);
-                if (!name.isEmpty())
+                if (incomplete)
                     remarks->incomplete.append(name);
+                if (noCamera)
+                    remarks->noCamera.append(name);
             };
         }
         return result;
@@ -68,6 +82,17 @@ QString describeIncomplete(const QStringList& names) {
         QStringLiteral("\n\n%1 张图片数据不完整，已按读得出的部分保存（缺的部分是灰色）：")
             .arg(names.size()) +
         names.mid(0, 5).join(QStringLiteral("、"));
+    if (names.size() > 5)
+        text += QStringLiteral("等");
+    return text;
+}
+
+QString describeNoCamera(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    QString text = QStringLiteral("%1 张照片没有相机参数（EXIF），边框或文字中略去了这些值：")
+                       .arg(names.size()) +
+                   names.mid(0, 5).join(QStringLiteral("、"));
     if (names.size() > 5)
         text += QStringLiteral("等");
     return text;

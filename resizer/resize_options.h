@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/picture_metadata.h"
+#include "resizer/pass_options.h"
 
 #include <QList>
 #include <QSize>
@@ -38,6 +39,7 @@ struct ResizeOptions {
     bool recursive = false;  // subfolders too, mirrored under the target
     MetadataMode metadata = MetadataMode::Strip;
     QList<QSize> extraSizes; // sizes besides W x H; with any, each size gets its folder
+    PassOptions pass;        // the watermark, frame, names and the rest done in the same pass
 
     bool operator==(const ResizeOptions&) const = default;
 };

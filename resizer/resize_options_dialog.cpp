@@ -1,5 +1,10 @@
 #include "resizer/resize_options_dialog.h"
 
+#include "cli/resize_request.h"
+#include "resizer/pass_options_panel.h"
+#include "resizer/pass_preview.h"
+#include "resizer/preset_box.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -118,9 +123,31 @@ ResizeOptionsDialog::ResizeOptionsDialog(const ResizeOptions& options, QWidget* 
     connect(buttons, &QDialogButtonBox::accepted, this, &ResizeOptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ResizeOptionsDialog::reject);
 
+    pass_ = new PassOptionsPanel(this);
+    presets_ = new PresetBox(
+        nullptr, [this] { return optionWords(); }, this);
+    connect(presets_, &PresetBox::chosen, this, &ResizeOptionsDialog::applyWords);
+    preview_ = new PassPreview(this);
+    preview_->setObjectName(QStringLiteral("preview"));
+
+    // Presets on top, the designed batch's options and the pass's side by side, the preview
+    // under the pass.
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(presets_);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form);
+    auto* passColumn = new QVBoxLayout;
+    passColumn->addWidget(pass_);
+    passColumn->addWidget(preview_);
+    passColumn->addStretch(1);
+    columns->addLayout(passColumn);
+    layout->addLayout(columns);
     layout->addWidget(buttons);
+    connect(pass_, &PassOptionsPanel::changed, this, &ResizeOptionsDialog::refreshPreview);
+    for (QComboBox* box : {modeBox_, formatBox_, metadataBox_})
+        connect(box, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::refreshPreview);
+    connect(qualityBox_, &QSpinBox::valueChanged, this, &ResizeOptionsDialog::refreshPreview);
+    connect(enlargeBox_, &QCheckBox::toggled, this, &ResizeOptionsDialog::refreshPreview);
 
     connect(modeBox_, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::updateEnabled);
     connect(formatBox_, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::updateEnabled);
@@ -142,7 +169,52 @@ ResizeOptions ResizeOptionsDialog::options() const {
     o.metadata = chosen<MetadataMode>(metadataBox_);
     QString bad;
     parseSizeList(sizesEdit_->text(), &o.extraSizes, &bad);
+    o.pass = pass_->options();
     return o;
+}
+
+void ResizeOptionsDialog::setRun(QSize box, int strip, const QString& previewPicture,
+                                 Desktop* desktop) {
+    box_ = box;
+    strip_ = strip;
+    previewPicture_ = previewPicture;
+    presets_->setDesktop(desktop);
+    refreshPreview();
+}
+
+QStringList ResizeOptionsDialog::optionWords() const {
+    const ResizeOptions o = options();
+    QList<QSize> sizes{box_};
+    for (QSize extra : o.extraSizes)
+        if (!sizes.contains(extra))
+            sizes.append(extra);
+    ResizeOptions rest = o;
+    rest.extraSizes.clear();
+    return resizeOptionWords(sizes, o.mode == ResizeMode::Stretch ? strip_ : 0, rest);
+}
+
+void ResizeOptionsDialog::applyWords(const QStringList& words) {
+    ResizeRequest request;
+    const QString problem = parseResizeRequest(words, &request, false);
+    if (!problem.isEmpty()) {
+        problem_->setText(problem);
+        problem_->show();
+        return;
+    }
+    ResizeOptions o = request.options;
+    if (!request.sizes.isEmpty() && !o.pass.edgeSized()) {
+        box_ = request.sizes.first();
+        o.extraSizes = request.sizes.mid(1);
+    }
+    strip_ = request.strip;
+    setOptions(o);
+}
+
+void ResizeOptionsDialog::refreshPreview() {
+    if (!preview_)
+        return;
+    const ResizeOptions o = options();
+    preview_->request(previewPicture_, box_, o.mode == ResizeMode::Stretch ? strip_ : 0, o);
 }
 
 void ResizeOptionsDialog::setOptions(const ResizeOptions& o) {
@@ -159,7 +231,9 @@ void ResizeOptionsDialog::setOptions(const ResizeOptions& o) {
     choose(metadataBox_, o.metadata);
     sizesEdit_->setText(sizesText(o.extraSizes));
     problem_->hide();
+    pass_->setOptions(o.pass);
     updateEnabled();
+    refreshPreview();
 }
 
 void ResizeOptionsDialog::restoreDefaults() {

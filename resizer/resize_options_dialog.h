@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+class Desktop;
+class PassOptionsPanel;
+class PassPreview;
+class PresetBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,6 +25,17 @@ public:
     ResizeOptions options() const;
     void setOptions(const ResizeOptions& options);
 
+    // The run's W x H and strip (what a preset may change), the picture the preview shows and
+    // where the presets' files are asked for.
+    void setRun(QSize box, int strip, const QString& previewPicture, Desktop* desktop);
+    QSize box() const { return box_; }
+    int strip() const { return strip_; }
+    // The options and sizes shown, as zorvelta resize's words.
+    QStringList optionWords() const;
+    // Applies a preset's words.
+    void applyWords(const QStringList& words);
+    PassPreview* preview() const { return preview_; }
+
 public Q_SLOTS:
     void restoreDefaults();
     // Confirms, unless the sizes typed cannot be read (then says so under them).
@@ -28,6 +43,8 @@ public Q_SLOTS:
 
 private:
     void updateEnabled();
+    // Asks the preview for the options shown now.
+    void refreshPreview();
 
     QComboBox* modeBox_ = nullptr;
     QCheckBox* enlargeBox_ = nullptr;
@@ -42,4 +59,10 @@ private:
     QComboBox* metadataBox_ = nullptr;
     QLineEdit* sizesEdit_ = nullptr;
     QLabel* problem_ = nullptr;
+    PassOptionsPanel* pass_ = nullptr;
+    PresetBox* presets_ = nullptr;
+    PassPreview* preview_ = nullptr;
+    QSize box_{670, 990};
+    int strip_ = 40;
+    QString previewPicture_;
 };

@@ -86,7 +86,7 @@ RenderResult renderPicture(const RenderJob& job) {
                            .arg(QFileInfo(job.picturePath).fileName());
         return result;
     }
-    if (job.canvasFile.isEmpty() || !WriteFile(job.canvasFile, canvasPicture)) {
+    if (job.canvasFile.isEmpty() || !writeScratchFile(job.canvasFile, canvasPicture)) {
         result.error =
             QStringLiteral("无法写入临时文件“%1”（%2）。")
                 .arg(job.canvasFile, writeFailureReason(job.canvasFile, canvasPicture.size()));

@@ -18,6 +18,7 @@
 #include "resizer/resize_batch.h"
 #include "resizer/resize_options_dialog.h"
 #include "resizer/resize_pipeline.h"
+#include "resizer/resize_run.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -166,33 +167,35 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
     // Nothing is written when the outputs could take the place of the pictures themselves.
-    if (const QString clash =
-            checkResizeTarget(source, target, !designed && options.recursive,
-                              designed || options.names == OutputNames::Number, pictures);
+    if (const QString clash = checkResizeTarget(
+            source, target, !designed && options.recursive,
+            designed || (options.names == OutputNames::Number && options.pass.rename.isEmpty()),
+            pictures);
         !clash.isEmpty()) {
         context_.desktop.MessageBox(this, clash, kErrorMessage);
         return;
     }
-    OutputPlan plan;
-    if (!designed) {
-        QList<QSize> sizeList{QSize(sizes.width, sizes.height)};
-        for (QSize extra : options.extraSizes) {
-            if (const QString refused =
-                    checkResizeSizes(extra.width(), extra.height(), sizes.strip);
-                !refused.isEmpty()) {
-                context_.desktop.MessageBox(this, refused, kErrorMessage);
-                return;
-            }
-            if (!sizeList.contains(extra))
-                sizeList.append(extra);
-        }
-        // Every name is fixed before the first picture starts.
-        plan = planOutputs(collected, target, sizeList, options);
-        if (!plan.error.isEmpty()) {
-            context_.desktop.MessageBox(this, plan.error, kErrorMessage);
-            return;
-        }
+    ResizeRun run;
+    run.sizes = {QSize(sizes.width, sizes.height)};
+    if (!designed)
+        for (QSize extra : options.extraSizes)
+            if (!run.sizes.contains(extra))
+                run.sizes.append(extra);
+    run.strip = sizes.strip;
+    run.options = options;
+    run.target = target;
+    run.canvasFile = canvasFile(context_.scratch);
+    QPointer<DrawingCanvas> canvas = canvas_;
+    run.showCanvas = [canvas](const DrawingSurface& surface) {
+        if (canvas)
+            canvas->setSurface(surface);
+    };
+    if (const QString refused = prepareResizeRun(run, collected); !refused.isEmpty()) {
+        context_.desktop.MessageBox(this, refused, kErrorMessage);
+        return;
     }
+    // The run keeps what it took at its start, whatever becomes of the list meanwhile.
+    const QStringList runPictures = pictures;
 
     runButton_->setText(QStringLiteral("停止"));
     progress_->setRange(0, count);
@@ -202,13 +205,9 @@ void ResizeWindow::RunBatchResize() {
     lockBatchInputs(true);
 
     // The run keeps what the boxes said when it started; they cannot change while it runs.
-    const auto remarks = std::make_shared<ResizeRemarks>();
-    const BatchSettings settings{sizes, target, remarks};
+    const auto remarks = run.remarks;
     BatchRunner::Hooks hooks;
-    hooks.prepare = [&](int index) {
-        return designed ? prepareBatchItem(index, settings, index == count - 1)
-                        : makeResizeItem(plan.pictures[index], sizes.strip, options, remarks);
-    };
+    hooks.prepare = [&](int index) { return makeRunItem(run, index, count, runPictures[index]); };
     hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
     const BatchOutcome outcome = runner_.run(count, hooks);
 
@@ -233,6 +232,8 @@ void ResizeWindow::RunBatchResize() {
     if (outcome.replaced > 0)
         text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
     const QString incomplete = describeIncomplete(remarks->incomplete);
+    if (!remarks->noCamera.isEmpty())
+        text += QStringLiteral("\n\n") + describeNoCamera(remarks->noCamera);
     sayDone(text + describeNotes(remarks->notes) + incomplete + failures,
             failures.isEmpty() && incomplete.isEmpty() ? 0 : 16, target);
 }
@@ -248,8 +249,22 @@ void ResizeWindow::sayDone(const QString& text, int style, const QString& target
 void ResizeWindow::openOptions() {
     auto* dialog = new ResizeOptionsDialog(options_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    // The preview shows the first picture the run would take.
+    const QList<CollectedPicture> first =
+        collectPictureTree(sourceEdit_->text(), targetEdit_->text(), options_.allFormats, false);
+    const Sizes sizes = readSizes();
+    const QSize box(sizes.width, sizes.height);
+    const int strip = truncateToInt32(ToNumber(stripEdit_->text()));
+    dialog->setRun(box, strip, first.isEmpty() ? QString() : first.first().path, &context_.desktop);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, box, strip] {
         options_ = dialog->options();
+        // A preset may have brought its own sizes; the boxes are left as typed otherwise.
+        if (dialog->box() != box) {
+            widthEdit_->setText(QString::number(dialog->box().width()));
+            heightEdit_->setText(QString::number(dialog->box().height()));
+        }
+        if (dialog->strip() != strip && options_.mode == ResizeMode::Stretch)
+            stripEdit_->setText(QString::number(dialog->strip()));
         showStripUse();
         remember();
     });
@@ -294,60 +309,6 @@ void ResizeWindow::lockBatchInputs(bool locked) {
                                          chooseSourceButton_, chooseTargetButton_, optionsButton_})
         input->setEnabled(!locked);
     showStripUse();
-}
-
-BatchItem ResizeWindow::prepareBatchItem(int index, const BatchSettings& settings, bool last) {
-    BatchItem item;
-    const QStringList& pictures = context_.globals.gPictureFiles;
-    if (index >= pictures.size()) {
-        item.refused = QStringLiteral("图片列表已改变。");
-        return item;
-    }
-    const QString picture = pictures[index];
-    item.name = QFileInfo(picture).fileName();
-    // Each picture's names and scratch file are fixed here, on this thread.
-    RenderJob job{settings.sizes.width,
-                  settings.sizes.height,
-                  settings.sizes.strip,
-                  picture,
-                  settings.target + QLatin1Char('/') + QString::number(index + 1),
-                  canvasFile(context_.scratch)};
-    job.pending = true;
-    QPointer<DrawingCanvas> canvas = canvas_;
-    const std::shared_ptr<ResizeRemarks> remarks = settings.remarks;
-    item.work = [job, canvas, last, remarks](const std::atomic_bool& cancelled) {
-        RenderJob mine = job;
-        mine.cancelled = &cancelled;
-        RenderResult result = renderPicture(mine);
-        BatchItemResult done;
-        done.error = result.error;
-        done.cancelled = result.cancelled;
-        if (result.pending.ok())
-            done.files.append(result.pending);
-        if (result.drawn) {
-            // The hidden canvas takes each picture's size as it is reported, but only the last
-            // picture's drawing is kept: a whole canvas for every picture waiting its turn
-            // would double the memory of a run of large pictures, for a control never shown.
-            auto surface = std::make_shared<DrawingSurface>();
-            if (last) {
-                *surface = std::move(result.canvas);
-            } else {
-                surface->setWidth(result.canvas.size().width());
-                surface->setHeight(result.canvas.size().height());
-            }
-            const QString incomplete = result.incomplete && result.ok()
-                                           ? QFileInfo(job.picturePath).fileName()
-                                           : QString();
-            done.shown = [surface, canvas, remarks, incomplete] {
-                if (canvas)
-                    canvas->setSurface(*surface);
-                if (!incomplete.isEmpty())
-                    remarks->incomplete.append(incomplete);
-            };
-        }
-        return done;
-    };
-    return item;
 }
 
 void ResizeWindow::PreviewResize() {

@@ -49,14 +49,6 @@ private:
     };
     void buildControls();
     Sizes readSizes() const;
-    // What a batch renders with, taken from the boxes once, when it starts.
-    struct BatchSettings {
-        Sizes sizes;
-        QString target;
-        std::shared_ptr<ResizeRemarks> remarks; // what the pictures have to say, as reported
-    };
-    // Picture index of gPictureFiles with the run's settings; last: the run's last picture.
-    BatchItem prepareBatchItem(int index, const BatchSettings& settings, bool last);
     // While a batch runs, the boxes and buttons that feed it cannot be changed.
     void lockBatchInputs(bool locked);
     // The strip belongs to the designed stretch: with fit or fill its box is shown unused.

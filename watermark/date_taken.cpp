@@ -3,7 +3,10 @@
 #include "picture/picture_metadata.h"
 
 QDate pictureDateTaken(const QString& path) {
-    const PictureMetadata metadata = readPictureMetadata(path);
+    return pictureDateTaken(readPictureMetadata(path));
+}
+
+QDate pictureDateTaken(const PictureMetadata& metadata) {
     for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
         // "YYYY:MM:DD HH:MM:SS"
         const QDate day = QDate::fromString(metadata.exif.value(QString::fromLatin1(key)).left(10),

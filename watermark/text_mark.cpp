@@ -1,6 +1,7 @@
 #include "watermark/text_mark.h"
 
 #include "app/program_font.h"
+#include "picture/picture_metadata.h"
 #include "watermark/date_taken.h"
 
 #include <QFileInfo>
@@ -17,7 +18,9 @@ PlaceholderValues placeholderValuesFor(const QString& path, int number) {
     PlaceholderValues values;
     values.fileName = file.completeBaseName();
     values.today = QDate::currentDate();
-    values.taken = pictureDateTaken(path);
+    const PictureMetadata metadata = readPictureMetadata(path);
+    values.taken = pictureDateTaken(metadata);
+    values.camera = cameraSettingsFrom(metadata);
     if (!values.taken.isValid()) {
         values.taken = file.lastModified().date();
         values.takenFromFileDate = true;
@@ -33,6 +36,12 @@ QString expandPlaceholders(const QString& text, const PlaceholderValues& values)
         {QString::fromUtf8(kTodayPlaceholder), date(values.today)},
         {QString::fromUtf8(kDateTakenPlaceholder), date(values.taken)},
         {QString::fromUtf8(kNumberPlaceholder), QString::number(values.number)},
+        {QString::fromUtf8(kCameraPlaceholder), values.camera.camera},
+        {QString::fromUtf8(kLensPlaceholder), values.camera.lens},
+        {QString::fromUtf8(kFocalPlaceholder), values.camera.focal},
+        {QString::fromUtf8(kAperturePlaceholder), values.camera.aperture},
+        {QString::fromUtf8(kShutterPlaceholder), values.camera.shutter},
+        {QString::fromUtf8(kIsoPlaceholder), values.camera.iso},
     };
     // One pass from the left, so a file name that itself reads "{日期}" stays as it is.
     QString expanded;
@@ -45,6 +54,13 @@ QString expandPlaceholders(const QString& text, const PlaceholderValues& values)
                     expanded += value;
                     i += word.size();
                     replaced = true;
+                    // A missing value leaves no double space behind.
+                    if (value.isEmpty()) {
+                        if (i < text.size() && text[i] == QLatin1Char(' '))
+                            ++i;
+                        else if (expanded.endsWith(QLatin1Char(' ')))
+                            expanded.chop(1);
+                    }
                     break;
                 }
             }
@@ -57,12 +73,27 @@ QString expandPlaceholders(const QString& text, const PlaceholderValues& values)
 
 namespace {
 
+QStringList cameraPlaceholders() {
+    return {QString::fromUtf8(kCameraPlaceholder),  QString::fromUtf8(kLensPlaceholder),
+            QString::fromUtf8(kFocalPlaceholder),   QString::fromUtf8(kAperturePlaceholder),
+            QString::fromUtf8(kShutterPlaceholder), QString::fromUtf8(kIsoPlaceholder)};
+}
+
 QStringList knownPlaceholders() {
-    return {QString::fromUtf8(kFileNamePlaceholder), QString::fromUtf8(kTodayPlaceholder),
-            QString::fromUtf8(kDateTakenPlaceholder), QString::fromUtf8(kNumberPlaceholder)};
+    return QStringList{
+               QString::fromUtf8(kFileNamePlaceholder), QString::fromUtf8(kTodayPlaceholder),
+               QString::fromUtf8(kDateTakenPlaceholder), QString::fromUtf8(kNumberPlaceholder)} +
+           cameraPlaceholders();
 }
 
 } // namespace
+
+bool usesCameraPlaceholders(const QString& text) {
+    for (const QString& word : cameraPlaceholders())
+        if (text.contains(word))
+            return true;
+    return false;
+}
 
 QStringList unknownPlaceholders(const QString& text) {
     const QStringList known = knownPlaceholders();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "watermark/camera_settings.h"
+
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -30,6 +32,13 @@ inline constexpr char kFileNamePlaceholder[] = "{文件名}";
 inline constexpr char kTodayPlaceholder[] = "{日期}";
 inline constexpr char kDateTakenPlaceholder[] = "{拍摄日期}";
 inline constexpr char kNumberPlaceholder[] = "{序号}";
+// From the photo's EXIF; a value the photo lacks is left out with one space beside it.
+inline constexpr char kCameraPlaceholder[] = "{相机}";
+inline constexpr char kLensPlaceholder[] = "{镜头}";
+inline constexpr char kFocalPlaceholder[] = "{焦距}";
+inline constexpr char kAperturePlaceholder[] = "{光圈}";
+inline constexpr char kShutterPlaceholder[] = "{快门}";
+inline constexpr char kIsoPlaceholder[] = "{ISO}";
 
 // What the placeholders stand for on one picture.
 struct PlaceholderValues {
@@ -38,13 +47,17 @@ struct PlaceholderValues {
     QDate taken;                    // {拍摄日期}: the EXIF date taken, else the file's date
     bool takenFromFileDate = false; // the picture has no EXIF date: taken is the file's date
     int number = 1;                 // {序号}: 1, 2, 3 ... in the batch's order
+    CameraSettings camera;          // {相机} {镜头} {焦距} {光圈} {快门} {ISO}
 };
+
+// Whether the text holds any of the camera's placeholders.
+bool usesCameraPlaceholders(const QString& text);
 
 // Every "{...}" of the text that is none of the placeholders above, once each, in order of
 // first appearance; a lone brace and "{}" are plain text.
 QStringList unknownPlaceholders(const QString& text);
 
-// "可用的占位符：{文件名} {日期} {拍摄日期} {序号}", for messages.
+// "可用的占位符：{文件名} {日期} {拍摄日期} {序号} {相机} …", for messages.
 QString knownPlaceholdersHint();
 
 // Says, once for a whole run, that the pictures named (at least one) have no EXIF date taken
@@ -54,8 +67,8 @@ QString fileDateNote(const QStringList& names);
 // The values for the picture at path, the number-th of its batch; today is the local date.
 PlaceholderValues placeholderValuesFor(const QString& path, int number);
 
-// The text with {文件名}, {日期}, {拍摄日期} and {序号} replaced (dates as yyyy-MM-dd); any
-// other brace is kept as it is.
+// The text with every placeholder above replaced (dates as yyyy-MM-dd); any other brace is
+// kept as it is. A camera value the photo lacks takes one space next to it along.
 QString expandPlaceholders(const QString& text, const PlaceholderValues& values);
 
 // The face the text is drawn in: the family asked for (the program's own face when empty)

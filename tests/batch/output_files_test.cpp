@@ -11,17 +11,29 @@
 
 namespace {
 
+// The one " (N)" rule of every output that must not replace a file: the batch's claims, the
+// resizer's names within a run and its rename templates.
 TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
     const struct {
         const char* path;
+        int number;
         const char* expected;
     } cases[] = {
-        {"/a/photo.jpg", "/a/photo (2).jpg"}, {"/a/in.place.png", "/a/in.place (2).png"},
-        {"/a/noext", "/a/noext (2)"},         {"/a/.hidden", "/a/.hidden (2)"},
-        {"rel/x.y/z", "rel/x.y/z (2)"},
+        {"/a/photo.jpg", 2, "/a/photo (2).jpg"},
+        {"/a/in.place.png", 2, "/a/in.place (2).png"},
+        {"/a/noext", 2, "/a/noext (2)"},
+        {"/a/.hidden", 2, "/a/.hidden (2)"},
+        {"/a/.hidden.jpg", 2, "/a/.hidden (2).jpg"},
+        {"rel/x.y/z", 2, "rel/x.y/z (2)"},
+        {"a/b.c/name", 3, "a/b.c/name (3)"},
+        {"a/.profile", 2, "a/.profile (2)"},
+        {"photo.jpg", 2, "photo (2).jpg"},
+        // A number already there is part of the name.
+        {"/a/photo (3).jpg", 2, "/a/photo (3) (2).jpg"},
+        {"/a/trailing.", 2, "/a/trailing (2)."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(numberedName(c.path, 2), c.expected) << c.path;
+        EXPECT_EQ(numberedName(c.path, c.number), c.expected) << c.path;
 }
 
 // Two writers claiming the same names at the same moment never take each other's files.

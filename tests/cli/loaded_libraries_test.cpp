@@ -65,12 +65,17 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
 
     struct Case {
         QStringList arguments;
-        bool gui; // may load Qt Gui (the picture commands draw)
+        // Qt Gui is linked by the picture commands; its display layer (a platform plugin) is
+        // started only for a run that draws text.
+        bool platform;
     };
     const Case cases[] = {
         {{"--version"}, false},
         {{"ip", "1.2.3.4"}, false},
         {{"resize", dir.filePath("in"), dir.filePath("out"), "--width", "32", "--height", "24"},
+         false},
+        {{"resize", dir.filePath("in"), dir.filePath("framed"), "--long-edge", "40", "--frame",
+          "exif"},
          true},
         {{"watermark", "--text", "Zorvelta", "--out", dir.filePath("marked"),
           dir.filePath("in/a.jpg")},
@@ -84,6 +89,8 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6Widgets.so"));
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6WebEngine"));
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6OpenGLWidgets"));
-        EXPECT_EQ(anyStartsWith(loaded, "libQt6Gui.so"), c.gui);
+        EXPECT_EQ(anyStartsWith(loaded, "libqoffscreen.so"), c.platform);
+        if (c.arguments.first() == "--version" || c.arguments.first() == "ip")
+            EXPECT_FALSE(anyStartsWith(loaded, "libQt6Gui.so"));
     }
 }

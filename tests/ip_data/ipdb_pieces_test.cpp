@@ -42,8 +42,8 @@ TEST(IpdbPieces, AnswerAsTheCopyDoes) {
         const DatabaseAnswers::Answer b = fromPieces.lookup(address);
         ASSERT_FALSE(b.damaged) << b.damage.toStdString();
         EXPECT_EQ(a.columns->location, b.columns->location);
-        EXPECT_EQ(a.prefixLength, b.prefixLength);
-        EXPECT_EQ(a.networkLength, b.networkLength);
+        EXPECT_EQ(a.sameAnswerLength, b.sameAnswerLength);
+        EXPECT_EQ(a.networkPrefixLength, b.networkPrefixLength);
     }
 }
 

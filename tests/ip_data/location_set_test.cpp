@@ -68,7 +68,7 @@ TEST(LocationSet, TheFirstDatabaseThatKnowsAnAddressAnswersAndIsNamed) {
         ASSERT_FALSE(answer.damaged) << answer.damage.toStdString();
         EXPECT_EQ(answer.columns->location, c.location);
         EXPECT_EQ(answer.columns->source, c.source);
-        EXPECT_EQ(answer.prefixLength, c.prefix);
+        EXPECT_EQ(answer.sameAnswerLength, c.prefix);
     }
 }
 

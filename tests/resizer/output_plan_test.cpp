@@ -110,6 +110,4 @@ TEST_F(PictureTreeTest, NamesMirrorTheTreeSizesGetFoldersAndClashesGetNumbers) {
             for (const ResizeTarget& t : p.targets)
                 EXPECT_TRUE(QFileInfo(QFileInfo(t.path).path()).isDir()) << t.path.toStdString();
     }
-    EXPECT_EQ(withCopyNumber("a/b.c/name", 3), "a/b.c/name (3)");
-    EXPECT_EQ(withCopyNumber("a/.profile", 2), "a/.profile (2)");
 }

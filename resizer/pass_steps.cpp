@@ -1,0 +1,130 @@
+#include "resizer/pass_steps.h"
+
+#include "watermark/batch_watermark.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// The frame's ink: dark for the camera, a lighter grey for the numbers.
+const QColor kFrameInk(0x22, 0x22, 0x22);
+const QColor kFrameNumbers(0x66, 0x66, 0x66);
+
+QImage argbCanvas(QSize size, const QColor& colour) {
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(colour.isValid() ? colour : QColor(Qt::transparent));
+    return canvas;
+}
+
+} // namespace
+
+QSize edgeBox(QSize source, int longEdge, int shortEdge) {
+    if (source.isEmpty())
+        return source;
+    const int longer = qMax(source.width(), source.height());
+    const int shorter = qMin(source.width(), source.height());
+    double factor = 0;
+    if (longEdge > 0)
+        factor = double(longEdge) / longer;
+    if (shortEdge > 0) {
+        const double byShort = double(shortEdge) / shorter;
+        factor = factor > 0 ? qMin(factor, byShort) : byShort;
+    }
+    return {qMax(1, int(std::lround(source.width() * factor))),
+            qMax(1, int(std::lround(source.height() * factor)))};
+}
+
+QImage padPicture(const QImage& picture, QSize box, const QColor& colour) {
+    if (picture.size() == box && (colour.isValid() || picture.hasAlphaChannel()))
+        return picture;
+    const QSize canvasSize = picture.size().expandedTo(box);
+    QImage canvas = argbCanvas(canvasSize, colour);
+    QPainter painter(&canvas);
+    painter.drawImage((canvasSize.width() - picture.width()) / 2,
+                      (canvasSize.height() - picture.height()) / 2, picture);
+    painter.end();
+    // Opaque pictures stay opaque, which JPEG needs and every writer prefers.
+    return colour.isValid() && colour.alpha() == 255 && !picture.hasAlphaChannel()
+               ? canvas.convertToFormat(QImage::Format_RGB32)
+               : canvas;
+}
+
+QImage addBorder(const QImage& picture, int px, const QColor& colour) {
+    if (px <= 0)
+        return picture;
+    QImage canvas = argbCanvas(picture.size() + QSize(2 * px, 2 * px), colour);
+    QPainter painter(&canvas);
+    painter.drawImage(px, px, picture);
+    painter.end();
+    return picture.hasAlphaChannel() || colour.alpha() < 255
+               ? canvas
+               : canvas.convertToFormat(QImage::Format_RGB32);
+}
+
+int frameBarHeight(int height) {
+    return qMax(16, int(std::lround(height * 0.08)));
+}
+
+QImage addFrame(const QImage& picture, const QString& left, const QString& right) {
+    const int bar = frameBarHeight(picture.height());
+    QImage canvas(picture.width(), picture.height() + bar,
+                  picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                            : QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int inset = qMax(4, int(std::lround(bar * 0.4)));
+    const QRect textArea(inset, picture.height(), picture.width() - 2 * inset, bar);
+    QFont font = textMarkFont(QString(), left + right);
+    font.setPixelSize(qMax(6, int(std::lround(bar * 0.36))));
+    if (!right.isEmpty()) {
+        painter.setFont(font);
+        painter.setPen(kFrameNumbers);
+        painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, right);
+    }
+    if (!left.isEmpty()) {
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(kFrameInk);
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, left);
+    }
+    painter.end();
+    return canvas;
+}
+
+QImage applyPass(QImage picture, const PassOptions& options, QSize box, const PassPicture& of) {
+    if (options.pad)
+        picture = padPicture(picture, box, options.padColour);
+    if (of.stamp) {
+        // The mark keeps the canvas's format: a padded transparent canvas stays transparent.
+        const WatermarkStamp stamp = of.stamp(picture.size());
+        picture = stampPicture(std::move(picture), stamp, of.values);
+    }
+    picture = addBorder(picture, options.border, options.borderColour);
+    switch (options.frame) {
+    case FrameKind::None:
+        break;
+    case FrameKind::Exif: {
+        QString right = exposureLine(of.values.camera);
+        if (!of.values.takenFromFileDate && of.values.taken.isValid())
+            right += (right.isEmpty() ? QString() : QStringLiteral("  ")) +
+                     of.values.taken.toString(QStringLiteral("yyyy.MM.dd"));
+        picture = addFrame(picture, cameraLine(of.values.camera), right);
+        break;
+    }
+    case FrameKind::Text:
+        picture = addFrame(picture, expandPlaceholders(options.frameText, of.values), QString());
+        break;
+    }
+    return picture;
+}
+
+QSize passedSize(QSize sized, const PassOptions& options, QSize box) {
+    QSize size = options.pad ? sized.expandedTo(box) : sized;
+    size += QSize(2 * qMax(0, options.border), 2 * qMax(0, options.border));
+    if (options.frame != FrameKind::None)
+        size.rheight() += frameBarHeight(size.height());
+    return size;
+}
