@@ -67,7 +67,8 @@ BatchItemResult runWork(const BatchWork& work, const std::atomic_bool& cancelled
         return result;
     } catch (const std::exception& failure) {
         BatchItemResult result;
-        result.error = QStringLiteral("处理出错（%1）。").arg(QString::fromLocal8Bit(failure.what()));
+        result.error =
+            QStringLiteral("处理出错（%1）。").arg(QString::fromLocal8Bit(failure.what()));
         return result;
     } catch (...) {
         BatchItemResult result;
@@ -231,6 +232,15 @@ QString countSaved(const BatchOutcome& outcome) {
     QString text = QStringLiteral("%1 张图片").arg(outcome.done);
     if (outcome.written.size() != outcome.done)
         text += QStringLiteral("（%1 个文件）").arg(outcome.written.size());
+    return text;
+}
+
+QString runSummary(const BatchOutcome& outcome, const QString& folder, const QString& stoppedHead,
+                   const QString& savedPhrase) {
+    QString text = (outcome.stopped ? stoppedHead : QStringLiteral("处理完成：")) +
+                   countSaved(outcome) + savedPhrase + QLatin1Char(' ') + folder;
+    if (outcome.replaced > 0)
+        text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
     return text;
 }
 

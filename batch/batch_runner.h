@@ -102,5 +102,12 @@ private:
 // every closing message counts what a run saved.
 QString countSaved(const BatchOutcome& outcome);
 
+// The closing lines every batch shows, the windows in a message and the command line on
+// standard error: "处理完成：3 张图片已保存到 FOLDER" (or the stopped head), then how many
+// earlier files were replaced, if any. The composer words its saved phrase its own way.
+QString runSummary(const BatchOutcome& outcome, const QString& folder,
+                   const QString& stoppedHead = QStringLiteral("批处理已停止："),
+                   const QString& savedPhrase = QStringLiteral("已保存到"));
+
 // "\n\nN 张图片处理失败：" with up to five names and the first error; empty without failures.
 QString describeFailures(const QList<BatchFailure>& failures);

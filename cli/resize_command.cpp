@@ -1,11 +1,11 @@
 #include "cli/resize_command.h"
 
 #include "app/folder_check.h"
-#include "picture/picture_loader.h"
 #include "batch/target_check.h"
 #include "cli/output_folder.h"
 #include "cli/resize_request.h"
 #include "cli/shown_path.h"
+#include "picture/picture_loader.h"
 #include "resizer/picture_collection.h"
 #include "resizer/resize_batch.h"
 #include "resizer/resize_options.h"
@@ -169,11 +169,7 @@ int ResizeCommand::run(const QStringList& words) {
         console_.err(QStringLiteral("注意：%1\n").arg(describeNoCamera(remarks->noCamera)));
     if (!outcome.refused.isEmpty())
         console_.err(QStringLiteral("批处理已停止：%1\n").arg(outcome.refused));
-    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")
-                                            : QStringLiteral("处理完成：%1已保存到 %2\n");
-    console_.err(summary.arg(countSaved(outcome), target));
-    if (outcome.replaced > 0)
-        console_.err(QStringLiteral("替换了 %1 个已有文件\n").arg(outcome.replaced));
+    console_.err(runSummary(outcome, target) + QLatin1Char('\n'));
     if (!remarks->incomplete.isEmpty())
         console_.err(QStringLiteral("其中 %1 张%2。\n")
                          .arg(remarks->incomplete.size())

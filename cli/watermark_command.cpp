@@ -1,12 +1,12 @@
 #include "cli/watermark_command.h"
 
 #include "app/folder_check.h"
-#include "picture/picture_loader.h"
 #include "batch/target_check.h"
 #include "cli/command_arguments.h"
 #include "cli/mark_arguments.h"
 #include "cli/output_folder.h"
 #include "cli/shown_path.h"
+#include "picture/picture_loader.h"
 #include "watermark/batch_watermark.h"
 #include "watermark/mark_layout.h"
 #include "watermark/mark_options.h"
@@ -134,8 +134,6 @@ int WatermarkCommand::run(const QStringList& words) {
         console_.err(QStringLiteral("跳过 %1：%2\n").arg(failure.name, failure.error));
     if (!fileDated.isEmpty())
         console_.err(fileDateNote(fileDated) + QLatin1Char('\n'));
-    const QString summary = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2\n")
-                                            : QStringLiteral("处理完成：%1已保存到 %2\n");
-    console_.err(summary.arg(countSaved(outcome), folder));
+    console_.err(runSummary(outcome, folder) + QLatin1Char('\n'));
     return outcome.failures.isEmpty() && !outcome.stopped ? 0 : 1;
 }

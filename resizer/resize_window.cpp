@@ -3,13 +3,13 @@
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
-#include "picture/picture_metadata.h"
 #include "app/program_globals.h"
 #include "app/runtime.h"
 #include "app/settings.h"
 #include "app/side_controls.h"
 #include "app/text.h"
 #include "batch/target_check.h"
+#include "picture/picture_metadata.h"
 #include "platform/drawing_canvas.h"
 #include "platform/hyperlink_box.h"
 #include "resizer/output_plan.h"
@@ -226,11 +226,7 @@ void ResizeWindow::RunBatchResize() {
         return;
     }
     const QString failures = describeFailures(outcome.failures);
-    const QString head = outcome.stopped ? QStringLiteral("批处理已停止：%1已保存到 %2")
-                                         : QStringLiteral("处理完成：%1已保存到 %2");
-    QString text = head.arg(countSaved(outcome), target);
-    if (outcome.replaced > 0)
-        text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
+    QString text = runSummary(outcome, target);
     const QString incomplete = describeIncomplete(remarks->incomplete);
     if (!remarks->noCamera.isEmpty())
         text += QStringLiteral("\n\n") + describeNoCamera(remarks->noCamera);

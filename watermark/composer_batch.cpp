@@ -141,15 +141,11 @@ void WatermarkWindow::runBatchWatermark() {
     }
 
     const QString failures = describeFailures(outcome.failures);
-    const QString head =
-        outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
     const QString note =
         fileDated.isEmpty() ? QString() : QStringLiteral("\n\n") + fileDateNote(fileDated);
-    context_.desktop.MessageBox(
-        this,
-        head + QStringLiteral("%1已加水印，保存在 %2").arg(countSaved(outcome), folder) + failures +
-            note,
-        failures.isEmpty() ? 0 : 16);
+    const QString summary = runSummary(outcome, folder, QStringLiteral("批量加水印已停止："),
+                                       QStringLiteral("已加水印，保存在"));
+    context_.desktop.MessageBox(this, summary + failures + note, failures.isEmpty() ? 0 : 16);
 }
 
 void WatermarkWindow::done(int result) {
