@@ -54,3 +54,14 @@ codec_floor_seconds() {
     fi
     awk '$1 == "seconds" {print $2}' "$work/floor.log"
 }
+
+# The wall milliseconds of the decode + encode floor program ($qtpipe, two threads) over the
+# corpus ($corpus), into $work/floor.
+qtpipe_floor_ms() {
+    rm -rf "$work/floor" && mkdir "$work/floor"
+    local start end
+    start=$(now)
+    "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>/dev/null
+    end=$(now)
+    echo $(((end - start) / 1000000))
+}

@@ -42,14 +42,7 @@ run_mogrify() {
     end=$(now)
     echo $(((end - start) / 1000000))
 }
-run_floor() {
-    rm -rf "$work/floor" && mkdir "$work/floor"
-    local start end
-    start=$(now)
-    "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>/dev/null
-    end=$(now)
-    echo $(((end - start) / 1000000))
-}
+run_floor() { qtpipe_floor_ms; }
 
 run_program >/dev/null
 run_mogrify >/dev/null

@@ -56,14 +56,7 @@ run_convert() {
     end=$(now)
     echo $(((end - start) / 1000000))
 }
-run_floor() {
-    rm -rf "$work/floor" && mkdir "$work/floor"
-    local start end
-    start=$(now)
-    "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>/dev/null
-    end=$(now)
-    echo $(((end - start) / 1000000))
-}
+run_floor() { qtpipe_floor_ms; }
 
 run_program >/dev/null
 run_convert >/dev/null
