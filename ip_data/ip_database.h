@@ -9,12 +9,11 @@
 #include <mutex>
 #include <optional>
 
-// The offline IP location database: a private copy of an IPDB file, read whole the first time
-// anyone asks about it (so a program start that never looks an address up pays nothing) and
-// checked before any lookup. The lookups never touch the file again, so a
-// file cut short, copied over or deleted while the program runs changes nothing for them
-// (a mapped file would end the process with SIGBUS at the first lookup past a cut). A file
-// that keeps changing while it is read is refused with a named reason.
+// The offline IP location database: an IPDB file opened the first time anyone asks about it (so
+// a program start that never looks an address up pays nothing) and checked before any lookup.
+// By default a private copy, read whole, so a file cut short, copied over or deleted while the
+// program runs changes nothing for the lookups; a file that keeps changing while it is read is
+// refused with a named reason. The bytes are held by a ByteSource, as every reader's are.
 class IpDatabase {
 public:
     enum class State { Missing, Damaged, Ready };
@@ -37,7 +36,7 @@ public:
     }
     // The day the data was built (UTC); null when the header does not say.
     QDate buildDate() const;
-    // The bytes held for the copy.
+    // The size of the file as it was opened.
     qint64 size() const { return loaded().size_; }
 
 private:
@@ -47,22 +46,10 @@ private:
 
     mutable std::once_flag loading_;
     ByteSource::Access access_ = ByteSource::Access::Copy;
-    std::shared_ptr<const ByteSource> pieces_;
+    std::shared_ptr<const ByteSource> source_;
     QString path_;
     State state_ = State::Missing;
     QString problem_;
-    // The copy, in memory of its own (anonymous pages, so that nothing but this object can
-    // change or take them away).
-    struct Copy {
-        unsigned char* data = nullptr;
-        size_t length = 0;
-        Copy() = default;
-        explicit Copy(size_t size);
-        ~Copy();
-        Copy(const Copy&) = delete;
-        Copy& operator=(const Copy&) = delete;
-    };
-    std::unique_ptr<Copy> copy_;
     qint64 size_ = 0;
     std::optional<IpdbReader> reader_;
 };
