@@ -3,11 +3,13 @@
 // it gives must hang together.
 #pragma once
 
+#include "ip_data/byte_source.h"
 #include "ip_data/location_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 inline void exerciseLocationReader(const LocationReader& reader, const uint8_t* data, size_t size) {
     (void)reader.info();
@@ -44,4 +46,24 @@ inline void exerciseLocationReader(const LocationReader& reader, const uint8_t* 
         }
         }
     }
+}
+
+// A fuzz target's whole work for a Reader with recognise(ByteSource) and open(source, damage):
+// bytes it recognises either open or say why not, and an opened reader is exercised.
+template <class Reader>
+int fuzzLocationReader(const uint8_t* data, size_t size) {
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]);
+    std::memcpy(bytes.get(), data, size);
+    const auto source = ByteSource::fromMemory(bytes.get(), size);
+    if (!Reader::recognise(*source))
+        return 0;
+    QString damage;
+    const auto reader = Reader::open(source, &damage);
+    if (!reader) {
+        if (damage.isEmpty())
+            std::abort();
+        return 0;
+    }
+    exerciseLocationReader(*reader, data, size);
+    return 0;
 }
