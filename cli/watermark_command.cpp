@@ -108,16 +108,7 @@ int WatermarkCommand::run(const QStringList& words) {
     };
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) {
-        const QString source = pictures[index];
-        BatchItem item;
-        item.name = QFileInfo(source).fileName();
-        const int number = index + 1;
-        item.work = [stampFor, output, source, number, folder,
-                     noticeFileDate](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(stampFor, output, source, number, folder, cancelled,
-                                        noticeFileDate);
-        };
-        return item;
+        return stampBatchItem(stampFor, output, pictures[index], index + 1, folder, noticeFileDate);
     };
     // A file is named only once it has its final name.
     hooks.reported = [this, &folder](int, const BatchItemResult& result) {

@@ -1,8 +1,8 @@
 #include "watermark/batch_watermark.h"
 
+#include "picture/image_converter.h"
 #include "picture/picture_loader.h"
 #include "picture/picture_metadata.h"
-#include "picture/image_converter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -197,4 +197,17 @@ BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOu
     if (file.ok())
         result.files.append(file);
     return result;
+}
+
+BatchItem stampBatchItem(StampForSize stampFor, StampOutput output, QString sourcePath, int number,
+                         QString folder, FileDateNotice fileDateUsed) {
+    BatchItem item;
+    item.name = QFileInfo(sourcePath).fileName();
+    item.work = [stampFor = std::move(stampFor), output = std::move(output),
+                 sourcePath = std::move(sourcePath), number, folder = std::move(folder),
+                 fileDateUsed = std::move(fileDateUsed)](const std::atomic_bool& cancelled) {
+        return renderStampedPicture(stampFor, output, sourcePath, number, folder, cancelled,
+                                    fileDateUsed);
+    };
+    return item;
 }

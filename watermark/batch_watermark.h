@@ -95,3 +95,9 @@ BatchItemResult renderStampedPicture(const StampForSize& stampFor, const StampOu
                                      const QString& sourcePath, int number, const QString& folder,
                                      const std::atomic_bool& cancelled,
                                      const FileDateNotice& fileDateUsed = {});
+
+// The batch item of the number-th picture of a run (1 the first): that picture stamped into
+// folder, as renderStampedPicture does it, named by its file name. The composer and the
+// command line build their runs' items with it.
+BatchItem stampBatchItem(StampForSize stampFor, StampOutput output, QString sourcePath, int number,
+                         QString folder, FileDateNotice fileDateUsed);

@@ -110,16 +110,9 @@ void WatermarkWindow::runBatchWatermark() {
         fileDated.append(name);
     };
     BatchRunner::Hooks hooks;
+    const StampForSize stampFor = [stamp](QSize) { return *stamp; };
     hooks.prepare = [&](int index) {
-        const QString source = pictures[index];
-        BatchItem item;
-        item.name = QFileInfo(source).fileName();
-        item.work = [stamp, output, source, index, folder,
-                     noticeFileDate](const std::atomic_bool& cancelled) {
-            return renderStampedPicture(*stamp, output, source, index + 1, folder, cancelled,
-                                        noticeFileDate);
-        };
-        return item;
+        return stampBatchItem(stampFor, output, pictures[index], index + 1, folder, noticeFileDate);
     };
     hooks.progress = [this](int reported, int total) {
         batchProgress_->setText(QStringLiteral("%1 / %2").arg(reported).arg(total));
