@@ -1,10 +1,13 @@
 #include "cli/command_line.h"
 
-#include "batch/batch_memory.h"
 #include "app/scratch_folder.h"
+#include "app/window_request.h"
+#include "batch/batch_memory.h"
 #include "cli/console.h"
+#include "cli/integrate_command.h"
 #include "cli/interrupt_watch.h"
 #include "cli/ip_command.h"
+#include "cli/quick_resize_command.h"
 #include "cli/resize_command.h"
 #include "cli/watermark_command.h"
 
@@ -17,10 +20,14 @@ namespace {
 
 QString usage() {
     return QStringLiteral("用法：zorvelta [命令 参数…]\n"
-                          "不带命令时打开窗口。命令：\n"
+                          "不带命令时打开窗口；zorvelta 图片… 用加水印窗口打开图片，\n"
+                          "zorvelta 文件夹 用图片处理窗口打开文件夹；--resizer [文件夹]、\n"
+                          "--composer [图片…]、--ip [地址] 直接打开那个窗口。命令：\n"
                           "  resize     批量缩放图片\n"
                           "  ip         查询 IP 地址\n"
                           "  watermark  批量加水印\n"
+                          "  quick-resize  按缩放预设快速缩放（文件管理器的右键菜单用）\n"
+                          "  integrate  加到 Nautilus 和 Thunar 的右键菜单（--remove 去掉）\n"
                           "  help       显示本说明\n"
                           "每个命令的说明：zorvelta 命令 --help\n"
                           "选项：-h, --help 显示本说明；--version 显示版本\n");
@@ -56,8 +63,12 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-bool CommandLine::wanted(int argc, char**) {
-    return argc > 1;
+bool CommandLine::wanted(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Paths and the tool options open the windows.
+    return !isWindowRequest(arguments);
 }
 
 bool CommandLine::noDisplay() {
@@ -128,10 +139,22 @@ int CommandLine::run(int argc, char** argv) {
         IpCommand ip(console);
         return runJob(ip);
     }
+    if (command == QLatin1String("quick-resize")) {
+        if (help)
+            return showHelp(QuickResizeCommand::help());
+        QuickResizeCommand quick(console);
+        return runJob(quick);
+    }
+    if (command == QLatin1String("integrate")) {
+        if (help)
+            return showHelp(IntegrateCommand::help());
+        return IntegrateCommand(console).run(words);
+    }
     if (command == QLatin1String("help"))
         return showHelp(usage());
     console.err(
-        QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
+        QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark、quick-resize、"
+                       "integrate；见 zorvelta help）\n")
             .arg(command));
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "resizer/resize_window.h"
 
+#include "platform/run_watch.h"
+
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
@@ -106,6 +108,13 @@ void ResizeWindow::ChooseSourceFolder() {
     sourceEdit_->setText(context_.desktop.BrowseForFolder(this, QStringLiteral("请选择源文件夹")));
 }
 
+bool ResizeWindow::useSourceFolder(const QString& folder) {
+    if (runner_.running())
+        return false;
+    sourceEdit_->setText(folder);
+    return true;
+}
+
 void ResizeWindow::ChooseTargetFolder() {
     targetEdit_->setText(
         context_.desktop.BrowseForFolder(this, QStringLiteral("请选择处理后文件夹")));
@@ -209,7 +218,11 @@ void ResizeWindow::RunBatchResize() {
         return designed ? prepareBatchItem(index, settings, index == count - 1)
                         : makeResizeItem(plan.pictures[index], sizes.strip, options, remarks);
     };
-    hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
+    RunWatch watch(this, context_.desktop);
+    hooks.progress = [this, &watch](int reported, int total) {
+        progress_->setValue(reported);
+        watch.progress(reported, total);
+    };
     const BatchOutcome outcome = runner_.run(count, hooks);
 
     lockBatchInputs(false);
@@ -233,6 +246,7 @@ void ResizeWindow::RunBatchResize() {
     if (outcome.replaced > 0)
         text += QStringLiteral("\n替换了 %1 个已有文件").arg(outcome.replaced);
     const QString incomplete = describeIncomplete(remarks->incomplete);
+    watch.finished(text, target);
     sayDone(text + describeNotes(remarks->notes) + incomplete + failures,
             failures.isEmpty() && incomplete.isEmpty() ? 0 : 16, target);
 }

@@ -1,5 +1,7 @@
 #include "watermark/watermark_window.h"
 
+#include "platform/run_watch.h"
+
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
@@ -458,12 +460,18 @@ void WatermarkWindow::ExportComposition() {
 
 void WatermarkWindow::SelectMultipleFiles() {
     const QStringList chosen = ::SelectMultipleFiles(this, context_.desktop);
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        useBatchPictures(chosen);
+}
+
+bool WatermarkWindow::useBatchPictures(const QStringList& chosen) {
+    if (runner_.running())
+        return false;
     batchPictures_ = chosen;
     chosenPictures_->setText(QStringLiteral("已选 %1 张图片").arg(chosen.size()));
     chosenPictures_->setToolTip(chosen.join(QLatin1Char('\n')));
-    chosenPictures_->setVisible(!runner_.running());
+    chosenPictures_->setVisible(true);
+    return true;
 }
 
 WatermarkStamp WatermarkWindow::captureStamp() {
@@ -567,6 +575,12 @@ void WatermarkWindow::runBatchWatermark() {
     batchButton_->setText(QStringLiteral("停止"));
     chosenPictures_->hide();
     batchProgress_->show();
+    RunWatch watch(this, context_.desktop);
+    const auto shown = hooks.progress;
+    hooks.progress = [&watch, shown](int reported, int total) {
+        shown(reported, total);
+        watch.progress(reported, total);
+    };
     const BatchOutcome outcome = runner_.run(int(pictures.size()), hooks);
     batchButton_->setText(QStringLiteral("批量加水印"));
     batchButton_->setEnabled(true);
@@ -583,11 +597,10 @@ void WatermarkWindow::runBatchWatermark() {
         outcome.stopped ? QStringLiteral("批量加水印已停止：") : QStringLiteral("处理完成：");
     const QString note =
         fileDated.isEmpty() ? QString() : QStringLiteral("\n\n") + fileDateNote(fileDated);
-    context_.desktop.MessageBox(
-        this,
-        head + QStringLiteral("%1已加水印，保存在 %2").arg(countSaved(outcome), folder) +
-            failures + note,
-        failures.isEmpty() ? 0 : 16);
+    const QString text =
+        head + QStringLiteral("%1已加水印，保存在 %2").arg(countSaved(outcome), folder);
+    watch.finished(text, folder);
+    context_.desktop.MessageBox(this, text + failures + note, failures.isEmpty() ? 0 : 16);
 }
 
 void WatermarkWindow::done(int result) {
