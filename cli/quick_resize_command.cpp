@@ -41,7 +41,7 @@ QString QuickResizeCommand::help() {
         "存到它们旁边新建的、以预设命名的文件夹（已有同名时加“ (2)”等），不覆盖原图；\n"
         "结果以桌面通知告知，可从通知打开文件夹\n"
         "用法：zorvelta quick-resize PRESET PATH…\n"
-        "  PRESET              缩放预设的名字（zorvelta resize --list-presets 列出）\n"
+        "  PRESET              缩放预设的名字，如 电商主图、朋友圈\n"
         "  PATH                图片或文件夹\n"
         "  --help              显示本说明\n");
 }

@@ -12,6 +12,7 @@
 #include "test_pictures.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -125,10 +126,25 @@ TEST_F(StartWindows, TheProgramStartedWithAFolderShowsTheResizer) {
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(ZORVELTA_PROGRAM), {photos_});
     ASSERT_TRUE(program.waitForStarted(kWaitMs));
-    QProcess search;
-    search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid",
-                             QString::number(program.processId()), "--name", "图片处理功能"});
-    const bool found = search.waitForFinished(kWaitMs) && search.exitCode() == 0;
+    // Its windows by title, compared whole: xdotool's name patterns miss Chinese titles.
+    const auto resizerShown = [&program] {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid",
+                                 QString::number(program.processId())});
+        search.waitForFinished(kWaitMs);
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            QProcess name;
+            name.start("xdotool", {"getwindowname", QString::fromLatin1(id)});
+            name.waitForFinished(kWaitMs);
+            if (!id.isEmpty() && name.readAllStandardOutput().trimmed() == "图片处理功能")
+                return true;
+        }
+        return false;
+    };
+    bool found = false;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!(found = resizerShown()) && !deadline.hasExpired())
+        QTest::qWait(200);
     program.terminate();
     program.waitForFinished(kWaitMs);
     EXPECT_TRUE(found) << "no resizer window of the program";
