@@ -141,7 +141,8 @@ void takeDropsOnMainWindow(QWidget* mainWindow, AppContext context) {
     PathDrop::attach(
         mainWindow,
         [](const QStringList& paths) {
-            return requestForPaths(paths).tool != WindowRequest::Tool::None;
+            const WindowRequest request = requestForPaths(paths);
+            return !request.folder.isEmpty() || !request.pictures.isEmpty();
         },
         [mainWindow, context](const QStringList& paths) {
             openToolWindow(mainWindow, context, requestForPaths(paths));

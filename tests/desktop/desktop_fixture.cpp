@@ -4,7 +4,9 @@
 #include "test_pictures.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
@@ -39,11 +41,16 @@ void withToolWindow(const std::function<void()>& open, const std::function<void(
             return;
         seen = true;
         poll.stop();
-        // Shown and painted before anything is read off it.
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), kWindowWaitMs);
+        // Closed whatever the check found, so that the test goes on.
+        const auto close = qScopeGuard([&] {
+            dialog->reject();
+            closed = true;
+        });
+        const QDeadlineTimer deadline(kWindowWaitMs);
+        while (!dialog->isActiveWindow() && !deadline.hasExpired())
+            QTest::qWait(20);
+        EXPECT_TRUE(dialog->isActiveWindow());
         check(dialog);
-        dialog->reject();
-        closed = true;
     });
     poll.start();
     open();
@@ -74,7 +81,18 @@ bool dropPaths(QWidget* target, const QStringList& paths) {
     return true;
 }
 
-int shownPixelsOf(QWidget* window, const QRect& area, QColor colour) {
-    const QImage shown = onScreen(window);
-    return area.width() * area.height() - pixelsNotOfColour(shown, area, colour, 40);
+bool refusesDrop(QWidget* target, const QStringList& paths) {
+    if (!dropPaths(target, paths))
+        return true;
+    if (target->window()->isModal())
+        return false;
+    withToolWindow([] {}, [](QDialog*) {});
+    return false;
+}
+
+bool showsColour(QWidget* window, const QRect& area, QColor colour) {
+    const auto mostly = [&](const QImage& shown) {
+        return pixelsNotOfColour(shown, area, colour, 40) < area.width() * area.height() / 2;
+    };
+    return mostly(onScreenOnce(window, mostly));
 }

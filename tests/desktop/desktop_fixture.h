@@ -40,5 +40,9 @@ void withToolWindow(const std::function<void()>& open, const std::function<void(
 // the window takes the drag. Whether it took the drag.
 bool dropPaths(QWidget* target, const QStringList& paths);
 
-// How many pixels of the window's picture as shown, in the area, are near the colour.
-int shownPixelsOf(QWidget* window, const QRect& area, QColor colour);
+// The window refuses the drag of these paths. Where it takes them after all, the window they
+// open is closed again, so that the test goes on.
+bool refusesDrop(QWidget* target, const QStringList& paths);
+
+// Whether the window as shown, once it has painted, has the area mostly of the colour.
+bool showsColour(QWidget* window, const QRect& area, QColor colour);

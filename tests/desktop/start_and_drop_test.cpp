@@ -66,8 +66,7 @@ TEST_F(StartWindows, AFolderOpensTheResizerWithItAsTheSource) {
 TEST_F(StartWindows, PicturesOpenTheComposerWithTheFirstShownAndAllForTheBatch) {
     start({red_, blue_}, [&](QDialog* window) {
         EXPECT_EQ(window->windowTitle(), QStringLiteral("真人秀加水印"));
-        EXPECT_GT(shownPixelsOf(window, kBackgroundCorner, Qt::red),
-                  kBackgroundCorner.width() * kBackgroundCorner.height() / 2);
+        EXPECT_TRUE(showsColour(window, kBackgroundCorner, Qt::red));
         auto* chosen = window->findChild<QLabel*>(QStringLiteral("已选图片"));
         ASSERT_TRUE(chosen);
         EXPECT_TRUE(chosen->isVisible());
@@ -82,7 +81,7 @@ TEST_F(StartWindows, WhatCannotBeUsedIsSaidOverTheToolThatOpens) {
     start({missing, notes_, red_}, [&](QDialog* window) {
         over = window;
         QTRY_COMPARE_WITH_TIMEOUT(desktop_.messages.size(), 1, kWaitMs);
-        EXPECT_GT(shownPixelsOf(window, kBackgroundCorner, Qt::red), 0);
+        EXPECT_TRUE(showsColour(window, kBackgroundCorner, Qt::red));
     });
     ASSERT_EQ(desktop_.messages.size(), 1);
     EXPECT_EQ(desktop_.messages[0].parent, over);
@@ -161,7 +160,7 @@ TEST_F(Drops, OnTheResizerAFolderOrAPictureGivesTheSource) {
                        auto* source = window->findChild<QLineEdit*>(QStringLiteral("编辑框3"));
                        EXPECT_TRUE(dropPaths(source, {photos_}));
                        QTRY_COMPARE_WITH_TIMEOUT(source->text(), photos_, kWaitMs);
-                       EXPECT_FALSE(dropPaths(window, {notes_}));
+                       EXPECT_TRUE(refusesDrop(window, {notes_}));
                        EXPECT_EQ(source->text(), photos_);
                        auto* width = window->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
                        source->clear();
@@ -178,20 +177,18 @@ TEST_F(Drops, OnTheComposerPicturesGiveTheBackgroundAndTheBatch) {
                    [&](QDialog* window) {
                        auto* view = window->findChild<QWidget*>(QStringLiteral("图片框2"));
                        ASSERT_TRUE(view);
-                       EXPECT_FALSE(dropPaths(view, {notes_}));
+                       EXPECT_TRUE(refusesDrop(view, {notes_}));
                        EXPECT_TRUE(dropPaths(view, {red_, blue_}));
                        auto* chosen = window->findChild<QLabel*>(QStringLiteral("已选图片"));
                        QTRY_COMPARE_WITH_TIMEOUT(chosen->text(), QStringLiteral("已选 2 张图片"),
                                                  kWaitMs);
-                       EXPECT_GT(shownPixelsOf(window, kBackgroundCorner, Qt::red),
-                                 kBackgroundCorner.width() * kBackgroundCorner.height() / 2);
+                       EXPECT_TRUE(showsColour(window, kBackgroundCorner, Qt::red));
                        // A folder: its pictures, by name (blue.png first); the text beside them is
                        // left out.
                        ASSERT_TRUE(QFile::copy(notes_, photos_ + "/notes.jpg"));
                        EXPECT_TRUE(dropPaths(view, {photos_}));
                        QTRY_COMPARE_WITH_TIMEOUT(chosen->toolTip(), blue_ + '\n' + red_, kWaitMs);
-                       EXPECT_GT(shownPixelsOf(window, kBackgroundCorner, Qt::blue),
-                                 kBackgroundCorner.width() * kBackgroundCorner.height() / 2);
+                       EXPECT_TRUE(showsColour(window, kBackgroundCorner, Qt::blue));
                    });
     EXPECT_TRUE(desktop_.messages.isEmpty());
 }
@@ -201,7 +198,7 @@ TEST_F(Drops, OnTheMainWindowTheToolThatFitsOpens) {
     main.show();
     QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), kWaitMs);
     auto* qqBox = main.findChild<QLineEdit*>(QStringLiteral("编辑框1"));
-    EXPECT_FALSE(dropPaths(qqBox, {notes_}));
+    EXPECT_TRUE(refusesDrop(qqBox, {notes_}));
     withToolWindow([&] { EXPECT_TRUE(dropPaths(qqBox, {photos_})); },
                    [&](QDialog* window) {
                        EXPECT_EQ(window->windowTitle(), QStringLiteral("图片处理功能"));
@@ -211,7 +208,7 @@ TEST_F(Drops, OnTheMainWindowTheToolThatFitsOpens) {
     withToolWindow([&] { EXPECT_TRUE(dropPaths(&main, {blue_})); },
                    [&](QDialog* window) {
                        EXPECT_EQ(window->windowTitle(), QStringLiteral("真人秀加水印"));
-                       EXPECT_GT(shownPixelsOf(window, kBackgroundCorner, Qt::blue), 0);
+                       EXPECT_TRUE(showsColour(window, kBackgroundCorner, Qt::blue));
                    });
     EXPECT_TRUE(qqBox->text().isEmpty());
 }

@@ -2,8 +2,8 @@
 // org.freedesktop.Notifications, writes every notification it is sent, and every task bar
 // progress signal (com.canonical.Unity.LauncherEntry.Update) it hears, as one JSON line to
 // the file named by its first argument. A test makes it answer a notification the way a person
-// would through its own interface, net.zorvelta.TestNotifications on the same path:
-// InvokeAction(id, key) and Close(id).
+// would through its own interface, net.zorvelta.TestNotifications on
+// /net/zorvelta/TestNotifications: InvokeAction(id, key) and Close(id).
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -132,14 +132,17 @@ int main(int argc, char** argv) {
     Recorder recorder(QString::fromLocal8Bit(argv[1]));
     Person person(recorder);
     LauncherListener listener(recorder);
-    // Both interfaces on the one path, as the program and the test expect them.
-    if (!bus.registerObject(kPath, kInterface, &recorder, QDBusConnection::ExportScriptableSlots) ||
-        !bus.registerObject(kPath, QStringLiteral("net.zorvelta.TestNotifications"), &person,
-                            QDBusConnection::ExportScriptableSlots) ||
-        !bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                     QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))) ||
+    const bool served =
+        bus.registerObject(kPath, kInterface, &recorder, QDBusConnection::ExportScriptableSlots) &&
+        bus.registerObject(QStringLiteral("/net/zorvelta/TestNotifications"), &person,
+                           QDBusConnection::ExportScriptableSlots);
+    const bool heard =
+        bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                    QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap)));
+    if (!served || !heard ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
-        std::fputs("notification_service: cannot take the bus name\n", stderr);
+        std::fprintf(stderr, "notification_service: cannot serve (%d %d): %s\n", served, heard,
+                     qPrintable(bus.lastError().message()));
         return 1;
     }
     return app.exec();
