@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QScopeGuard>
 #include <QDir>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>

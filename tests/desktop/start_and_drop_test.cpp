@@ -128,8 +128,8 @@ TEST_F(StartWindows, TheProgramStartedWithAFolderShowsTheResizer) {
     // Its windows by title, compared whole: xdotool's name patterns miss Chinese titles.
     const auto resizerShown = [&program] {
         QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--pid",
-                                 QString::number(program.processId())});
+        search.start("xdotool",
+                     {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
         search.waitForFinished(kWaitMs);
         for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
             QProcess name;

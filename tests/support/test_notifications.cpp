@@ -16,11 +16,12 @@ const QString kName = QStringLiteral("org.freedesktop.Notifications");
 
 void callPerson(const QString& method, const QVariantList& arguments) {
     QDBusMessage call =
-        QDBusMessage::createMethodCall(kName, QStringLiteral("/org/freedesktop/Notifications"),
+        QDBusMessage::createMethodCall(kName, QStringLiteral("/net/zorvelta/TestNotifications"),
                                        QStringLiteral("net.zorvelta.TestNotifications"), method);
     call.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage)
+        << reply.errorName().toStdString() << ": " << reply.errorMessage().toStdString();
 }
 
 } // namespace
