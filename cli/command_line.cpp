@@ -27,7 +27,7 @@ QString usage() {
                           "  ip         查询 IP 地址\n"
                           "  watermark  批量加水印\n"
                           "  quick-resize  按缩放预设快速缩放（文件管理器的右键菜单用）\n"
-                          "  integrate  加到 Nautilus 和 Thunar 的右键菜单（--remove 去掉）\n"
+                          "  integrate  加到 Nautilus 和 Thunar 的右键菜单，或从中去掉\n"
                           "  help       显示本说明\n"
                           "每个命令的说明：zorvelta 命令 --help\n"
                           "选项：-h, --help 显示本说明；--version 显示版本\n");
