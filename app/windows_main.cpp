@@ -5,9 +5,11 @@
 #include "app/qt_desktop.h"
 #include "app/scratch_folder.h"
 #include "app/settings.h"
+#include "app/window_request.h"
 #include "batch/batch_memory.h"
 #include "ip_data/ip_database.h"
 #include "main_window/main_window.h"
+#include "main_window/tool_opening.h"
 #include "platform/skin.h"
 
 #include <QApplication>
@@ -46,7 +48,13 @@ int main(int argc, char** argv) {
     std::optional<IpDatabase> ipDatabase;
     if (!settings.ipLocationHostSet)
         ipDatabase.emplace(settings.ipDatabasePath);
+    // Pictures, a folder or a tool option (from a file manager, say) open that tool at once.
+    const WindowRequest request = readWindowRequest(QCoreApplication::arguments().mid(1));
     return runProgram({globals, desktop, settings, scratch, ipDatabase ? &*ipDatabase : nullptr,
                        &skin, &remembered},
-                      [](AppContext context) { return std::make_unique<MainWindow>(context); });
+                      [&request](AppContext context) {
+                          auto window = std::make_unique<MainWindow>(context);
+                          openWhenShown(window.get(), context, request);
+                          return window;
+                      });
 }

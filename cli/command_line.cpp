@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 
 #include "app/sibling_program.h"
+#include "app/window_start.h"
 #include "cli/command_run.h"
 #include "cli/console.h"
+#include "cli/integrate_command.h"
 #include "cli/ip_command.h"
 
 #include <QCoreApplication>
@@ -12,10 +14,14 @@ namespace {
 
 QString usage() {
     return QStringLiteral("用法：zorvelta [命令 参数…]\n"
-                          "不带命令时打开窗口。命令：\n"
+                          "不带命令时打开窗口；zorvelta 图片… 用加水印窗口打开图片，\n"
+                          "zorvelta 文件夹 用图片处理窗口打开文件夹；--resizer [文件夹]、\n"
+                          "--composer [图片…]、--ip [地址] 直接打开那个窗口。命令：\n"
                           "  resize     批量缩放图片\n"
                           "  ip         查询 IP 地址\n"
                           "  watermark  批量加水印\n"
+                          "  quick-resize  按缩放预设快速缩放（文件管理器的右键菜单用）\n"
+                          "  integrate  加到 Nautilus 和 Thunar 的右键菜单，或从中去掉\n"
                           "  help       显示本说明\n"
                           "每个命令的说明：zorvelta 命令 --help\n"
                           "选项：-h, --help 显示本说明；--version 显示版本\n");
@@ -41,8 +47,12 @@ int answerOption(const QString& option) {
 
 } // namespace
 
-bool CommandLine::wanted(int argc, char**) {
-    return argc > 1;
+bool CommandLine::wanted(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Paths and the tool options open the windows.
+    return !isWindowRequest(arguments);
 }
 
 bool CommandLine::noDisplay() {
@@ -66,17 +76,17 @@ int CommandLine::run(int argc, char** argv) {
     if (first.startsWith(QLatin1Char('-')))
         return answerOption(first);
     // The picture commands run in the part that holds the picture libraries.
-    if (first == QLatin1String("resize") || first == QLatin1String("watermark"))
+    if (first == QLatin1String("resize") || first == QLatin1String("watermark") ||
+        first == QLatin1String("quick-resize"))
         return runSibling(kPicturesProgram, argv);
     if (first == QLatin1String("help")) {
         Console().out(usage());
         return 0;
     }
-    if (first != QLatin1String("ip")) {
-        Console().err(
-            QStringLiteral(
-                "zorvelta：未知命令“%1”（命令有 resize、ip、watermark；见 zorvelta help）\n")
-                .arg(first));
+    if (first != QLatin1String("ip") && first != QLatin1String("integrate")) {
+        Console().err(QStringLiteral("zorvelta：未知命令“%1”（命令有 resize、ip、watermark、"
+                                     "quick-resize、integrate；见 zorvelta help）\n")
+                          .arg(first));
         return 2;
     }
     CommandRun commandRun;
@@ -84,10 +94,13 @@ int CommandLine::run(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelta"));
     Console console;
     const QStringList words = CommandRun::words();
+    const bool integrate = first == QLatin1String("integrate");
     if (words.contains(QLatin1String("--help"))) {
-        console.out(IpCommand::help());
+        console.out(integrate ? IntegrateCommand::help() : IpCommand::help());
         return 0;
     }
+    if (integrate)
+        return IntegrateCommand(console).run(words);
     IpCommand ip(console);
     return commandRun.run(ip, words);
 }

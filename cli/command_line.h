@@ -4,8 +4,8 @@
 // display, no browser engine.
 class CommandLine {
 public:
-    // There are arguments: a command word, or an option such as --help, which the command line
-    // answers without a window.
+    // There are arguments for the command line: a command word, or an option such as --help,
+    // which it answers without a window. Paths and --resizer, --composer, --ip are the windows'.
     static bool wanted(int argc, char** argv);
     // Runs the command (or answers the option) and returns the exit code.
     static int run(int argc, char** argv);

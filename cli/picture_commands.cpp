@@ -3,6 +3,7 @@
 #include "app/scratch_folder.h"
 #include "cli/command_run.h"
 #include "cli/console.h"
+#include "cli/quick_resize_command.h"
 #include "cli/resize_command.h"
 #include "cli/watermark_command.h"
 
@@ -15,6 +16,9 @@ namespace {
 // resize does without the display layer's start (a platform plugin and the font
 // configuration), which costs more than the whole of a small picture's work.
 bool drawsText(const QString& command, const QStringList& words) {
+    // The quick resize only starts a resize of its own and waits for it.
+    if (command == QLatin1String("quick-resize"))
+        return false;
     if (command != QLatin1String("resize"))
         return true;
     for (const QString& word : words) {
@@ -32,9 +36,10 @@ bool drawsText(const QString& command, const QStringList& words) {
 
 int PictureCommands::run(int argc, char** argv) {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command != QLatin1String("resize") && command != QLatin1String("watermark")) {
-        Console().err(
-            QStringLiteral("zorvelta：这里只运行 resize 与 watermark（见 zorvelta help）\n"));
+    if (command != QLatin1String("resize") && command != QLatin1String("watermark") &&
+        command != QLatin1String("quick-resize")) {
+        Console().err(QStringLiteral(
+            "zorvelta：这里只运行 resize、watermark 与 quick-resize（见 zorvelta help）\n"));
         return 2;
     }
     CommandRun commandRun;
@@ -60,6 +65,14 @@ int PictureCommands::run(int argc, char** argv) {
         }
         ResizeCommand resize(console, scratch);
         return commandRun.run(resize, words);
+    }
+    if (command == QLatin1String("quick-resize")) {
+        if (help) {
+            console.out(QuickResizeCommand::help());
+            return 0;
+        }
+        QuickResizeCommand quick(console);
+        return commandRun.run(quick, words);
     }
     if (help) {
         console.out(WatermarkCommand::help());

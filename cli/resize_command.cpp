@@ -12,10 +12,35 @@
 #include "resizer/resize_presets.h"
 #include "resizer/resize_run.h"
 
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+
+// Why the outputs could replace pictures of the run, or empty: the source folder's check, or for
+// pictures named one by one the same check for each folder they lie in.
+QString checkOutputsBeside(const ResizeRequest& request, const QList<CollectedPicture>& pictures) {
+    const ResizeOptions& options = request.options;
+    const bool numbered = options.names == OutputNames::Number && options.pass.rename.isEmpty();
+    QMap<QString, QStringList> byFolder;
+    for (const CollectedPicture& picture : pictures)
+        byFolder[request.pictures.isEmpty() ? request.source : QFileInfo(picture.path).path()]
+            .append(picture.path);
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
+        if (const QString clash = checkResizeTarget(it.key(), request.target, options.recursive,
+                                                    numbered, it.value());
+            !clash.isEmpty())
+            return clash;
+    return {};
+}
+
+} // namespace
+
 QString ResizeCommand::help() {
     return QStringLiteral(
         "批量缩放：把源文件目录中的 JPEG、GIF、BMP 图片拉伸裁切后存为 JPEG（1_1.jpg、2_1.jpg……）\n"
         "用法：zorvelta resize SOURCE_DIR TARGET_DIR [选项]\n"
+        "      zorvelta resize PICTURE… TARGET_DIR [选项]   （逐张给出的图片，任何能读的格式）\n"
         "      zorvelta resize --save-preset NAME [选项]    zorvelta resize --list-presets\n"
         "  --width N    宽度（像素），默认 670\n"
         "  --height N   高度（像素），默认 990\n"
@@ -70,6 +95,26 @@ QString ResizeCommand::help() {
         "或被中断，2 用法错误。\n");
 }
 
+int ResizeCommand::sayNoPictures(const QString& source, const QString& target,
+                                 const ResizeOptions& options) {
+    // Nothing there is nothing to do; pictures of formats left out are worth a word.
+    const qsizetype others =
+        options.allFormats ? 0 : collectPictureTree(source, target, true, options.recursive).size();
+    if (others > 0) {
+        console_.err(QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片，"
+                                    "但有 %2 张其他格式的图片：加 --all-formats 可以处理"
+                                    " PNG、WebP、TIFF、HEIC 和 AVIF。\n")
+                         .arg(source)
+                         .arg(others));
+        return 1;
+    }
+    console_.err((options.allFormats
+                      ? QStringLiteral("源文件目录“%1”中没有图片。\n")
+                      : QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。\n"))
+                     .arg(source));
+    return 0;
+}
+
 int ResizeCommand::run(const QStringList& words) {
     ResizeRequest request;
     QString usage = parseResizeRequest(words, &request, true);
@@ -100,37 +145,20 @@ int ResizeCommand::run(const QStringList& words) {
     const QString& target = request.target;
     const ResizeOptions& options = request.options;
 
-    const QList<CollectedPicture> pictures =
-        collectPictureTree(source, target, options.allFormats, options.recursive);
-    const int count = int(pictures.size());
-    if (count == 0) {
-        // Nothing there is nothing to do; pictures of formats left out are worth a word.
-        const qsizetype others =
-            options.allFormats ? 0
-                               : collectPictureTree(source, target, true, options.recursive).size();
-        if (others > 0) {
-            console_.err(QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片，"
-                                        "但有 %2 张其他格式的图片：加 --all-formats 可以处理"
-                                        " PNG、WebP、TIFF、HEIC 和 AVIF。\n")
-                             .arg(source)
-                             .arg(others));
-            return 1;
-        }
-        console_.err((options.allFormats
-                          ? QStringLiteral("源文件目录“%1”中没有图片。\n")
-                          : QStringLiteral("源文件目录“%1”中没有 JPEG、GIF 或 BMP 图片。\n"))
-                         .arg(source));
-        return 0;
+    QList<CollectedPicture> pictures;
+    if (request.pictures.isEmpty()) {
+        pictures = collectPictureTree(source, target, options.allFormats, options.recursive);
+        if (pictures.isEmpty())
+            return sayNoPictures(source, target, options);
+    } else {
+        // Named pictures are taken whatever their format, as they were chosen.
+        for (const QString& path : request.pictures)
+            pictures.append({path, QString()});
     }
+    const int count = int(pictures.size());
 
     // Nothing is written when the outputs could take the place of the pictures themselves.
-    QStringList inputs;
-    for (const CollectedPicture& picture : pictures)
-        inputs.append(picture.path);
-    if (const QString clash = checkResizeTarget(
-            source, target, options.recursive,
-            options.names == OutputNames::Number && options.pass.rename.isEmpty(), inputs);
-        !clash.isEmpty()) {
+    if (const QString clash = checkOutputsBeside(request, pictures); !clash.isEmpty()) {
         console_.err(clash + QLatin1Char('\n'));
         return 2;
     }

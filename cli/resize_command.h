@@ -2,13 +2,14 @@
 
 #include "batch/batch_runner.h"
 #include "cli/console.h"
+#include "resizer/resize_options.h"
 
 #include <QStringList>
 
 class ScratchFolder;
 
 // zorvelta resize SOURCE_DIR TARGET_DIR [--width 670] [--height 990] [--strip 40]: the
-// resizer's batch without its window.
+// resizer's batch without its window; or PICTURE… TARGET_DIR for pictures chosen one by one.
 class ResizeCommand {
 public:
     static QString help();
@@ -21,6 +22,9 @@ public:
     void stop() { runner_.stop(); }
 
 private:
+    // Says that the source folder holds nothing to resize; the exit code.
+    int sayNoPictures(const QString& source, const QString& target, const ResizeOptions& options);
+
     Console& console_;
     ScratchFolder& scratch_;
     BatchRunner runner_;

@@ -8,6 +8,8 @@
 #include "resizer/resize_presets.h"
 #include "watermark/text_mark.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Options that say the same thing in different ways: a command line's one of a kind sets
@@ -161,6 +163,28 @@ QStringList expandPresets(const QStringList& words, QString* error) {
     return expanded;
 }
 
+namespace {
+
+// Pictures named one by one (a file manager's selection) in place of a source folder: each must
+// be a readable file; the subfolder walk has nothing to walk.
+QString takePictures(const QStringList& paths, ResizeRequest* request) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            return QStringLiteral("“%1”是文件夹：源文件目录只能有一个，且不能与图片同给").arg(path);
+        if (!info.exists())
+            return QStringLiteral("找不到图片“%1”").arg(path);
+        if (!info.isFile() || !info.isReadable())
+            return QStringLiteral("无法读取图片“%1”").arg(path);
+        request->pictures << info.absoluteFilePath();
+    }
+    if (request->options.recursive)
+        return QStringLiteral("--recursive 只用于源文件目录，不能与逐张给出的图片同用");
+    return {};
+}
+
+} // namespace
+
 QString parseResizeRequest(const QStringList& given, ResizeRequest* request, bool folders) {
     QString usage;
     const QStringList words = expandPresets(given, &usage);
@@ -173,8 +197,8 @@ QString parseResizeRequest(const QStringList& given, ResizeRequest* request, boo
     if (usage.isEmpty() && arguments.has(QStringLiteral("save-preset")))
         usage = checkPresetName(request->savePreset);
     const bool runs = !request->listPresets && !arguments.has(QStringLiteral("save-preset"));
-    if (usage.isEmpty() && folders && runs && arguments.positional().size() != 2)
-        usage = QStringLiteral("需要源文件目录和处理后目录两个参数");
+    if (usage.isEmpty() && folders && runs && arguments.positional().size() < 2)
+        usage = QStringLiteral("需要源文件目录（或图片）和处理后目录两个参数");
     request->width =
         arguments.integer(QStringLiteral("width"), 670, QStringLiteral("宽度须为正整数"), &usage);
     request->height =
@@ -252,10 +276,15 @@ QString parseResizeRequest(const QStringList& given, ResizeRequest* request, boo
             request->optionWords << words[++i];
     }
     if (usage.isEmpty() && folders && runs) {
-        request->source = arguments.positional()[0];
-        request->target = arguments.positional()[1];
-        // Folders that cannot serve are named before anything is written.
-        usage = checkReadableFolder(request->source, QStringLiteral("源文件目录"));
+        QStringList sources = arguments.positional();
+        request->target = sources.takeLast();
+        if (sources.size() == 1 && QFileInfo(sources.first()).isDir()) {
+            request->source = sources.first();
+            // Folders that cannot serve are named before anything is written.
+            usage = checkReadableFolder(request->source, QStringLiteral("源文件目录"));
+        } else {
+            usage = takePictures(sources, request);
+        }
     }
     return usage;
 }

@@ -15,6 +15,7 @@ struct ResizeRequest {
     QList<QSize> sizes; // every W x H to make: --size, or else --width x --height
     ResizeOptions options;
     QString source;
+    QStringList pictures; // pictures named in place of the source folder
     QString target;
     QString savePreset;        // --save-preset NAME: the options are saved, nothing is run
     QString presetDescription; // --description, with --save-preset
@@ -29,7 +30,8 @@ struct ResizeRequest {
 QStringList expandPresets(const QStringList& words, QString* error);
 
 // Reads the words (presets expanded) into *request; the first problem in the user's words.
-// With folders, exactly the two folders must be there (unless saving or listing presets).
+// With folders, the source folder and the target folder must be there, or pictures and then the
+// target folder (unless saving or listing presets).
 QString parseResizeRequest(const QStringList& words, ResizeRequest* request, bool folders);
 
 // The words that ask for these sizes and options, each default left out: what a preset of the

@@ -139,6 +139,15 @@ void IpLookupWindow::buildExtraControls() {
     keepBesideTabRound(this, {exportButton_, batchButton_});
 }
 
+void IpLookupWindow::lookUpAddress(const QString& address) {
+    if (running_)
+        return;
+    singleRadio_->setChecked(true);
+    ShowSingleMode();
+    singleBox_->setAddressText(address);
+    RunIpQuery();
+}
+
 void IpLookupWindow::ShowSingleMode() {
     if (running_)
         return;

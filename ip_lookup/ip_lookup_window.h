@@ -37,6 +37,9 @@ public slots:
     // Clears the result box, checks what was typed and looks up the address or the range.
     // Refused while a lookup runs.
     void RunIpQuery();
+    // Looks up the address (IPv4 or IPv6) in single mode, as if typed into the box; refused
+    // while a lookup runs.
+    void lookUpAddress(const QString& address);
     // Ends the lookup under way after the request in flight is aborted.
     void stopIpQuery();
     // Opens the window that looks up every address of a pasted text or a file.

@@ -1,19 +1,17 @@
 #include "main_window/main_window.h"
 #include "main_window/apply_skin.h"
-#include "main_window/skin_place.h"
 #include "main_window/qq_show_pages.h"
+#include "main_window/skin_place.h"
+#include "main_window/tool_opening.h"
 
 #include "app/desktop.h"
 #include "app/layout.h"
 #include "app/settings.h"
-#include "ip_lookup/ip_lookup_window.h"
 #include "platform/browser_box.h"
 #include "platform/hyperlink_box.h"
 #include "platform/skin.h"
 #include "platform/win32/window_functions.h"
 #include "platform/win32/window_handle.h"
-#include "resizer/resize_window.h"
-#include "watermark/watermark_window.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,6 +31,7 @@ MainWindow::MainWindow(AppContext context, QWidget* parent) : QWidget(parent), c
     buildControls();
     setUpKeyboard(this);
     SkinMainWindow();
+    takeDropsOnMainWindow(this, context_);
 }
 
 MainWindow::~MainWindow() = default;
@@ -163,21 +162,15 @@ void MainWindow::UpdateClock() {
 }
 
 void MainWindow::OpenIpLookup() {
-    IpLookupWindow window(context_);
-    centreOnOpener(&window, this);
-    window.exec();
+    openToolWindow(this, context_, WindowRequest::opening(WindowRequest::Tool::IpLookup));
 }
 
 void MainWindow::OpenWatermark() {
-    WatermarkWindow window(context_);
-    centreOnOpener(&window, this);
-    window.exec();
+    openToolWindow(this, context_, WindowRequest::opening(WindowRequest::Tool::Composer));
 }
 
 void MainWindow::OpenResize() {
-    ResizeWindow window(context_);
-    centreOnOpener(&window, this);
-    window.exec();
+    openToolWindow(this, context_, WindowRequest::opening(WindowRequest::Tool::Resizer));
 }
 
 void MainWindow::OpenForum() {

@@ -1,5 +1,7 @@
 #include "resizer/resize_window.h"
 
+#include "platform/run_watch.h"
+
 #include "app/desktop.h"
 #include "app/folder_check.h"
 #include "app/layout.h"
@@ -107,6 +109,13 @@ void ResizeWindow::ChooseSourceFolder() {
     sourceEdit_->setText(context_.desktop.BrowseForFolder(this, QStringLiteral("请选择源文件夹")));
 }
 
+bool ResizeWindow::useSourceFolder(const QString& folder) {
+    if (runner_.running())
+        return false;
+    sourceEdit_->setText(folder);
+    return true;
+}
+
 void ResizeWindow::ChooseTargetFolder() {
     targetEdit_->setText(
         context_.desktop.BrowseForFolder(this, QStringLiteral("请选择处理后文件夹")));
@@ -208,7 +217,11 @@ void ResizeWindow::RunBatchResize() {
     const auto remarks = run.remarks;
     BatchRunner::Hooks hooks;
     hooks.prepare = [&](int index) { return makeRunItem(run, index, count, runPictures[index]); };
-    hooks.progress = [this](int reported, int) { progress_->setValue(reported); };
+    RunWatch watch(this, context_.desktop);
+    hooks.progress = [this, &watch](int reported, int total) {
+        progress_->setValue(reported);
+        watch.progress(reported, total);
+    };
     const BatchOutcome outcome = runner_.run(count, hooks);
 
     lockBatchInputs(false);
@@ -228,6 +241,7 @@ void ResizeWindow::RunBatchResize() {
     const QString failures = describeFailures(outcome.failures);
     QString text = runSummary(outcome, target);
     const QString incomplete = describeIncomplete(remarks->incomplete);
+    watch.finished(text, target);
     if (!remarks->noCamera.isEmpty())
         text += QStringLiteral("\n\n") + describeNoCamera(remarks->noCamera);
     sayDone(text + describeNotes(remarks->notes) + incomplete + failures,

@@ -37,6 +37,10 @@ public Q_SLOTS:
     // 选项…: the batch's options beyond the sizes, confirmed in their dialog.
     void openOptions();
     const ResizeOptions& options() const { return options_; }
+    // A source folder given from outside (a drop, the command line); refused (false) while a
+    // batch runs.
+    bool useSourceFolder(const QString& folder);
+    bool batchRunning() const { return runner_.running(); }
     // Closing the window while a batch runs stops it: no other picture starts, the pictures
     // under way are left whole or not at all, and nothing more is said.
     void done(int result) override;

@@ -19,6 +19,8 @@ packages=(
     # meets it (tests/package/check.sh, in the suite).
     dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion
     openbox imagemagick inotify-tools python3
+    # The desktop tests' private session bus (dbus-run-session).
+    dbus-daemon
 )
 
 scripts/install-packages.sh "${packages[@]}"

@@ -6,6 +6,7 @@
 #include "app/program_globals.h"
 #include "batch/target_check.h"
 #include "platform/animation_canvas.h"
+#include "platform/run_watch.h"
 #include "watermark/batch_watermark.h"
 #include "watermark/multi_file_selection.h"
 #include "watermark/open_filters.h"
@@ -20,12 +21,18 @@
 
 void WatermarkWindow::SelectMultipleFiles() {
     const QStringList chosen = ::SelectMultipleFiles(this, context_.desktop);
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        useBatchPictures(chosen);
+}
+
+bool WatermarkWindow::useBatchPictures(const QStringList& chosen) {
+    if (runner_.running())
+        return false;
     batchPictures_ = chosen;
     chosenPictures_->setText(QStringLiteral("已选 %1 张图片").arg(chosen.size()));
     chosenPictures_->setToolTip(chosen.join(QLatin1Char('\n')));
-    chosenPictures_->setVisible(!runner_.running());
+    chosenPictures_->setVisible(true);
+    return true;
 }
 
 WatermarkStamp WatermarkWindow::captureStamp() {
@@ -114,8 +121,10 @@ void WatermarkWindow::runBatchWatermark() {
     hooks.prepare = [&](int index) {
         return stampBatchItem(stampFor, output, pictures[index], index + 1, folder, noticeFileDate);
     };
-    hooks.progress = [this](int reported, int total) {
+    RunWatch watch(this, context_.desktop);
+    hooks.progress = [this, &watch](int reported, int total) {
         batchProgress_->setText(QStringLiteral("%1 / %2").arg(reported).arg(total));
+        watch.progress(reported, total);
     };
 
     closed_ = false;
@@ -138,6 +147,7 @@ void WatermarkWindow::runBatchWatermark() {
         fileDated.isEmpty() ? QString() : QStringLiteral("\n\n") + fileDateNote(fileDated);
     const QString summary = runSummary(outcome, folder, QStringLiteral("批量加水印已停止："),
                                        QStringLiteral("已加水印，保存在"));
+    watch.finished(summary, folder);
     context_.desktop.MessageBox(this, summary + failures + note, failures.isEmpty() ? 0 : 16);
 }
 

@@ -67,6 +67,10 @@ public slots:
     void ExportComposition();
     // 多文件选择: the pictures chosen become the ones 批量加水印 stamps (shown as "已选 n 张图片").
     void SelectMultipleFiles();
+    // The pictures 批量加水印 stamps, given from outside (a drop, the command line) as
+    // 多文件选择 gives them; refused (false) while a batch runs.
+    bool useBatchPictures(const QStringList& pictures);
+    bool batchRunning() const { return runner_.running(); }
     // 批量加水印: puts the watermark, as placed on the background, on every picture chosen with
     // 多文件选择 (else the user picks them now), into a folder the user picks; while a batch runs
     // (the button then reads "停止"), stops it after the pictures under way.

@@ -90,7 +90,8 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6WebEngine"));
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6OpenGLWidgets"));
         EXPECT_EQ(anyStartsWith(loaded, "libqoffscreen.so"), c.platform);
-        if (c.arguments.first() == "--version" || c.arguments.first() == "ip")
+        if (c.arguments.first() == "--version" || c.arguments.first() == "ip") {
             EXPECT_FALSE(anyStartsWith(loaded, "libQt6Gui.so"));
+        }
     }
 }

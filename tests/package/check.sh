@@ -177,6 +177,25 @@ if [ ! "$root/usr/share/zorvelta/SkinH.She" -nt "$work/stamp" ] &&
 else
     fail "the installed skin file was rewritten, or one was written beside the program"
 fi
+# The file managers' menus: each entry of Dolphin's service menus, Nemo's actions and the desktop
+# entry checked for its fields and run as its file manager runs it, on a folder and two pictures
+# with awkward names (file_manager_menus.py). desktop-file-validate knows only applications:
+# a service menu's MimeType and Actions are KDE's own keys of the Service type.
+cat >"$work/menus.sh" <<'SESSION'
+openbox >/dev/null 2>&1 &
+manager=$!
+python3 "$HERE/file_manager_menus.py" "$ROOT" "$WORK"
+status=$?
+kill "$manager"
+exit "$status"
+SESSION
+if run WORK="$work" ROOT="$root" HERE="$here" \
+    xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/menus.sh"; then
+    pass "file manager menus do what they say"
+else
+    fail "file manager menus"
+fi
+
 # The manual page renders without a warning where UTF-8 is read (a Chinese page needs it).
 man_err=$(LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$root/usr/share/man/man1/zorvelta.1.gz" 2>&1 \
     >/dev/null)

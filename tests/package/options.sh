@@ -22,7 +22,7 @@ manual_options() {
 }
 
 failures=0
-for command in "" resize ip watermark; do
+for command in "" resize ip watermark quick-resize integrate; do
     if [ -z "$command" ]; then
         help=$("$program" help | long_options)
         manual=$(manual_options '.SH 选项')

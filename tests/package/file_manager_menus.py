@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Runs the packaged menu entries as the file managers run them, on two pictures and a folder.
+
+Usage: file_manager_menus.py ROOT WORK
+ROOT is the unpacked package; WORK a scratch folder. Run on an X display with a window manager
+and with the unpacked program first on PATH. Each entry's Exec is expanded by the rules of the
+program that reads it: the desktop entry and Dolphin's service menus by the desktop entry
+specification (%F: one argument a path), Nemo's actions as Nemo does with Quote=double (each path
+in double quotes, the line then split as a shell would). Window entries must show the window
+they name; quick entries must write the new folder beside the pictures, named after the preset,
+and leave the pictures as they were. Prints one line a check; exits 1 when any failed.
+"""
+import configparser
+import filecmp
+import os
+import pathlib
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT, WORK = map(pathlib.Path, sys.argv[1:3])
+failures = 0
+
+
+def report(ok, what):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what)
+    failures += 0 if ok else 1
+
+
+def desktop_entry_argv(exec_line, paths):
+    """The desktop entry specification's reading of an Exec value, %F given paths."""
+    argv, word, quoted, in_word, i = [], "", False, False, 0
+    while i < len(exec_line):
+        c = exec_line[i]
+        if quoted:
+            if c == "\\" and i + 1 < len(exec_line) and exec_line[i + 1] in '"`$\\':
+                word += exec_line[i + 1]
+                i += 1
+            elif c == '"':
+                quoted = False
+            else:
+                word += c
+        elif c == '"':
+            quoted, in_word = True, True
+        elif c == " ":
+            if in_word:
+                argv.append(word)
+            word, in_word = "", False
+        else:
+            word, in_word = word + c, True
+        i += 1
+    if in_word:
+        argv.append(word)
+    expanded = []
+    for arg in argv:
+        expanded += paths if arg == "%F" else [arg]
+    return expanded
+
+
+def nemo_argv(exec_line, paths):
+    def double_quoted(path):
+        return '"' + "".join("\\" + c if c in '"\\`$' else c for c in path) + '"'
+    return shlex.split(exec_line.replace("%F", " ".join(double_quoted(p) for p in paths)))
+
+
+def read(path, group=None):
+    parser = configparser.RawConfigParser(strict=False, interpolation=None)
+    parser.optionxform = str
+    parser.read(path, encoding="utf-8")
+    return parser
+
+
+def window_titles(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    return {subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                           text=True).stdout.strip() for w in found}
+
+
+def shows_window(argv, title):
+    program = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        for _ in range(150):
+            if title in window_titles(program.pid):
+                return True
+            if program.poll() is not None:
+                print(program.stderr.read().decode(errors="replace"), file=sys.stderr)
+                return False
+            time.sleep(0.2)
+        return False
+    finally:
+        program.kill()
+        program.wait()
+
+
+def fresh_pictures():
+    folder = WORK / "menus" / "照片 's $HOME"
+    shutil.rmtree(folder.parent, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name, colour in (("a b.jpg", "red"), ('-"c".png', "blue")):
+        subprocess.run(["convert", "-size", "120x90", "xc:" + colour, str(folder / name)],
+                       check=True)
+    return folder, [str(folder / "a b.jpg"), str(folder / '-"c".png')]
+
+
+def preset_names():
+    listed = subprocess.run(["zorvelta", "resize", "--list-presets"], capture_output=True,
+                            text=True)
+    return [line.split("\t")[0] for line in listed.stdout.splitlines()]
+
+
+def check_quick(argv, preset, what):
+    folder, pictures = fresh_pictures()
+    kept = WORK / "kept"
+    shutil.rmtree(kept, ignore_errors=True)
+    shutil.copytree(folder, kept)
+    done = subprocess.run(argv, capture_output=True, text=True, timeout=300)
+    made = folder / preset.replace("/", "-")
+    outputs = sorted(p.name for p in made.glob("**/*") if p.is_file()) if made.is_dir() else []
+    originals = all(filecmp.cmp(kept / pathlib.Path(p).name, p, shallow=False) for p in pictures)
+    report(done.returncode == 0 and len(outputs) == 2 and originals,
+           f"{what}: {len(outputs)} files in {made.name}/, pictures kept"
+           + ("" if done.returncode == 0 else f" ({done.stderr.strip()})"))
+
+
+TITLES = {"--resizer": "图片处理功能", "--composer": "真人秀加水印", "--ip": "IP地址在线查询系统"}
+folder, pictures = fresh_pictures()
+# Every quick entry names a preset the installed resize knows.
+known_presets = preset_names()
+
+# The desktop entry: a folder opens the resizer, pictures the composer; its actions each tool.
+entry = read(ROOT / "usr/share/applications/net.zorvelta.Zorvelta.desktop", "Desktop Entry")
+main_exec = entry["Desktop Entry"]["Exec"]
+report(shows_window(desktop_entry_argv(main_exec, [str(folder)]), TITLES["--resizer"]),
+       "desktop entry with a folder shows the resizer")
+report(shows_window(desktop_entry_argv(main_exec, pictures), TITLES["--composer"]),
+       "desktop entry with two pictures shows the composer")
+for action in entry["Desktop Entry"]["Actions"].strip(";").split(";"):
+    argv = desktop_entry_argv(entry["Desktop Action " + action]["Exec"], [])
+    report(shows_window(argv, TITLES[argv[1]]), f"desktop action {action}: {TITLES[argv[1]]}")
+
+# Dolphin's service menus.
+for menu in sorted((ROOT / "usr/share/kio/servicemenus").glob("*.desktop")):
+    report(os.access(menu, os.X_OK), f"{menu.name} is executable")
+    parsed = read(menu, "Desktop Entry")
+    head = parsed["Desktop Entry"]
+    actions = head.get("Actions", "").strip(";").split(";")
+    report(head.get("Type") == "Service" and head.get("MimeType", "").endswith(";")
+           and all(parsed.has_section("Desktop Action " + a)
+                   and {"Name", "Exec"} <= set(parsed["Desktop Action " + a]) for a in actions),
+           f"{menu.name} has its fields")
+    for action in parsed["Desktop Entry"]["Actions"].strip(";").split(";"):
+        section = parsed["Desktop Action " + action]
+        folders = "inode/directory" in parsed["Desktop Entry"]["MimeType"]
+        argv = desktop_entry_argv(section["Exec"], [str(folder)] if folders else pictures)
+        what = f"Dolphin {section['Name']}"
+        if argv[1] == "quick-resize":
+            report(argv[2] in known_presets, f"{what}: preset {argv[2]} is built in")
+            check_quick(desktop_entry_argv(section["Exec"], pictures), argv[2], what)
+        else:
+            report(shows_window(argv, TITLES[argv[1]]), what)
+
+# Nemo's actions.
+for action in sorted((ROOT / "usr/share/nemo/actions").glob("*.nemo_action")):
+    section = read(action, "Nemo Action")["Nemo Action"]
+    fields = all(k in section for k in ("Name", "Exec", "Selection"))
+    report(fields and ("Extensions" in section or "Mimetypes" in section)
+           and section.get("Quote") == "double", f"{action.name} has its fields")
+    folders = section.get("Extensions") == "dir;"
+    argv = nemo_argv(section["Exec"], [str(folder)] if folders else pictures)
+    what = f"Nemo {section['Name']}"
+    if argv[1] == "quick-resize":
+        report(argv[2] in known_presets, f"{what}: preset {argv[2]} is built in")
+        check_quick(nemo_argv(section["Exec"], pictures), argv[2], what)
+    else:
+        report(shows_window(argv, TITLES[argv[1]]), what)
+
+sys.exit(1 if failures else 0)
