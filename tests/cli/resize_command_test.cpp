@@ -214,3 +214,36 @@ TEST_F(ResizeCommandTest, APictureCutShortIsWrittenAndNamedAndUnreadableOnesSayW
     EXPECT_TRUE(QDir(dir_.filePath("scratch")).isEmpty())
         << QDir(dir_.filePath("scratch")).entryList(QDir::Files).join(' ').toStdString();
 }
+
+TEST_F(ResizeCommandTest, PicturesNamedOneByOneAreTheRunWhateverTheirFormat) {
+    const QString jpeg = savePicture(bands(80, 40, {kRed}), source_ + "/a b.jpg");
+    const QString png = savePicture(bands(40, 80, {kBlue}), source_ + "/-c.png");
+    savePicture(bands(40, 40, {kRed}), source_ + "/not chosen.jpg");
+    // A name starting with "-" follows "--", as in every command.
+    Finished run =
+        runProgram({"resize", "--names", "keep", "--long-edge", "20", "--", jpeg, png, target_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(target_).entryList(QDir::Files, QDir::Name), (QStringList{"-c.jpg", "a b.jpg"}));
+    EXPECT_EQ(sizeOf("a b.jpg"), QSize(20, 10));
+    EXPECT_EQ(sizeOf("-c.jpg"), QSize(10, 20));
+
+    // What cannot be a run's pictures is refused before anything is written.
+    const QString empty = folder("empty target");
+    const struct {
+        QStringList words;
+        const char* says;
+    } refused[] = {
+        {{source_, jpeg, empty}, "是文件夹"},
+        {{jpeg, path("gone.jpg"), empty}, "找不到图片"},
+        {{"--recursive", jpeg, empty}, "--recursive"},
+        // Kept names in the pictures' own folder would replace them.
+        {{"--names", "keep", jpeg, source_}, "会覆盖原图"},
+    };
+    for (const auto& c : refused) {
+        run = runProgram(QStringList{"resize"} + c.words);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(empty).isEmpty());
+    EXPECT_EQ(QDir(source_).entryList(QDir::Files).size(), 3);
+}
