@@ -148,14 +148,21 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
                 reader.setScaledSize(reduced);
         }
     }
+    // Qt smooths a one-bit picture into one bit again, with the wrong two colours (a blue and
+    // white PNG comes out black and grey): such a picture is read whole, made true-colour and
+    // smoothed here, as the reader would have smoothed any other.
+    const bool oneBit = reader.imageFormat() == QImage::Format_Mono ||
+                        reader.imageFormat() == QImage::Format_MonoLSB;
+    QSize stretchTo;
     if (!options.stretchTo.isEmpty()) {
         // The reader takes the size in stored orientation. JPEG then decodes straight at the
         // smallest eighth of its size that is not below it and smooths only the rest; other
         // formats are decoded whole and smoothed down.
-        QSize wanted = options.stretchTo;
+        stretchTo = options.stretchTo;
         if (swapsSides(transformation))
-            wanted.transpose();
-        reader.setScaledSize(wanted);
+            stretchTo.transpose();
+        if (!oneBit)
+            reader.setScaledSize(stretchTo);
     }
     QImage image;
     // The BMP reader leaves the rows of a short or badly run-length coded file unwritten, and
@@ -176,6 +183,12 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
         result.error = QStringLiteral("无法读取图片“%1”：文件已损坏，无法解码（%2）。")
                            .arg(name, readFailureReason(reader.error()));
         return result;
+    }
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                              : QImage::Format_RGB32);
+        if (!stretchTo.isEmpty() && image.size() != stretchTo)
+            image = image.scaled(stretchTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     result.image = applyTransformation(std::move(image), ownTurn);
     return result;

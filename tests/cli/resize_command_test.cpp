@@ -247,3 +247,40 @@ TEST_F(ResizeCommandTest, PicturesNamedOneByOneAreTheRunWhateverTheirFormat) {
     EXPECT_TRUE(QDir(empty).isEmpty());
     EXPECT_EQ(QDir(source_).entryList(QDir::Files).size(), 3);
 }
+
+TEST_F(ResizeCommandTest, OneBitPicturesKeepTheirTwoColours) {
+    // A one-bit palette picture of blue and white, as scanners and drawing programs save them.
+    QImage oneBit(300, 200, QImage::Format_Mono);
+    oneBit.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 255)});
+    oneBit.fill(0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 150; x < 300; ++x)
+            oneBit.setPixel(x, y, 1);
+    ASSERT_TRUE(oneBit.save(source_ + "/scan.png"));
+    ASSERT_TRUE(oneBit.save(source_ + "/scan.bmp"));
+    const struct {
+        const char* what;
+        QStringList options;
+    } cases[] = {
+        {"the designed stretch",
+         {"--all-formats", "--width", "60", "--height", "40", "--strip", "0"}},
+        {"the pass", {"--all-formats", "--long-edge", "60", "--format", "png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target_).removeRecursively();
+        const Finished run = resize(c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList outputs = QDir(target_).entryList(QDir::Files);
+        ASSERT_EQ(outputs.size(), 2);
+        for (const QString& output : outputs) {
+            const QImage image =
+                loadPictureBytes(ReadFileBytes(target_ + "/" + output), output).image;
+            ASSERT_EQ(image.size(), QSize(60, 40)) << output.toStdString();
+            const QColor left = image.pixelColor(10, 20), right = image.pixelColor(50, 20);
+            EXPECT_LT(left.red() + left.green(), 40) << output.toStdString();
+            EXPECT_GT(left.blue(), 215) << output.toStdString();
+            EXPECT_GT(right.red() + right.green() + right.blue(), 700) << output.toStdString();
+        }
+    }
+}
