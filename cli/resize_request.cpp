@@ -198,7 +198,7 @@ QString parseResizeRequest(const QStringList& given, ResizeRequest* request, boo
         usage = checkPresetName(request->savePreset);
     const bool runs = !request->listPresets && !arguments.has(QStringLiteral("save-preset"));
     if (usage.isEmpty() && folders && runs && arguments.positional().size() < 2)
-        usage = QStringLiteral("需要源文件目录（或图片）和处理后目录两个参数");
+        usage = QStringLiteral("需要源文件目录和处理后目录两个参数");
     request->width =
         arguments.integer(QStringLiteral("width"), 670, QStringLiteral("宽度须为正整数"), &usage);
     request->height =
@@ -278,7 +278,8 @@ QString parseResizeRequest(const QStringList& given, ResizeRequest* request, boo
     if (usage.isEmpty() && folders && runs) {
         QStringList sources = arguments.positional();
         request->target = sources.takeLast();
-        if (sources.size() == 1 && QFileInfo(sources.first()).isDir()) {
+        // One word that is not a file is the designed source folder, checked as such.
+        if (sources.size() == 1 && !QFileInfo(sources.first()).isFile()) {
             request->source = sources.first();
             // Folders that cannot serve are named before anything is written.
             usage = checkReadableFolder(request->source, QStringLiteral("源文件目录"));

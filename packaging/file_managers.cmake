@@ -1,5 +1,6 @@
 # The file managers' menus the package installs, made from one list: Dolphin's service menus
-# (share/kio/servicemenus, executable as KDE Frameworks 5.85 and later want them) and Nemo's
+# (share/kio/servicemenus: in the system's folder they need no executable bit, which KDE
+# Frameworks 5.85 and later ask only of a user's own menus) and Nemo's
 # actions (share/nemo/actions). 用 Zorvelta 缩放… on folders, 用 Zorvelta 加水印… on pictures,
 # and one quick entry a preset of the resizer (quick-presets.txt) on both, which resizes with no
 # window into a new folder beside the pictures. `zorvelta integrate` puts the same entries into
@@ -105,7 +106,5 @@ Mimetypes=${picture_mime}
 Quote=double
 ")
 
-install(DIRECTORY ${menus}/dolphin/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-        WORLD_EXECUTE)
+install(DIRECTORY ${menus}/dolphin/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
 install(DIRECTORY ${menus}/nemo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)

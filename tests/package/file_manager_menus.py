@@ -14,7 +14,6 @@ import configparser
 import filecmp
 import os
 import pathlib
-import shlex
 import shutil
 import subprocess
 import sys
@@ -60,10 +59,46 @@ def desktop_entry_argv(exec_line, paths):
     return expanded
 
 
+def shell_words(line):
+    """Splits a command line as GLib's g_shell_parse_argv (which Nemo runs Exec through) does:
+    POSIX quoting, where inside double quotes a backslash escapes only $ ` " \\ and newline."""
+    words, word, quote, started, i = [], "", None, False, 0
+    while i < len(line):
+        c = line[i]
+        if quote == "'":
+            if c == "'":
+                quote = None
+            else:
+                word += c
+        elif quote == '"':
+            if c == "\\" and i + 1 < len(line) and line[i + 1] in '$`"\\\n':
+                i += 1
+                word += line[i]
+            elif c == '"':
+                quote = None
+            else:
+                word += c
+        elif c in "'\"":
+            quote, started = c, True
+        elif c == "\\" and i + 1 < len(line):
+            i += 1
+            word, started = word + line[i], True
+        elif c.isspace():
+            if started:
+                words.append(word)
+            word, started = "", False
+        else:
+            word, started = word + c, True
+        i += 1
+    if started:
+        words.append(word)
+    return words
+
+
 def nemo_argv(exec_line, paths):
     def double_quoted(path):
         return '"' + "".join("\\" + c if c in '"\\`$' else c for c in path) + '"'
-    return shlex.split(exec_line.replace("%F", " ".join(double_quoted(p) for p in paths)))
+    return shell_words(exec_line.replace("%F", " ".join(double_quoted(p) for p in paths)))
 
 
 def read(path, group=None):
@@ -144,7 +179,10 @@ for action in entry["Desktop Entry"]["Actions"].strip(";").split(";"):
 
 # Dolphin's service menus.
 for menu in sorted((ROOT / "usr/share/kio/servicemenus").glob("*.desktop")):
-    report(os.access(menu, os.X_OK), f"{menu.name} is executable")
+    # KIO trusts a service menu in the system's folders as it is; only a user's own menus must be
+    # executable, and lintian refuses an executable bit on a file that is no program.
+    report(os.access(menu, os.R_OK) and not os.access(menu, os.X_OK),
+           f"{menu.name} is a plain readable file")
     parsed = read(menu, "Desktop Entry")
     head = parsed["Desktop Entry"]
     actions = head.get("Actions", "").strip(";").split(";")
