@@ -29,6 +29,10 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
         QString why;
         const bool walked = member.reader->forEachNetwork(
             [&](const IpAddress& first, int prefixLength, const LocationReader::Place& place) {
+                if (stop_ && stop_->load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    return false;
+                }
                 auto known = matched.find(place.recordId);
                 if (known == matched.end()) {
                     AnswerColumns columns;

@@ -266,3 +266,10 @@ void IpBatchTable::writeRows(TableText& out) const {
         out.add(ipText(row.address), columns, row.count);
     }
 }
+
+void IpBatchTable::forEachAnswer(
+    const std::function<void(const AnswerColumns&, int count)>& visit) const {
+    static const AnswerColumns none;
+    for (const Row& row : rows_)
+        visit(row.columns ? *row.columns : none, row.count);
+}

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QModelIndexList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     QString rowsText(QList<int> rows) const;
     // Every row in view order, with every answer column and the count.
     void writeRows(TableText& out) const;
+    // Every row's answer (empty columns where none) and count, in the order found.
+    void forEachAnswer(const std::function<void(const AnswerColumns&, int count)>& visit) const;
 
 private:
     struct Row {
