@@ -23,8 +23,9 @@ int installDatabaseCommand(const QString& path, Console& console) {
     }
     QString ignored;
     const auto reader = openLocationDatabase(installed, ByteSource::Access::Copy, &ignored);
-    console.out(QStringLiteral("已安装：%1\n%2\n")
-                    .arg(installed, reader ? databaseSummary(fullDatabaseInfo(*reader)) : QString()));
+    console.out(
+        QStringLiteral("已安装：%1\n%2\n")
+            .arg(installed, reader ? databaseSummary(fullDatabaseInfo(*reader)) : QString()));
     return 0;
 }
 

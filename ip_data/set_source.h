@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ip_data/location_databases.h"
 #include "ip_data/ip_source.h"
+#include "ip_data/location_databases.h"
 
 struct Settings;
 

@@ -19,8 +19,8 @@ struct ColumnChoice {
     AddressSummary::Column column;
 };
 const ColumnChoice kColumns[] = {
-    {"国家", AddressSummary::Column::Country}, {"省份/地区", AddressSummary::Column::Region},
-    {"城市", AddressSummary::Column::City},    {"运营商", AddressSummary::Column::Isp},
+    {"国家", AddressSummary::Column::Country},   {"省份/地区", AddressSummary::Column::Region},
+    {"城市", AddressSummary::Column::City},      {"运营商", AddressSummary::Column::Isp},
     {"自治系统号", AddressSummary::Column::Asn},
 };
 
@@ -108,6 +108,5 @@ void BatchSummaryView::exportSummary() {
         return;
     const std::string text = summary_->text(target->format);
     if (saveTable(desktop_, this, *target, QByteArray::fromStdString(text)))
-        total_->setText(
-            QStringLiteral("已导出到 %1").arg(QFileInfo(target->path).fileName()));
+        total_->setText(QStringLiteral("已导出到 %1").arg(QFileInfo(target->path).fileName()));
 }

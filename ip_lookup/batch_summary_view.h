@@ -20,8 +20,7 @@ class BatchSummaryView : public QWidget {
 public:
     // fill counts the current results into the summary it is given.
     using Fill = std::function<void(AddressSummary&)>;
-    BatchSummaryView(Desktop& desktop, QSettings* remembered, Fill fill,
-                     QWidget* parent = nullptr);
+    BatchSummaryView(Desktop& desktop, QSettings* remembered, Fill fill, QWidget* parent = nullptr);
 
     AddressSummary::Column column() const;
     const std::optional<AddressSummary>& summary() const { return summary_; }

@@ -33,8 +33,7 @@ QString count(uint64_t networks) {
 } // namespace
 
 IpDatabaseDialog::IpDatabaseDialog(Desktop& desktop, const QStringList& userPaths,
-                                   const QString& bundled, QWidget* parent,
-                                   QSettings* remembered)
+                                   const QString& bundled, QWidget* parent, QSettings* remembered)
     : QDialog(parent), desktop_(desktop), remembered_(remembered), paths_(userPaths),
       bundled_(bundled) {
     setWindowTitle(QStringLiteral("查询用的数据库"));
@@ -183,9 +182,9 @@ void IpDatabaseDialog::addDatabase() {
     problems_.remove(path);
     infos_.remove(path);
     if (!infoOf(path, &info, &problem)) {
-        desktop_.MessageBox(
-            this, QStringLiteral("“%1”不是能使用的 IP 数据库：%2").arg(path, problem),
-            kErrorMessage);
+        desktop_.MessageBox(this,
+                            QStringLiteral("“%1”不是能使用的 IP 数据库：%2").arg(path, problem),
+                            kErrorMessage);
         return;
     }
     putFirst(path);

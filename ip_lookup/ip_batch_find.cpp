@@ -17,7 +17,8 @@ void IpBatchWindow::buildFindRow(QLayout* into) {
     auto* label = new QLabel(QStringLiteral("按地区查找："), this);
     findWords_ = new QLineEdit(this);
     findWords_->setObjectName(QStringLiteral("地区词"));
-    findWords_->setPlaceholderText(QStringLiteral("地名、运营商或机构，几个词用空格隔开（如 北京 联通）"));
+    findWords_->setPlaceholderText(
+        QStringLiteral("地名、运营商或机构，几个词用空格隔开（如 北京 联通）"));
     findWords_->setClearButtonEnabled(true);
     findButton_ = new QPushButton(QStringLiteral("查找网段"), this);
     findButton_->setObjectName(QStringLiteral("按地区查找"));
@@ -83,11 +84,10 @@ void IpBatchWindow::useSource(IpSource source) {
     if (!source.offline() || running_)
         return;
     source_ = std::move(source);
-    answers_ = source_.databases
-                   ? std::make_shared<DatabaseAnswers>(*source_.databases,
-                                                       source_.corrections.get())
-                   : std::make_shared<DatabaseAnswers>(*source_.database,
-                                                       source_.corrections.get());
+    answers_ =
+        source_.databases
+            ? std::make_shared<DatabaseAnswers>(*source_.databases, source_.corrections.get())
+            : std::make_shared<DatabaseAnswers>(*source_.database, source_.corrections.get());
     if (status_)
         status_->setToolTip(source_.label + QLatin1Char('\n') + source_.detail);
 }

@@ -85,8 +85,7 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
 
 IpBatchWindow::IpBatchWindow(Desktop& desktop, IpSource source, const QString& databasePath,
                              QWidget* parent, QSettings* remembered)
-    : QDialog(parent), desktop_(desktop), remembered_(remembered),
-      databasePath_(databasePath) {
+    : QDialog(parent), desktop_(desktop), remembered_(remembered), databasePath_(databasePath) {
     useSource(std::move(source));
     setWindowTitle(QStringLiteral("批量查询 IP 地址"));
     resize(720, 540);

@@ -6,13 +6,13 @@
 #include "app/settings.h"
 #include "app/side_controls.h"
 #include "app/text.h"
+#include "ip_data/ip_query.h"
+#include "ip_data/query_ip_database.h"
+#include "ip_data/query_ip_location.h"
 #include "ip_data/set_source.h"
 #include "ip_data/user_databases.h"
 #include "ip_lookup/ip_batch_window.h"
-#include "ip_data/ip_query.h"
 #include "ip_lookup/paint_pacer.h"
-#include "ip_data/query_ip_database.h"
-#include "ip_data/query_ip_location.h"
 #include "ip_lookup/result_blocks.h"
 #include "ip_lookup/table_export.h"
 #include "platform/hyperlink_box.h"
@@ -138,8 +138,8 @@ void IpLookupWindow::buildExtraControls() {
                                              QStringLiteral("批量查询…"));
     batchButton_->setToolTip(QStringLiteral("查询一段文本或一个文件中的所有 IP 地址"));
     connect(batchButton_, &QPushButton::clicked, this, &IpLookupWindow::openBatchLookup);
-    databasesButton_ = placeControl<QPushButton>(this, "数据库", {150, 128, 68, 20},
-                                                 QStringLiteral("数据库…"));
+    databasesButton_ =
+        placeControl<QPushButton>(this, "数据库", {150, 128, 68, 20}, QStringLiteral("数据库…"));
     databasesButton_->setToolTip(QStringLiteral("查询用的数据库：添加、安装、移除、排序"));
     connect(databasesButton_, &QPushButton::clicked, this, [this] { editDatabases(); });
     for (QPushButton* button : {databasesButton_, exportButton_, batchButton_})
@@ -397,8 +397,10 @@ void IpLookupWindow::showSource() {
     // source is; the whole story is in the tip.
     QString label = source_.label;
     QString tip = source_.label + QLatin1Char('\n') + source_.detail;
-    if (correctedCount_ == 0 && answeredCount_ == 1 && !answeredBy_.isEmpty())
+    if (correctedCount_ == 0 && answeredCount_ == 1 && !answeredBy_.isEmpty()) {
         label = QStringLiteral("数据来源：") + answeredBy_;
+        tip = label + QLatin1Char('\n') + tip;
+    }
     if (correctedCount_ == 1 && answeredCount_ == 1)
         label = QStringLiteral("数据来源：本地更正（第 %1 行）").arg(lastCorrectionLine_);
     else if (correctedCount_ > 0)
@@ -425,8 +427,8 @@ void IpLookupWindow::openBatchLookup() {
                 QLatin1Char('\n') + source_.detail);
         return;
     }
-    auto* batch =
-        new IpBatchWindow(context_.desktop, source_, bundledDatabasePath(), this, context_.remembered);
+    auto* batch = new IpBatchWindow(context_.desktop, source_, bundledDatabasePath(), this,
+                                    context_.remembered);
     batch->setAttribute(Qt::WA_DeleteOnClose);
     batch->offerDatabaseChoice();
     connect(batch, &IpBatchWindow::databasesWanted, this, [this, batch] { editDatabases(batch); });
