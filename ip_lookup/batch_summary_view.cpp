@@ -45,6 +45,7 @@ BatchSummaryView::BatchSummaryView(Desktop& desktop, QSettings* remembered, Fill
     exportButton_ = new QPushButton(QStringLiteral("导出统计…"), this);
     exportButton_->setObjectName(QStringLiteral("导出统计"));
     exportButton_->setAutoDefault(false);
+    exportButton_->setMinimumSize(72, 24);
     exportButton_->setEnabled(false);
     connect(column_, &QComboBox::currentIndexChanged, this, &BatchSummaryView::refresh);
     connect(exportButton_, &QPushButton::clicked, this, &BatchSummaryView::exportSummary);

@@ -37,7 +37,7 @@ IpDatabaseDialog::IpDatabaseDialog(Desktop& desktop, const QStringList& userPath
     : QDialog(parent), desktop_(desktop), remembered_(remembered), paths_(userPaths),
       bundled_(bundled) {
     setWindowTitle(QStringLiteral("查询用的数据库"));
-    resize(640, 300);
+    resize(780, 300);
     auto* hint = new QLabel(QStringLiteral("每个地址从上到下问这些数据库，第一个知道它的回答；"
                                            "随程序附带的数据库总在最后。"),
                             this);
@@ -48,9 +48,10 @@ IpDatabaseDialog::IpDatabaseDialog(Desktop& desktop, const QStringList& userPath
     list_->setHeaderLabels({QStringLiteral("文件"), QStringLiteral("格式"),
                             QStringLiteral("数据日期"), QStringLiteral("IPv4 网段"),
                             QStringLiteral("IPv6 网段")});
-    list_->header()->resizeSection(0, 190);
-    list_->header()->resizeSection(1, 130);
+    list_->header()->resizeSection(0, 180);
+    list_->header()->resizeSection(1, 140);
     list_->header()->resizeSection(2, 110);
+    list_->header()->resizeSection(3, 90);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &IpDatabaseDialog::updateButtons);
 
     auto* addButton = button(this, "添加", QStringLiteral("添加…"));

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -49,6 +50,7 @@ void IpBatchWindow::findNetworks() {
         status_->setText(QStringLiteral("按地区查找需要离线数据库文件。"));
         return;
     }
+    progress_->hide();
     // A search under way is replaced by this one.
     search_.start(words, source_.databases, databasePath_);
     status_->setText(QStringLiteral("正在查找含有“%1”的网段…").arg(words.join(QLatin1Char(' '))));
@@ -67,7 +69,7 @@ void IpBatchWindow::showFound(const std::shared_ptr<NetworkSearch::Result>& resu
     shownAnswers_.reset();
     shownSearch_ = result;
     for (const NetworkFinder::Found& found : result->networks)
-        table_->add(found.first, found.prefixLength, found.columns);
+        table_->addNetwork(found.first, found.prefixLength, found.columns);
     table_->publish();
     table_->resort();
     status_->setText(QStringLiteral("按地区查找“%1”：%2 个网段")

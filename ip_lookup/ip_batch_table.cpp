@@ -133,6 +133,13 @@ void IpBatchTable::clear() {
     endResetModel();
 }
 
+void IpBatchTable::addNetwork(const IpAddress& first, int prefixLength,
+                              const AnswerColumns* columns) {
+    ++occurrences_;
+    rows_.push_back({first, columns, prefixLength, 1});
+    order_.push_back(int(order_.size()));
+}
+
 void IpBatchTable::add(const IpAddress& address, int prefixLength, const AnswerColumns* columns) {
     ++occurrences_;
     const size_t mask = slots_.size() - 1;

@@ -45,6 +45,9 @@ public:
 
     void clear();
     void add(const IpAddress& address, int prefixLength, const AnswerColumns* columns);
+    // A row of its own whatever rows are there: a network that two databases both hold is two
+    // rows, each with its source. Not to be mixed with add() in one filling.
+    void addNetwork(const IpAddress& first, int prefixLength, const AnswerColumns* columns);
     // Shows the rows and counts added since the last call. Rows added after a sort stand
     // below the sorted ones until resort().
     void publish();

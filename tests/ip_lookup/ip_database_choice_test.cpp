@@ -54,6 +54,8 @@ struct Files {
     static QByteArray bundledDatabase() {
         IpdbWriter writer;
         writer.add(A(1, 2, 4, 0), 24, {"中国", "北京", "北京", "", "", "旧数据"});
+        // Also in qqwry.dat: 按地区查找 lists it once for each file.
+        writer.add(A(1, 2, 6, 0), 24, {"中国", "北京", "北京", "", "", "联通"});
         writer.add(A(8, 8, 8, 0), 24, {"美国", "加利福尼亚州", "山景城", "", "", "谷歌"});
         writer.add(A(9, 9, 0, 0), 16, {"中国", "北京", "北京", "", "", "联通"});
         return writer.build().bytes;
@@ -167,7 +169,7 @@ QStringList tableLines(const IpBatchTable& table) {
 TEST(IpDatabaseChoice, AddedFilesAnswerFirstInTheirOrderAndAreRemembered) {
     Files files;
     const QString bundledRow =
-        QStringLiteral("bundled.ipdb（随程序附带）|IPDB .ipdb|2026-09-16|3|0");
+        QStringLiteral("bundled.ipdb（随程序附带）|IPDB .ipdb|2026-09-16|4|0");
     {
         DatabaseWindowHarness h(files.bundled, {}, &files.remembered);
         lookUp(h, "1.2.4.5");
@@ -305,8 +307,9 @@ TEST(IpDatabaseChoice, FindByPlaceListsTheNetworksOfZorveltaIpFindAndExportsThem
     EXPECT_TRUE(QTest::qWaitFor([&] { return !batch->isSearching(); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
     const QStringList beijing = expected({QStringLiteral("北京"), QStringLiteral("联通")});
-    // 1.2.4.0/24 and 1.2.6.0/24 from qqwry.dat, 9.9.0.0/16 from the bundled file.
-    ASSERT_EQ(beijing.size(), 3);
+    // 1.2.4.0/24 and 1.2.6.0/24 from qqwry.dat, 1.2.6.0/24 and 9.9.0.0/16 from the bundled
+    // file: the network both hold is a row for each, with its source.
+    ASSERT_EQ(beijing.size(), 4);
     EXPECT_EQ(shown(), beijing);
     EXPECT_TRUE(beijing[0].startsWith(QStringLiteral("1.2.4.0\t1.2.4.0/24\t")));
     EXPECT_TRUE(onScreenOnce(batch, [](const QImage& image) { return !image.isNull(); }).width() >
@@ -320,7 +323,7 @@ TEST(IpDatabaseChoice, FindByPlaceListsTheNetworksOfZorveltaIpFindAndExportsThem
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList savedLines =
         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(savedLines.size(), 4);
+    ASSERT_EQ(savedLines.size(), 5);
     EXPECT_TRUE(savedLines[1].startsWith(QStringLiteral("1.2.4.0\t1.2.4.0/24\t")));
     batch->close();
 }
