@@ -55,6 +55,7 @@ BatchSummaryView::BatchSummaryView(Desktop& desktop, QSettings* remembered, Fill
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->resizeSection(0, 90);
     table_->horizontalHeader()->resizeSection(1, 80);
