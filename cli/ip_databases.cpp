@@ -1,17 +1,9 @@
 #include "cli/ip_databases.h"
 
+#include "ip_data/database_summary.h"
+
 #include <QFileInfo>
 #include <QLocale>
-
-namespace {
-
-DatabaseInfo fullInfo(const LocationReader& reader) {
-    DatabaseInfo info = reader.info();
-    reader.countNetworks(&info);
-    return info;
-}
-
-} // namespace
 
 QStringList chosenDatabases(const QStringList& named, const QString& bundled) {
     if (!named.isEmpty())
@@ -20,19 +12,6 @@ QStringList chosenDatabases(const QStringList& named, const QString& bundled) {
     if (!paths.isEmpty() && QFileInfo(bundled).isFile())
         paths << bundled;
     return paths;
-}
-
-QString databaseSummary(const DatabaseInfo& info) {
-    const QLocale c = QLocale::c();
-    QStringList parts{info.format,
-                      info.built.isEmpty() ? QStringLiteral("未注明日期")
-                                           : QStringLiteral("数据日期 ") + info.built,
-                      QStringLiteral("IPv4 网段 %1").arg(c.toString(qulonglong(info.ipv4Networks))),
-                      QStringLiteral("IPv6 网段 %1").arg(c.toString(qulonglong(info.ipv6Networks))),
-                      QStringLiteral("%1 字节").arg(c.toString(qulonglong(info.size)))};
-    if (info.hasAsn)
-        parts << QStringLiteral("含自治系统号");
-    return parts.join(QStringLiteral("，"));
 }
 
 int installDatabaseCommand(const QString& path, Console& console) {
@@ -44,8 +23,9 @@ int installDatabaseCommand(const QString& path, Console& console) {
     }
     QString ignored;
     const auto reader = openLocationDatabase(installed, ByteSource::Access::Copy, &ignored);
-    console.out(QStringLiteral("已安装：%1\n%2\n")
-                    .arg(installed, reader ? databaseSummary(fullInfo(*reader)) : QString()));
+    console.out(
+        QStringLiteral("已安装：%1\n%2\n")
+            .arg(installed, reader ? databaseSummary(fullDatabaseInfo(*reader)) : QString()));
     return 0;
 }
 
@@ -59,7 +39,7 @@ int printDatabaseInfo(const QStringList& paths, Console& console) {
             status = 1;
             continue;
         }
-        const DatabaseInfo info = fullInfo(*reader);
+        const DatabaseInfo info = fullDatabaseInfo(*reader);
         const QLocale c = QLocale::c();
         console.out(QStringLiteral("%1\n  格式：%2\n  数据日期：%3\n  IPv4 网段：%4\n"
                                    "  IPv6 网段：%5\n  大小：%6 字节\n")

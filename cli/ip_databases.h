@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/console.h"
+#include "ip_data/database_summary.h"
 #include "ip_data/location_databases.h"
 
 #include <QStringList>
@@ -16,6 +17,3 @@ int installDatabaseCommand(const QString& path, Console& console);
 
 // zorvelta ip --db-info: for each database, its format, build date, networks and size.
 int printDatabaseInfo(const QStringList& paths, Console& console);
-
-// What a member of a set says of itself, in one line: "纯真 qqwry.dat，2024年01月17日，…".
-QString databaseSummary(const DatabaseInfo& info);

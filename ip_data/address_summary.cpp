@@ -8,13 +8,13 @@ namespace {
 const char* const kNames[] = {"country", "region", "city", "isp", "asn"};
 const char kUnknown[] = "（未知）";
 
-std::string shareText(uint64_t count, uint64_t total) {
+} // namespace
+
+std::string AddressSummary::shareText(uint64_t count, uint64_t total) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f%%", total ? 100.0 * double(count) / double(total) : 0.0);
     return text;
 }
-
-} // namespace
 
 bool AddressSummary::columnNamed(const QString& name, Column* column) {
     for (int i = 0; i < 5; ++i)

@@ -30,6 +30,8 @@ public:
     // The whole summary in a format: tsv and csv a header line (count, share, the column) and a
     // line a value; json an object a line; text aligned columns.
     std::string text(RowFormat format) const;
+    // A row's share of the total as the summary writes it ("12.50%").
+    static std::string shareText(uint64_t count, uint64_t total);
 
 private:
     Column column_;

@@ -3,6 +3,7 @@
 #include "ip_data/ip_address.h"
 #include "ip_data/ip_corrections.h"
 #include "ip_data/ipdb_reader.h"
+#include "ip_data/record_table.h"
 
 #include <QString>
 #include <deque>
@@ -96,7 +97,7 @@ private:
     Answer lookupInSet(const IpAddress& address, int hostBits);
     const LocationSet* databases_ = nullptr;
     // The columns of each (member, record) met so far.
-    std::unordered_map<uint64_t, const AnswerColumns*> setColumns_;
+    RecordTable setColumns_;
     // The columns of each special network that has answered.
     std::unordered_map<const IpCorrections::Entry*, AnswerColumns> special_;
     const IpdbReader* database_ = nullptr;

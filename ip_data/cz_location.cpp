@@ -18,16 +18,23 @@ bool readString(const ByteSource& bytes, uint64_t offset, std::string* out, QStr
     return false;
 }
 
-bool readCarrier(const ByteSource& bytes, uint64_t offset, int offsetBytes, int hops,
-                 std::string* carrier, QString* damage) {
+// Where the carrier's text lies (0: there is none), its redirects followed.
+bool findCarrier(const ByteSource& bytes, uint64_t offset, int offsetBytes, int hops,
+                 uint64_t* carrierAt, QString* damage) {
     unsigned char scratch[1];
     const unsigned char* mode = bytes.bytes(offset, 1, scratch);
     if (!mode) {
         *damage = QStringLiteral("记录指向文件之外");
         return false;
     }
-    if (*mode != kWholeRedirect && *mode != kAreaRedirect)
-        return readString(bytes, offset, carrier, damage);
+    if (*mode != kWholeRedirect && *mode != kAreaRedirect) {
+        // Checked here, so that a string with no end is damage wherever it is read.
+        std::string text;
+        if (!readString(bytes, offset, &text, damage))
+            return false;
+        *carrierAt = offset;
+        return true;
+    }
     if (hops >= kMostRedirects) {
         *damage = QStringLiteral("记录的跳转过多");
         return false;
@@ -38,10 +45,10 @@ bool readCarrier(const ByteSource& bytes, uint64_t offset, int offsetBytes, int 
         return false;
     }
     if (target == 0) {
-        carrier->clear();
+        *carrierAt = 0;
         return true;
     }
-    return readCarrier(bytes, target, offsetBytes, hops + 1, carrier, damage);
+    return findCarrier(bytes, target, offsetBytes, hops + 1, carrierAt, damage);
 }
 
 } // namespace
@@ -58,8 +65,8 @@ bool readLittleEndian(const ByteSource& bytes, uint64_t offset, int count, uint6
     return true;
 }
 
-bool readCzLocation(const ByteSource& bytes, uint64_t offset, int offsetBytes, std::string* area,
-                    std::string* carrier, QString* damage) {
+bool findCzStrings(const ByteSource& bytes, uint64_t offset, int offsetBytes, uint64_t* areaAt,
+                   uint64_t* carrierAt, QString* damage) {
     for (int hops = 0;; ++hops) {
         unsigned char scratch[1];
         const unsigned char* mode = bytes.bytes(offset, 1, scratch);
@@ -68,9 +75,12 @@ bool readCzLocation(const ByteSource& bytes, uint64_t offset, int offsetBytes, s
             return false;
         }
         if (*mode != kWholeRedirect && *mode != kAreaRedirect) {
-            if (!readString(bytes, offset, area, damage))
+            // The carrier follows the area's own bytes.
+            std::string area;
+            if (!readString(bytes, offset, &area, damage))
                 return false;
-            return readCarrier(bytes, offset + area->size() + 1, offsetBytes, hops, carrier,
+            *areaAt = offset;
+            return findCarrier(bytes, offset + area.size() + 1, offsetBytes, hops, carrierAt,
                                damage);
         }
         if (hops >= kMostRedirects) {
@@ -93,9 +103,26 @@ bool readCzLocation(const ByteSource& bytes, uint64_t offset, int offsetBytes, s
             *damage = QStringLiteral("记录的跳转有误");
             return false;
         }
-        if (!readString(bytes, target, area, damage))
-            return false;
-        return readCarrier(bytes, offset + 1 + uint64_t(offsetBytes), offsetBytes, hops, carrier,
+        *areaAt = target;
+        return findCarrier(bytes, offset + 1 + uint64_t(offsetBytes), offsetBytes, hops, carrierAt,
                            damage);
     }
+}
+
+bool readCzStrings(const ByteSource& bytes, uint64_t areaAt, uint64_t carrierAt, std::string* area,
+                   std::string* carrier, QString* damage) {
+    if (!readString(bytes, areaAt, area, damage))
+        return false;
+    if (carrierAt == 0) {
+        carrier->clear();
+        return true;
+    }
+    return readString(bytes, carrierAt, carrier, damage);
+}
+
+bool readCzLocation(const ByteSource& bytes, uint64_t offset, int offsetBytes, std::string* area,
+                    std::string* carrier, QString* damage) {
+    uint64_t areaAt = 0, carrierAt = 0;
+    return findCzStrings(bytes, offset, offsetBytes, &areaAt, &carrierAt, damage) &&
+           readCzStrings(bytes, areaAt, carrierAt, area, carrier, damage);
 }

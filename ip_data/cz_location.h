@@ -15,5 +15,12 @@
 bool readCzLocation(const ByteSource& bytes, uint64_t offset, int offsetBytes, std::string* area,
                     std::string* carrier, QString* damage);
 
+// The same in two steps: where the two strings lie (the carrier at 0 when there is none), then
+// their text. Locations whose strings lie at the same places are the same location.
+bool findCzStrings(const ByteSource& bytes, uint64_t offset, int offsetBytes, uint64_t* areaAt,
+                   uint64_t* carrierAt, QString* damage);
+bool readCzStrings(const ByteSource& bytes, uint64_t areaAt, uint64_t carrierAt, std::string* area,
+                   std::string* carrier, QString* damage);
+
 // A little-endian number of count bytes (at most 8) at offset; false beyond the file.
 bool readLittleEndian(const ByteSource& bytes, uint64_t offset, int count, uint64_t* out);

@@ -7,12 +7,17 @@
 
 class IpDatabase;
 class IpdbReader;
+class LocationSet;
 struct Settings;
 
 // Where the lookups of the IP window go, and what the window says about it.
 struct IpSource {
     // The offline database, or null for the web page.
     const IpdbReader* database = nullptr;
+    // Or several databases of any format, asked in order (the person's own files, the bundled
+    // one last); answers then name the file that gave them.
+    std::shared_ptr<const LocationSet> databases;
+    bool offline() const { return database || databases; }
     // One line for the window, such as "数据来源：离线数据库 2026-09-16".
     QString label;
     // The longer story: the file, or why the database is not used, and the corrections.

@@ -47,19 +47,25 @@ bool LocationSet::open(const QStringList& paths, ByteSource::Access access, QStr
     members_.clear();
     for (const QString& path : paths) {
         QString why;
-        auto reader = openLocationDatabase(path, access, &why);
-        if (!reader) {
+        if (!add(path, access, &why)) {
             *problem = QStringLiteral("“%1”：%2").arg(path, why);
             members_.clear();
             return false;
         }
-        Member member;
-        member.path = path;
-        member.info = reader->info();
-        member.reader = std::move(reader);
-        member.source = QFileInfo(path).fileName().toStdString();
-        members_.push_back(std::move(member));
     }
+    return true;
+}
+
+bool LocationSet::add(const QString& path, ByteSource::Access access, QString* problem) {
+    auto reader = openLocationDatabase(path, access, problem);
+    if (!reader)
+        return false;
+    Member member;
+    member.path = path;
+    member.info = reader->info();
+    member.reader = std::move(reader);
+    member.source = QFileInfo(path).fileName().toStdString();
+    members_.push_back(std::move(member));
     return true;
 }
 

@@ -27,6 +27,9 @@ public:
     };
     // Opens each path; false with "file: reason" in *problem when any cannot be read.
     bool open(const QStringList& paths, ByteSource::Access access, QString* problem);
+    // Opens one more, after those open; false with the reason in *problem when it cannot be
+    // read (the set stays as it was).
+    bool add(const QString& path, ByteSource::Access access, QString* problem);
     const std::vector<Member>& members() const { return members_; }
     bool hasAsn() const;
 

@@ -1,16 +1,36 @@
 #include "ip_data/location_reader.h"
 
+#include <algorithm>
+
+namespace {
+
+// The position of the highest bit set (-1 for none).
+int highestBit(IpNumber n) {
+    const uint64_t high = uint64_t(n >> 64), low = uint64_t(n);
+    if (high)
+        return 127 - __builtin_clzll(high);
+    return low ? 63 - __builtin_clzll(low) : -1;
+}
+
+// How many of the lowest bits are 0 (128 for none set).
+int trailingZeros(IpNumber n) {
+    const uint64_t high = uint64_t(n >> 64), low = uint64_t(n);
+    if (low)
+        return __builtin_ctzll(low);
+    return high ? 64 + __builtin_ctzll(high) : 128;
+}
+
+} // namespace
+
 int prefixInside(IpNumber address, IpNumber first, IpNumber last, int bits) {
-    int prefix = bits;
-    while (prefix > 0) {
-        const int hostBits = bits - prefix + 1;
-        const IpNumber mask = hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
-        const IpNumber low = address & ~mask;
-        if (low < first || (low | mask) > last)
-            break;
-        --prefix;
-    }
-    return prefix;
+    // Clearing the lowest h bits of the address stays at or above first while h is at most
+    // the highest bit where the two differ (the address is above first there), or, beyond
+    // it, while first's own lowest h bits are 0; setting them stays at or below last alike,
+    // with last's lowest bits all 1. Lookups ask this for every address, so it is worked out
+    // at once rather than bit by bit.
+    const int belowFirst = std::max(highestBit(address ^ first), trailingZeros(first));
+    const int belowLast = std::max(highestBit(address ^ last), trailingZeros(~last));
+    return bits - std::min({belowFirst, belowLast, bits});
 }
 
 bool forEachBlock(IpNumber first, IpNumber last, int bits,

@@ -1,5 +1,14 @@
 #include "ip_data/network_finder.h"
 
+#include "ip_data/record_table.h"
+
+namespace {
+
+// What a record whose answer lacks a word is kept as.
+const AnswerColumns kNoMatch;
+
+} // namespace
+
 bool columnsHoldAll(const AnswerColumns& columns, const std::vector<std::string>& words) {
     for (const std::string& word : words) {
         bool held = false;
@@ -23,31 +32,44 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
         if (!word.isEmpty())
             wanted.push_back(word.toStdString());
     for (const LocationSet::Member& member : databases_.members()) {
-        // Each record once: its columns when they hold the words, null when not.
-        std::unordered_map<uint64_t, const AnswerColumns*> matched;
+        // Each record once: its columns when they hold the words, kNoMatch when not. Millions
+        // of networks ask this table, so it is an open-addressed one.
+        RecordTable matched;
+        // Neighbouring networks (the blocks of one range) mostly share their record.
+        uint64_t lastRecord = 0;
+        const AnswerColumns* lastKnown = nullptr;
         bool stopped = false;
         QString why;
         const bool walked = member.reader->forEachNetwork(
             [&](const IpAddress& first, int prefixLength, const LocationReader::Place& place) {
-                auto known = matched.find(place.recordId);
-                if (known == matched.end()) {
+                if (stop_ && stop_->load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    return false;
+                }
+                const AnswerColumns* known = lastKnown && place.recordId == lastRecord
+                                                 ? lastKnown
+                                                 : matched.find(place.recordId);
+                if (!known) {
                     AnswerColumns columns;
                     QString ignored;
-                    const AnswerColumns* kept = nullptr;
+                    const AnswerColumns* kept = &kNoMatch;
                     if (member.reader->columns(place, &columns, &ignored) && columns.found &&
                         columnsHoldAll(columns, wanted)) {
                         columns.source = member.source;
                         kept_.push_back(std::move(columns));
                         kept = &kept_.back();
                     }
-                    known = matched.emplace(place.recordId, kept).first;
+                    matched.insert(place.recordId, kept);
+                    known = kept;
                 }
-                if (!known->second)
+                lastRecord = place.recordId;
+                lastKnown = known;
+                if (known == &kNoMatch)
                     return true;
                 Found found;
                 found.first = first;
                 found.prefixLength = prefixLength;
-                found.columns = known->second;
+                found.columns = known;
                 if (!visit(found)) {
                     stopped = true;
                     return false;

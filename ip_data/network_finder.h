@@ -3,6 +3,7 @@
 #include "ip_data/location_databases.h"
 
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <unordered_map>
@@ -26,8 +27,12 @@ public:
     bool find(const QStringList& words, const std::function<bool(const Found&)>& visit,
               QString* damage);
 
+    // A flag that, once set (from another thread), ends the walk early as if visit had said stop.
+    void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
+
 private:
     const LocationSet& databases_;
+    const std::atomic<bool>* stop_ = nullptr;
     std::deque<AnswerColumns> kept_;
 };
 

@@ -5,6 +5,7 @@
 #include "ip_data/place_columns.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +35,25 @@ bool header(const ByteSource& bytes, uint32_t* first, uint32_t* last) {
     *last = little32(p + 4);
     return *first >= 8 && *first <= *last && (*last - *first) % kEntryBytes == 0 &&
            uint64_t(*last) + kEntryBytes == bytes.size();
+}
+
+// A record's id is where its two strings lie, (area << 24 | carrier): the offsets of a
+// qqwry.dat are three bytes, and its header is no string, so such an id is never below 2^24.
+// A record whose strings cannot be found has its entry's number as id (below 2^24): its
+// columns then say what is wrong with it.
+constexpr int kOffsetBits = 24;
+constexpr uint64_t kOffsetMask = (uint64_t(1) << kOffsetBits) - 1;
+
+bool recordIdAt(const ByteSource& bytes, uint64_t record, uint64_t* id, QString* damage) {
+    uint64_t areaAt = 0, carrierAt = 0;
+    if (!findCzStrings(bytes, record + 4, kOffsetBytes, &areaAt, &carrierAt, damage))
+        return false;
+    if (areaAt == 0 || areaAt > kOffsetMask || carrierAt > kOffsetMask) {
+        *damage = QStringLiteral("记录指向文件之外");
+        return false;
+    }
+    *id = areaAt << kOffsetBits | carrierAt;
+    return true;
 }
 
 } // namespace
@@ -71,6 +91,18 @@ std::unique_ptr<QqwryReader> QqwryReader::open(std::shared_ptr<const ByteSource>
             reader->starts_[prefix] = entry;
         }
         reader->starts_.back() = reader->entries_ - 1;
+        reader->firsts_.resize(reader->entries_);
+        reader->lasts_.resize(reader->entries_);
+        reader->recordIds_.resize(reader->entries_);
+        for (uint32_t entry = 0; entry < reader->entries_; ++entry) {
+            QString ignored;
+            uint64_t record = 0;
+            if (!reader->readBounds(entry, &reader->firsts_[entry], &reader->lasts_[entry], &record,
+                                    &ignored))
+                reader->recordIds_[entry] = kDamagedEntry;
+            else if (!recordIdAt(*reader->bytes_, record, &reader->recordIds_[entry], &ignored))
+                reader->recordIds_[entry] = entry;
+        }
     }
     // The version: the last entry's record, "纯真网络" and "2024年01月17日IP数据".
     const uint64_t versionEntry = reader->entries_ - 1;
@@ -79,6 +111,7 @@ std::unique_ptr<QqwryReader> QqwryReader::open(std::shared_ptr<const ByteSource>
     uint64_t record = 0;
     if (readLittleEndian(*reader->bytes_, first + versionEntry * kEntryBytes + 4, kOffsetBytes,
                          &record) &&
+        recordIdAt(*reader->bytes_, record, &reader->versionRecord_, &ignored) &&
         readCzLocation(*reader->bytes_, record + 4, kOffsetBytes, &area, &carrier, &ignored)) {
         const QString text = fromGbk(QByteArray::fromStdString(carrier));
         const qsizetype end = text.indexOf(QStringLiteral("日"));
@@ -97,12 +130,49 @@ bool QqwryReader::entryStart(uint32_t entry, uint32_t* start) const {
     return true;
 }
 
+bool QqwryReader::readBounds(uint32_t entry, uint32_t* first, uint32_t* last, uint64_t* record,
+                             QString* damage) const {
+    unsigned char scratch[4];
+    if (!entryStart(entry, first) ||
+        !readLittleEndian(*bytes_, firstIndex_ + uint64_t(entry) * kEntryBytes + 4, kOffsetBytes,
+                          record)) {
+        *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
+        return false;
+    }
+    const unsigned char* end = bytes_->bytes(*record, 4, scratch);
+    if (!end) {
+        *damage = QStringLiteral("索引指向文件之外");
+        return false;
+    }
+    *last = little32(end);
+    return true;
+}
+
 LocationReader::Place QqwryReader::place(const IpAddress& address) const {
-    Place place;
     if (address.v6)
-        return place;
+        return {};
     const uint32_t ip = address.v4();
+    if (recordIds_.empty())
+        return placeInFile(ip);
     // The last entry whose first address is at or before ip: entry 0 starts at 0.0.0.0.
+    const auto from = firsts_.begin() + starts_[ip >> 16];
+    const auto to = firsts_.begin() + starts_[(ip >> 16) + 1] + 1;
+    const uint32_t entry = uint32_t(std::upper_bound(from, to, ip) - firsts_.begin()) - 1;
+    Place place;
+    if (recordIds_[entry] == kDamagedEntry)
+        return placeInFile(ip);
+    if (ip > lasts_[entry]) {
+        place.prefixLength = 32; // a gap between two ranges: the address alone
+        return place;
+    }
+    place.status = Status::Found;
+    place.recordId = recordIds_[entry];
+    place.prefixLength = prefixInside(ip, firsts_[entry], lasts_[entry], 32);
+    return place;
+}
+
+LocationReader::Place QqwryReader::placeInFile(uint32_t ip) const {
+    Place place;
     uint32_t low = 0, high = entries_ - 1;
     if (!starts_.empty()) {
         low = starts_[ip >> 16];
@@ -123,42 +193,42 @@ LocationReader::Place QqwryReader::place(const IpAddress& address) const {
         else
             high = middle - 1;
     }
-    uint32_t first = 0;
-    uint64_t record = 0;
-    unsigned char scratch[4];
-    if (!entryStart(low, &first) ||
-        !readLittleEndian(*bytes_, firstIndex_ + uint64_t(low) * kEntryBytes + 4, kOffsetBytes,
-                          &record))
-        return damaged(QStringLiteral("索引超出文件末尾（文件可能已被截断）"));
-    const unsigned char* end = bytes_->bytes(record, 4, scratch);
-    if (!end)
-        return damaged(QStringLiteral("索引指向文件之外"));
-    const uint32_t last = little32(end);
+    uint32_t first = 0, last = 0;
+    uint64_t record = 0, recordId = 0;
+    QString why;
+    if (!readBounds(low, &first, &last, &record, &why))
+        return damaged(why);
     if (ip < first || ip > last) {
         place.prefixLength = 32; // a gap between two ranges: the address alone
         return place;
     }
+    if (!recordIdAt(*bytes_, record, &recordId, &why))
+        recordId = low;
     place.status = Status::Found;
-    place.recordId = low;
+    place.recordId = recordId;
     place.prefixLength = prefixInside(ip, first, last, 32);
     return place;
 }
 
 bool QqwryReader::columns(const Place& place, AnswerColumns* out, QString* damage) const {
-    uint64_t record = 0;
-    if (!readLittleEndian(*bytes_, firstIndex_ + place.recordId * kEntryBytes + 4, kOffsetBytes,
-                          &record)) {
-        *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
+    if (place.recordId >> kOffsetBits == 0) {
+        uint32_t first = 0, last = 0;
+        uint64_t record = 0, ignored = 0;
+        if (readBounds(uint32_t(place.recordId), &first, &last, &record, damage) &&
+            !recordIdAt(*bytes_, record, &ignored, damage))
+            return false;
+        *damage = QStringLiteral("记录无法读取");
         return false;
     }
     std::string area, carrier;
-    if (!readCzLocation(*bytes_, record + 4, kOffsetBytes, &area, &carrier, damage))
+    if (!readCzStrings(*bytes_, place.recordId >> kOffsetBits, place.recordId & kOffsetMask, &area,
+                       &carrier, damage))
         return false;
     *out = AnswerColumns();
     const QString areaText = gbkText(area);
     const QString carrierText = gbkText(carrier);
     // The record that holds the version is no place.
-    if (place.recordId == entries_ - 1 && carrierText.contains(QStringLiteral("IP数据"))) {
+    if (place.recordId == versionRecord_ && carrierText.contains(QStringLiteral("IP数据"))) {
         out->found = false;
         return true;
     }
@@ -181,23 +251,23 @@ bool QqwryReader::forEachNetwork(const NetworkVisit& visit, QString* damage) con
     // The last entry holds the version, no network.
     const uint32_t count = version_.isEmpty() ? entries_ : entries_ - 1;
     for (uint32_t entry = 0; entry < count; ++entry) {
-        uint32_t first = 0;
+        uint32_t first = 0, last = 0;
         uint64_t record = 0;
-        unsigned char scratch[4];
-        const unsigned char* end = nullptr;
-        if (!entryStart(entry, &first) ||
-            !readLittleEndian(*bytes_, firstIndex_ + uint64_t(entry) * kEntryBytes + 4,
-                              kOffsetBytes, &record) ||
-            !(end = bytes_->bytes(record, 4, scratch))) {
-            *damage = QStringLiteral("索引超出文件末尾（文件可能已被截断）");
-            return false;
-        }
-        const uint32_t last = little32(end);
-        if (last < first)
-            continue;
         Place place;
         place.status = Status::Found;
-        place.recordId = entry;
+        if (!recordIds_.empty() && recordIds_[entry] != kDamagedEntry) {
+            first = firsts_[entry];
+            last = lasts_[entry];
+            place.recordId = recordIds_[entry];
+        } else {
+            if (!readBounds(entry, &first, &last, &record, damage))
+                return false;
+            QString ignored;
+            if (!recordIdAt(*bytes_, record, &place.recordId, &ignored))
+                place.recordId = entry;
+        }
+        if (last < first)
+            continue;
         const bool going = forEachBlock(first, last, 32, [&](IpNumber start, int prefix) {
             place.prefixLength = prefix;
             return visit(IpAddress::fromV4(uint32_t(start)), prefix, place);

@@ -28,6 +28,11 @@ private:
     QqwryReader() = default;
     // The first address of entry (index number), or false beyond the file.
     bool entryStart(uint32_t entry, uint32_t* start) const;
+    // Entry's first and last address and where its record lies, read from the file; the
+    // reason when damaged.
+    bool readBounds(uint32_t entry, uint32_t* first, uint32_t* last, uint64_t* record,
+                    QString* damage) const;
+    Place placeInFile(uint32_t ip) const;
 
     std::shared_ptr<const ByteSource> bytes_;
     uint32_t firstIndex_ = 0;
@@ -35,5 +40,13 @@ private:
     // For each first 16 bits of an address, the last entry starting at or before its first
     // address: a lookup searches only between two neighbours. Made when the file is in memory.
     std::vector<uint32_t> starts_;
+    // Made when the file is in memory: each entry's first and last address and record id,
+    // so that a lookup is a search in an array and a record's text is read once however many
+    // ranges share it (kDamagedEntry: the entry is read from the file, to say why it is not
+    // usable).
+    std::vector<uint32_t> firsts_, lasts_;
+    std::vector<uint64_t> recordIds_;
+    static constexpr uint64_t kDamagedEntry = ~uint64_t(0);
+    uint64_t versionRecord_ = kDamagedEntry;
     QString version_;
 };

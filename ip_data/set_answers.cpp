@@ -1,6 +1,6 @@
 // DatabaseAnswers over several databases of any format (LocationSet).
-#include "ip_data/location_databases.h"
 #include "ip_data/answer_rows.h"
+#include "ip_data/location_databases.h"
 #include "ip_data/special_networks.h"
 
 #include <algorithm>
@@ -32,8 +32,8 @@ DatabaseAnswers::Answer DatabaseAnswers::lookupInSet(const IpAddress& address, i
     }
     // A member's record ids stay below 2^48 (they are offsets or entry numbers in its file).
     const uint64_t key = uint64_t(found.member) << 48 | found.place.recordId;
-    auto known = setColumns_.find(key);
-    if (known == setColumns_.end()) {
+    const AnswerColumns* known = setColumns_.find(key);
+    if (!known) {
         const LocationSet::Member& member = databases_->members()[size_t(found.member)];
         AnswerColumns columns;
         QString damage;
@@ -44,8 +44,9 @@ DatabaseAnswers::Answer DatabaseAnswers::lookupInSet(const IpAddress& address, i
         }
         columns.source = member.source;
         columns_.push_back(std::move(columns));
-        known = setColumns_.emplace(key, &columns_.back()).first;
+        known = &columns_.back();
+        setColumns_.insert(key, known);
     }
-    answer.columns = known->second;
+    answer.columns = known;
     return answer.columns->found ? answer : orSpecial(address, answer);
 }

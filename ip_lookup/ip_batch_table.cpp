@@ -133,6 +133,13 @@ void IpBatchTable::clear() {
     endResetModel();
 }
 
+void IpBatchTable::addNetwork(const IpAddress& first, int prefixLength,
+                              const AnswerColumns* columns) {
+    ++occurrences_;
+    rows_.push_back({first, columns, prefixLength, 1});
+    order_.push_back(int(order_.size()));
+}
+
 void IpBatchTable::add(const IpAddress& address, int prefixLength, const AnswerColumns* columns) {
     ++occurrences_;
     const size_t mask = slots_.size() - 1;
@@ -265,4 +272,11 @@ void IpBatchTable::writeRows(TableText& out) const {
         columns.network = networkText(row.address, row.prefixLength);
         out.add(ipText(row.address), columns, row.count);
     }
+}
+
+void IpBatchTable::forEachAnswer(
+    const std::function<void(const AnswerColumns&, int count)>& visit) const {
+    static const AnswerColumns none;
+    for (const Row& row : rows_)
+        visit(row.columns ? *row.columns : none, row.count);
 }

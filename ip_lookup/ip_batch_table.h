@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QModelIndexList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
     void clear();
     void add(const IpAddress& address, int prefixLength, const AnswerColumns* columns);
+    // A row of its own whatever rows are there: a network that two databases both hold is two
+    // rows, each with its source. Not to be mixed with add() in one filling.
+    void addNetwork(const IpAddress& first, int prefixLength, const AnswerColumns* columns);
     // Shows the rows and counts added since the last call. Rows added after a sort stand
     // below the sorted ones until resort().
     void publish();
@@ -58,6 +62,8 @@ public:
     QString rowsText(QList<int> rows) const;
     // Every row in view order, with every answer column and the count.
     void writeRows(TableText& out) const;
+    // Every row's answer (empty columns where none) and count, in the order found.
+    void forEachAnswer(const std::function<void(const AnswerColumns&, int count)>& visit) const;
 
 private:
     struct Row {

@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "ip_data/address_finder.h"
+#include "ip_lookup/batch_summary_view.h"
 #include "ip_lookup/ip_batch_table.h"
 #include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/table_export.h"
@@ -16,11 +17,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
 #include <QUrl>
@@ -62,11 +65,28 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 } // namespace
 
+namespace {
+
+IpSource bundledSource(const IpdbReader& database,
+                       std::shared_ptr<const IpCorrections> corrections) {
+    IpSource source;
+    source.database = &database;
+    source.corrections = std::move(corrections);
+    return source;
+}
+
+} // namespace
+
 IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent,
                              std::shared_ptr<const IpCorrections> corrections,
                              QSettings* remembered)
-    : QDialog(parent), desktop_(desktop), remembered_(remembered),
-      corrections_(std::move(corrections)), answers_(database, corrections_.get()) {
+    : IpBatchWindow(desktop, bundledSource(database, std::move(corrections)), QString(), parent,
+                    remembered) {}
+
+IpBatchWindow::IpBatchWindow(Desktop& desktop, IpSource source, const QString& databasePath,
+                             QWidget* parent, QSettings* remembered)
+    : QDialog(parent), desktop_(desktop), remembered_(remembered), databasePath_(databasePath) {
+    useSource(std::move(source));
     setWindowTitle(QStringLiteral("批量查询 IP 地址"));
     resize(720, 540);
 
@@ -144,6 +164,11 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     connect(header, &QHeaderView::sortIndicatorChanged, header,
             [header] { header->setSortIndicatorShown(true); });
 
+    databasesButton_ = button(this, "数据库", QStringLiteral("数据库…"));
+    databasesButton_->setToolTip(QStringLiteral("查询用的数据库：添加、安装、移除、排序"));
+    databasesButton_->hide();
+    connect(databasesButton_, &QPushButton::clicked, this, &IpBatchWindow::databasesWanted);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openButton_);
     buttons->addWidget(lookUpButton_);
@@ -152,11 +177,32 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidg
     buttons->addWidget(progress_);
     buttons->addWidget(status_, 1);
     buttons->addWidget(exportButton_);
+    buttons->addWidget(databasesButton_);
+
+    summary_ = new BatchSummaryView(
+        desktop_, remembered_,
+        [this](AddressSummary& summary) {
+            table_->forEachAnswer([&](const AnswerColumns& columns, int count) {
+                summary.add(columns, uint64_t(count));
+            });
+        },
+        this);
+    summary_->setObjectName(QStringLiteral("统计"));
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("结果页"));
+    pages_->addTab(view_, QStringLiteral("结果"));
+    pages_->addTab(summary_, QStringLiteral("统计"));
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+        if (pages_->widget(page) == summary_)
+            summary_->refresh();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addWidget(input_, 1);
     layout->addLayout(buttons);
-    layout->addWidget(view_, 3);
+    buildFindRow(layout);
+    layout->addWidget(pages_, 3);
 
     // Files dragged in from a file manager: the paste box would otherwise take them as text.
     setAcceptDrops(true);
@@ -216,13 +262,14 @@ void IpBatchWindow::lookUpFile(const QString& path) {
 }
 
 void IpBatchWindow::start(const QString& what) {
+    search_.stop();
     pending_.clear();
     what_ = what;
     table_->clear();
+    shownSearch_.reset();
+    shownAnswers_ = answers_;
     running_ = true;
-    openButton_->setEnabled(false);
-    lookUpButton_->setEnabled(false);
-    exportButton_->setEnabled(false);
+    setIdle(false);
     stopButton_->setEnabled(true);
     input_->setReadOnly(true);
     progress_->setValue(0);
@@ -276,7 +323,7 @@ void IpBatchWindow::runSlice() {
     findAddresses(readSoFar.substr(0, cut), [&](const FoundAddress& found) {
         if (!damage.isEmpty())
             return;
-        const DatabaseAnswers::Answer answer = answers_.lookup(found.address);
+        const DatabaseAnswers::Answer answer = answers_->lookup(found.address);
         if (answer.damaged)
             damage = answer.damage;
         else
@@ -314,11 +361,11 @@ void IpBatchWindow::endRun(const QString& outcome) {
     nextLine_ = {};
     pending_.clear();
     table_->resort();
-    openButton_->setEnabled(true);
-    lookUpButton_->setEnabled(true);
+    setIdle(true);
     stopButton_->setEnabled(false);
-    exportButton_->setEnabled(table_->addresses() > 0);
     input_->setReadOnly(false);
+    if (pages_->currentWidget() == summary_)
+        summary_->refresh();
     if (table_->occurrences() == 0)
         status_->setText(outcome);
     else
@@ -416,5 +463,6 @@ bool IpBatchWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void IpBatchWindow::closeEvent(QCloseEvent* event) {
     stop();
+    search_.stop();
     QDialog::closeEvent(event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ip_data/answer_rows.h"
+#include "ip_data/ip_source.h"
+#include "ip_lookup/network_search.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -8,16 +10,19 @@
 #include <QTimer>
 #include <memory>
 
+class BatchSummaryView;
 class Desktop;
 class IpBatchTable;
 class IpdbReader;
 class PaintPacer;
 class QIODevice;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSettings;
+class QTabWidget;
 class QTableView;
 
 // Looks up every IPv4 and IPv6 address of a pasted text or a text file (a list, a log, a
@@ -33,16 +38,27 @@ public:
     IpBatchWindow(Desktop& desktop, const IpdbReader& database, QWidget* parent = nullptr,
                   std::shared_ptr<const IpCorrections> corrections = nullptr,
                   QSettings* remembered = nullptr);
+    // Answers from source (the bundled database, or the person's databases with it);
+    // 按地区查找 walks source's databases, or the file at databasePath when it has none.
+    IpBatchWindow(Desktop& desktop, IpSource source, const QString& databasePath,
+                  QWidget* parent = nullptr, QSettings* remembered = nullptr);
     ~IpBatchWindow() override;
 
     bool isRunning() const { return running_; }
+    bool isSearching() const { return search_.isRunning(); }
     const IpBatchTable& table() const { return *table_; }
+    // Shows 数据库…, which then asks for databasesWanted.
+    void offerDatabaseChoice();
 
 signals:
     // After each slice of the text: how much of it has been read (bytes of a file, lines of
     // the paste box) and of how much.
     void progressed(qint64 done, qint64 total);
     void runEnded();
+    // 按地区查找 has its networks in the table (or ended with a problem said).
+    void searchEnded();
+    // 数据库… was clicked.
+    void databasesWanted();
 
 public slots:
     // Looks up the addresses of the text in the paste box.
@@ -55,6 +71,10 @@ public slots:
     // Saves the table, in the order shown.
     void exportTable();
     void copySelectedRows();
+    // 按地区查找: the networks whose answer holds every word of the box.
+    void findNetworks();
+    // Answers from source from now on; the table keeps what it shows until the next run.
+    void useSource(IpSource source);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,11 +91,24 @@ private:
     QByteArray readSlice(bool* atEnd, bool* failed);
     void endRun(const QString& outcome);
     void showCounts(const QString& lead);
+    void showFound(const std::shared_ptr<NetworkSearch::Result>& result);
+    void buildFindRow(QLayout* into);
+    void setIdle(bool idle);
 
     Desktop& desktop_;
     QSettings* remembered_;
-    std::shared_ptr<const IpCorrections> corrections_;
-    DatabaseAnswers answers_;
+    IpSource source_;
+    QString databasePath_;
+    std::shared_ptr<DatabaseAnswers> answers_;
+    // What the table's rows point into: the answers of the run that filled it, or the search.
+    std::shared_ptr<DatabaseAnswers> shownAnswers_;
+    std::shared_ptr<NetworkSearch::Result> shownSearch_;
+    NetworkSearch search_;
+    QLineEdit* findWords_ = nullptr;
+    QPushButton* findButton_ = nullptr;
+    QPushButton* databasesButton_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    BatchSummaryView* summary_ = nullptr;
     IpBatchTable* table_ = nullptr;
     QPlainTextEdit* input_ = nullptr;
     QPushButton* openButton_ = nullptr;

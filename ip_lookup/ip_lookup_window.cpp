@@ -6,11 +6,13 @@
 #include "app/settings.h"
 #include "app/side_controls.h"
 #include "app/text.h"
-#include "ip_lookup/ip_batch_window.h"
 #include "ip_data/ip_query.h"
-#include "ip_lookup/paint_pacer.h"
 #include "ip_data/query_ip_database.h"
 #include "ip_data/query_ip_location.h"
+#include "ip_data/set_source.h"
+#include "ip_data/user_databases.h"
+#include "ip_lookup/ip_batch_window.h"
+#include "ip_lookup/paint_pacer.h"
 #include "ip_lookup/result_blocks.h"
 #include "ip_lookup/table_export.h"
 #include "platform/hyperlink_box.h"
@@ -36,8 +38,8 @@ const QString kStopCaption = QStringLiteral("停  止 &A");
 } // namespace
 
 IpLookupWindow::IpLookupWindow(AppContext context, QWidget* parent)
-    : QDialog(parent), context_(context) {
-    useSource(chooseIpSource(context.settings, context.ipDatabase));
+    : QDialog(parent), context_(context), userPaths_(userDatabases(context.remembered)) {
+    useSource(windowIpSource(context.settings, context.ipDatabase, userPaths_));
     setUpWindow(this, QStringLiteral("IP地址在线查询系统"), 380, 359);
     buildControls();
     buildExtraControls();
@@ -53,7 +55,9 @@ IpLookupWindow::~IpLookupWindow() = default;
 void IpLookupWindow::useSource(IpSource source) {
     answers_.reset(); // it refers to the database and corrections source_ holds
     source_ = std::move(source);
-    if (source_.database)
+    if (source_.databases)
+        answers_.emplace(*source_.databases, source_.corrections.get());
+    else if (source_.database)
         answers_.emplace(*source_.database, source_.corrections.get());
 }
 
@@ -134,9 +138,13 @@ void IpLookupWindow::buildExtraControls() {
                                              QStringLiteral("批量查询…"));
     batchButton_->setToolTip(QStringLiteral("查询一段文本或一个文件中的所有 IP 地址"));
     connect(batchButton_, &QPushButton::clicked, this, &IpLookupWindow::openBatchLookup);
-    for (QPushButton* button : {exportButton_, batchButton_})
+    databasesButton_ =
+        placeControl<QPushButton>(this, "数据库", {150, 128, 68, 20}, QStringLiteral("数据库…"));
+    databasesButton_->setToolTip(QStringLiteral("查询用的数据库：添加、安装、移除、排序"));
+    connect(databasesButton_, &QPushButton::clicked, this, [this] { editDatabases(); });
+    for (QPushButton* button : {databasesButton_, exportButton_, batchButton_})
         button->setAutoDefault(false);
-    keepBesideTabRound(this, {exportButton_, batchButton_});
+    keepBesideTabRound(this, {databasesButton_, exportButton_, batchButton_});
 }
 
 void IpLookupWindow::lookUpAddress(const QString& address) {
@@ -191,6 +199,7 @@ void IpLookupWindow::RunIpQuery() {
     resultBox_->clear();
     exportButton_->setEnabled(false);
     answeredCount_ = correctedCount_ = 0;
+    answeredBy_.clear();
     showSource();
     if (singleRadio_->isChecked()) {
         const QByteArray address = toGbk(singleBox_->addressText());
@@ -204,6 +213,8 @@ void IpLookupWindow::RunIpQuery() {
         beginRun();
         const bool answered = queryInto(address);
         const bool stopped = stopRequested_;
+        if (answered)
+            noteAnsweringFile(address);
         endRun();
         if (!answered && !stopped)
             Message(QStringLiteral("读取信息失败！！"));
@@ -353,6 +364,7 @@ void IpLookupWindow::beginRun() {
     singleRadio_->setEnabled(false);
     rangeRadio_->setEnabled(false);
     batchButton_->setEnabled(false);
+    databasesButton_->setEnabled(false);
     queryButton_->setText(kStopCaption);
     pacer_ = std::make_unique<PaintPacer>(this);
 }
@@ -370,6 +382,7 @@ void IpLookupWindow::endRun() {
     singleRadio_->setEnabled(true);
     rangeRadio_->setEnabled(true);
     batchButton_->setEnabled(true);
+    databasesButton_->setEnabled(true);
     exportButton_->setEnabled(!resultBox_->document()->isEmpty());
     queryButton_->setText(kQueryCaption);
     if (closePending_) {
@@ -393,6 +406,10 @@ void IpLookupWindow::showSource() {
     // source is; the whole story is in the tip.
     QString label = source_.label;
     QString tip = source_.label + QLatin1Char('\n') + source_.detail;
+    if (correctedCount_ == 0 && answeredCount_ == 1 && !answeredBy_.isEmpty()) {
+        label = QStringLiteral("数据来源：") + answeredBy_;
+        tip = label + QLatin1Char('\n') + tip;
+    }
     if (correctedCount_ == 1 && answeredCount_ == 1)
         label = QStringLiteral("数据来源：本地更正（第 %1 行）").arg(lastCorrectionLine_);
     else if (correctedCount_ > 0)
@@ -413,15 +430,17 @@ void IpLookupWindow::showSource() {
 void IpLookupWindow::openBatchLookup() {
     if (running_)
         return;
-    if (!source_.database) {
+    if (!source_.offline()) {
         // Thousands of requests to somebody's web page, one a second, would take hours.
         Message(QStringLiteral("批量查询需要离线数据库，逐个地址去问网页太慢。\n") + source_.label +
                 QLatin1Char('\n') + source_.detail);
         return;
     }
-    auto* batch = new IpBatchWindow(context_.desktop, *source_.database, this, source_.corrections,
+    auto* batch = new IpBatchWindow(context_.desktop, source_, bundledDatabasePath(), this,
                                     context_.remembered);
     batch->setAttribute(Qt::WA_DeleteOnClose);
+    batch->offerDatabaseChoice();
+    connect(batch, &IpBatchWindow::databasesWanted, this, [this, batch] { editDatabases(batch); });
     batch->open();
 }
 

@@ -46,6 +46,10 @@ public slots:
     void openBatchLookup();
     // Saves the addresses of the result box as a CSV or TSV table, one row an address.
     void exportResults();
+    // 数据库…: the databases the lookups ask, over owner (this window or 批量查询).
+    void editDatabases(QWidget* owner = nullptr);
+    // The person's own databases from now on, in order, kept for the next run.
+    void useDatabases(const QStringList& userPaths);
     void done(int result) override;
 
 protected:
@@ -69,6 +73,9 @@ private:
     // True when an IPv6 address typed into the single box can be looked up; else says why.
     bool acceptIpv6(const QByteArray& address);
     void Message(const QString& text);
+    // The program's own database file, when it opened well ("" otherwise).
+    QString bundledDatabasePath() const;
+    void noteAnsweringFile(const QByteArray& address);
 
     AppContext context_;
     QPlainTextEdit* resultBox_ = nullptr;
@@ -82,6 +89,11 @@ private:
     QPushButton* queryButton_ = nullptr;
     QPushButton* batchButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* databasesButton_ = nullptr;
+    // The person's databases, asked before the bundled one.
+    QStringList userPaths_;
+    // The file that gave the last single lookup's answer, when several are asked.
+    QString answeredBy_;
     // Says where the answers come from, and how far a range run has got.
     QLabel* progressLabel_ = nullptr;
     IpSource source_;

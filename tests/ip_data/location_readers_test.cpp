@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -323,3 +324,58 @@ TEST(MmdbFiles, NamesInChineseWhereTheFileHasThemAndTheAutonomousSystem) {
 }
 
 } // namespace
+
+namespace {
+
+// The largest aligned block around address inside first..last, grown a bit at a time.
+int prefixInsideByBits(IpNumber address, IpNumber first, IpNumber last, int bits) {
+    int prefix = bits;
+    while (prefix > 0) {
+        const int hostBits = bits - prefix + 1;
+        const IpNumber mask = hostBits >= 128 ? ~IpNumber(0) : (IpNumber(1) << hostBits) - 1;
+        const IpNumber low = address & ~mask;
+        if (low < first || (low | mask) > last)
+            break;
+        --prefix;
+    }
+    return prefix;
+}
+
+} // namespace
+
+TEST(LocationFiles, PrefixInsideARangeIsTheLargestAlignedBlockThere) {
+    const IpNumber all6 = ~IpNumber(0);
+    const struct {
+        IpNumber address, first, last;
+        int bits, prefix;
+    } cases[] = {
+        {0x01020408, 0x01020400, 0x010207ff, 32, 22},
+        {0x01020500, 0x01020480, 0x010205ff, 32, 24},
+        {0x01020480, 0x01020480, 0x010205ff, 32, 25},
+        {0, 0, 0xffffffff, 32, 0},
+        {0x7f000001, 0x7f000001, 0x7f000001, 32, 32},
+        {IpNumber(1) << 100, 0, all6, 128, 0},
+        {all6, all6 - 15, all6, 128, 124},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(prefixInside(c.address, c.first, c.last, c.bits), c.prefix);
+        EXPECT_EQ(prefixInsideByBits(c.address, c.first, c.last, c.bits), c.prefix);
+    }
+    std::mt19937_64 random(34);
+    for (int i = 0; i < 100000; ++i) {
+        const bool v6 = i % 2;
+        const int bits = v6 ? 128 : 32;
+        const IpNumber b = v6 ? IpNumber(random()) << 64 | random() : IpNumber(uint32_t(random()));
+        // Ranges of every size around b, ending on any bits: low bits of b cleared or set,
+        // then some of them put back.
+        const auto lowBits = [&] {
+            const int n = int(random() % (bits + 1));
+            return (n >= 128 ? ~IpNumber(0) : (IpNumber(1) << n) - 1) &
+                   (IpNumber(random()) << 64 | random() | (random() % 2 ? 0 : ~IpNumber(0)));
+        };
+        const IpNumber a = b & ~lowBits();
+        const IpNumber c = b | lowBits();
+        ASSERT_EQ(prefixInside(b, a, c, bits), prefixInsideByBits(b, a, c, bits))
+            << i << " " << uint64_t(a) << " " << uint64_t(b) << " " << uint64_t(c);
+    }
+}

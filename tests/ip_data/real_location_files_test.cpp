@@ -1,12 +1,16 @@
 // The fetched files of other formats (scripts/fetch-ip-test-data.sh), at addresses whose
 // answers were read by hand from each file's own structure, and for the MaxMind DB with
 // mmdblookup.
+#include "app/text.h"
+#include "ip_data/cz_location.h"
 #include "ip_data/location_databases.h"
+#include "ip_data/place_columns.h"
 #include "real_ip_database.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -157,3 +161,59 @@ TEST(RealLocationFiles, AFewLookupsInPiecesReadLittleOfTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t little(const QByteArray& bytes, qsizetype at, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+// Ranges that share a place share its decoded columns: every answer, kept once per place,
+// is what the range's own record says when read straight from the file's index.
+TEST(RealLocationFiles, QqwryAnswersKeptPerPlaceAreEachRangesOwnRecord) {
+    const QString path = testFile("qqwry.dat");
+    SKIP_WITHOUT_TEST_FILE(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const uint32_t firstIndex = little(bytes, 0, 4);
+    const uint32_t entries = (little(bytes, 4, 4) - firstIndex) / 7 + 1;
+    QString problem;
+    const auto raw = ByteSource::open(path, ByteSource::Access::Copy, &problem);
+    ASSERT_TRUE(raw) << problem.toStdString();
+    LocationSet set;
+    ASSERT_TRUE(set.open({path}, ByteSource::Access::Copy, &problem)) << problem.toStdString();
+    DatabaseAnswers answers(set);
+
+    std::mt19937 random(34);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t ip = i < 1000 ? uint32_t(i) << 22 : uint32_t(random());
+        // The last index entry starting at or before ip, by a plain search of the index.
+        uint32_t low = 0, high = entries - 1;
+        while (low < high) {
+            const uint32_t middle = low + (high - low + 1) / 2;
+            if (little(bytes, firstIndex + qsizetype(middle) * 7, 4) <= ip)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        const uint32_t record = little(bytes, firstIndex + qsizetype(low) * 7 + 4, 3);
+        const bool inside = ip <= little(bytes, record, 4) && low + 1 < entries;
+        std::string area, carrier;
+        ASSERT_TRUE(readCzLocation(*raw, record + 4, 3, &area, &carrier, &problem));
+        const DatabaseAnswers::Answer answer = answers.lookup(IpAddress::fromV4(ip));
+        ASSERT_FALSE(answer.damaged);
+        SCOPED_TRACE(ip);
+        if (inside)
+            ASSERT_EQ(answer.columns->location,
+                      czLocation(fromGbk(QByteArray::fromStdString(area)).toStdString(),
+                                 fromGbk(QByteArray::fromStdString(carrier)).toStdString()));
+        else
+            ASSERT_FALSE(answer.columns->found && answer.columns->source == "qqwry.dat");
+    }
+}
