@@ -18,7 +18,8 @@ const QSize kShown(240, 180);
 } // namespace
 
 PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
-                              const ResizeOptions& options, QSize shownSize) {
+                              const ResizeOptions& options, QSize shownSize,
+                              std::shared_ptr<const WatermarkStamp> composerStamp) {
     PassPreviewResult result;
     ResizeJob job;
     job.picturePath = picture;
@@ -28,6 +29,7 @@ PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
     if (job.options.metadata == MetadataMode::Keep)
         job.options.metadata = MetadataMode::StripGps;
     job.targets = {{box, QString(), outputFormatFor(options.format, picture)}};
+    job.composerStamp = std::move(composerStamp);
     QString markError;
     job.markPicture = loadMarkPicture(options.pass.mark, &markError);
     const ResizeJobResult made = runResizeJob(job);
@@ -77,7 +79,8 @@ PassPreview::~PassPreview() {
 }
 
 void PassPreview::request(const QString& picture, QSize box, int strip,
-                          const ResizeOptions& options) {
+                          const ResizeOptions& options,
+                          std::shared_ptr<const WatermarkStamp> composerStamp) {
     const int generation = ++requested_;
     latest_->store(generation);
     if (picture.isEmpty()) {
@@ -90,7 +93,8 @@ void PassPreview::request(const QString& picture, QSize box, int strip,
         // A request overtaken before it starts is not worked out at all.
         if (latest->load() != generation)
             return;
-        const PassPreviewResult result = previewPass(picture, box, strip, options, kShown);
+        const PassPreviewResult result =
+            previewPass(picture, box, strip, options, kShown, composerStamp);
         if (latest->load() != generation)
             return;
         // The preview is touched on the GUI thread only, and only while it is still there

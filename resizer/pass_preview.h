@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resizer/resize_options.h"
+#include "watermark/batch_watermark.h"
 
 #include <QImage>
 #include <QString>
@@ -21,7 +22,8 @@ struct PassPreviewResult {
 // The picture through the same job as a run (decoded once at the size it needs), the output
 // encoded as it would be written. Safe on any thread.
 PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
-                              const ResizeOptions& options, QSize shownSize);
+                              const ResizeOptions& options, QSize shownSize,
+                              std::shared_ptr<const WatermarkStamp> composerStamp = {});
 
 // 选项…'s preview: the first picture before and after the whole pass, with the output's size in
 // pixels and in KB. Each request is worked out off the GUI thread; the latest one wins.
@@ -31,7 +33,8 @@ public:
     explicit PassPreview(QWidget* parent = nullptr);
     ~PassPreview() override;
 
-    void request(const QString& picture, QSize box, int strip, const ResizeOptions& options);
+    void request(const QString& picture, QSize box, int strip, const ResizeOptions& options,
+                 std::shared_ptr<const WatermarkStamp> composerStamp = {});
     // The requests made, and the one last shown (equal once the preview is up to date).
     int requested() const { return requested_; }
     int shown() const { return shown_; }

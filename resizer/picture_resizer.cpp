@@ -192,15 +192,27 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     // What the mark and the frame need of this picture, once for all its sizes.
     const PassOptions& pass = options.pass;
     PassPicture passPicture;
-    if (pass.mark.isSet())
+    // The composer's mark keeps its own place and size on every picture, as its batch does.
+    const std::shared_ptr<const WatermarkStamp> composer =
+        pass.composerMark ? job.composerStamp : nullptr;
+    if (pass.composerMark && !composer) {
+        result.error = QStringLiteral("水印编辑器里还没有水印。");
+        return result;
+    }
+    if (composer)
+        passPicture.stamp = [composer](QSize) { return *composer; };
+    else if (pass.mark.isSet())
         passPicture.stamp = markStamper(pass.mark, job.markPicture);
-    const bool textMarkFilled = pass.mark.isText() && pass.mark.text.contains(QLatin1Char('{'));
+    const QString markText = composer ? (composer->text ? composer->text->text : QString())
+                             : pass.mark.isText() ? pass.mark.text
+                                                  : QString();
+    const bool textMarkFilled = markText.contains(QLatin1Char('{'));
     if (textMarkFilled || pass.frame != FrameKind::None) {
         passPicture.values = placeholderValuesFor(job.picturePath, job.number);
         const bool cameraAsked =
             pass.frame == FrameKind::Exif ||
             (pass.frame == FrameKind::Text && usesCameraPlaceholders(pass.frameText)) ||
-            (pass.mark.isText() && usesCameraPlaceholders(pass.mark.text));
+            usesCameraPlaceholders(markText);
         result.noCameraSettings = cameraAsked && !passPicture.values.camera.any();
     }
 

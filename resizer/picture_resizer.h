@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resizer/resize_options.h"
+#include "watermark/batch_watermark.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 // Where a picture of size source lands for an output of box (W x H) with strip rows cut off:
 // the top sourceKept of its rows are scaled to `scaled`, of which `kept` is what the output
@@ -66,6 +68,8 @@ struct ResizeJob {
     const std::atomic_bool* cancelled = nullptr; // may be null
     int number = 1;     // the picture's place in the batch, from 1 ({序号} of a mark or frame)
     QImage markPicture; // the watermark picture of options.pass.mark, loaded once for the run
+    // The composer's mark, with options.pass.composerMark; taken once for the run.
+    std::shared_ptr<const WatermarkStamp> composerStamp;
 };
 
 struct ResizedOutput {
