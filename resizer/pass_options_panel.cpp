@@ -212,7 +212,7 @@ void PassOptionsPanel::setComposerMarkAvailable(bool available, const QString& w
 
 void PassOptionsPanel::updateEnabled() {
     const int kind = markKind_->currentIndex();
-    markFile_->setVisible(kind != TextMark);
+    markFile_->setVisible(kind == NoMark || kind == PictureMark);
     markFile_->setEnabled(kind == PictureMark);
     markText_->setVisible(kind == TextMark);
     // The composer's mark brings its own place, size, transparency and style.
