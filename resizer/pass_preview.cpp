@@ -34,6 +34,7 @@ PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
     job.composerStamp = std::move(composerStamp);
     job.decoded = std::move(earlier);
     job.firstLook = firstLook;
+    job.keepSized = !firstLook.isValid();
     QString markError;
     job.markPicture = loadMarkPicture(options.pass.mark, &markError);
     const ResizeJobResult made = runResizeJob(job);

@@ -274,11 +274,12 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         // A reduced decode is scaled from its own size to the same geometry; the same geometry
         // on the same decode gives the same picture.
         QImage output;
-        if (!source->sized.isNull() && source->sizedFor == geometry && job.targets.size() == 1) {
+        const bool keep = job.keepSized && job.targets.size() == 1;
+        if (keep && !source->sized.isNull() && source->sizedFor == geometry) {
             output = source->sized;
         } else {
             output = resizePicture(picture.image, geometry);
-            if (job.targets.size() == 1) {
+            if (keep) {
                 auto withSized = std::make_shared<DecodedSource>(*source);
                 withSized->sizedFor = geometry;
                 withSized->sized = output;

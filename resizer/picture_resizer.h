@@ -91,6 +91,9 @@ struct ResizeJob {
     // An earlier job's picture, used instead of decoding again when it is the same file and
     // large enough for this job.
     std::shared_ptr<const DecodedSource> decoded;
+    // The sized picture kept in the result's decode for a later job (the preview's): it costs
+    // the pass's steps a copy of it, which a run does not pay.
+    bool keepSized = false;
     // When valid: a first look, the picture decoded only this large (JPEG at a fraction) and
     // brought up to the outputs' sizes, whatever they need.
     QSize firstLook;
