@@ -25,6 +25,9 @@ struct PassOptions {
     int border = 0;
     QColor borderColour{255, 255, 255};
     MarkOptions mark;
+    // The composer's mark where it placed it, carried to each picture at its scale (the run
+    // reads it when it starts), in place of mark.
+    bool composerMark = false;
     FrameKind frame = FrameKind::None;
     QString frameText; // with FrameKind::Text
     // The output's name from a template; empty: by the names option.

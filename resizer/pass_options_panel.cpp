@@ -9,10 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 namespace {
 
-enum MarkKind { NoMark, PictureMark, TextMark };
+enum MarkKind { NoMark, PictureMark, TextMark, ComposerMark };
 
 QSpinBox* numberBox(QWidget* parent, const char* name, int low, int high, const QString& none) {
     auto* box = new QSpinBox(parent);
@@ -50,7 +51,11 @@ PassOptionsPanel::PassOptionsPanel(QWidget* parent) : QWidget(parent) {
     borderColour_ = textBox(this, "border-color", QStringLiteral("white 或 #RRGGBB"));
     markKind_ = new QComboBox(this);
     markKind_->setObjectName(QStringLiteral("markKind"));
-    markKind_->addItems({QStringLiteral("无"), QStringLiteral("图片"), QStringLiteral("文字")});
+    markKind_->addItems({QStringLiteral("无"), QStringLiteral("图片"), QStringLiteral("文字"),
+                         QStringLiteral("水印编辑器的当前水印")});
+    markKind_->setItemData(
+        ComposerMark, QStringLiteral("水印编辑器里的水印，放在它放的位置，按每张图片的大小缩放"),
+        Qt::ToolTipRole);
     markFile_ = textBox(this, "mark", QStringLiteral("水印图片文件"));
     markText_ = textBox(this, "text", QStringLiteral("如 © {相机} {拍摄日期}"));
     corner_ = new QComboBox(this);
@@ -134,6 +139,7 @@ PassOptions PassOptionsPanel::options() const {
     if (!parsePassColour(borderColour_->text().trimmed(), &o.borderColour, false))
         o.borderColour = Qt::white;
     const int kind = markKind_->currentIndex();
+    o.composerMark = kind == ComposerMark;
     o.mark.markFile = kind == PictureMark ? markFile_->text() : QString();
     o.mark.text = kind == TextMark ? markText_->text() : QString();
     o.mark.anchor = Anchor(corner_->currentData().toInt());
@@ -169,7 +175,10 @@ void PassOptionsPanel::setOptions(const PassOptions& o) {
     padColour_->setText(passColourWord(o.padColour));
     border_->setValue(o.border);
     borderColour_->setText(passColourWord(o.borderColour));
-    markKind_->setCurrentIndex(o.mark.isText() ? TextMark : o.mark.isSet() ? PictureMark : NoMark);
+    markKind_->setCurrentIndex(o.composerMark    ? ComposerMark
+                               : o.mark.isText() ? TextMark
+                               : o.mark.isSet()  ? PictureMark
+                                                 : NoMark);
     markFile_->setText(o.mark.markFile);
     markText_->setText(o.mark.text);
     corner_->setCurrentIndex(qMax(0, corner_->findData(int(o.mark.anchor))));
@@ -191,17 +200,29 @@ void PassOptionsPanel::setOptions(const PassOptions& o) {
     updateEnabled();
 }
 
+void PassOptionsPanel::setComposerMarkAvailable(bool available, const QString& whyNot) {
+    if (auto* model = qobject_cast<QStandardItemModel*>(markKind_->model()))
+        model->item(ComposerMark)->setEnabled(available);
+    markKind_->setItemData(
+        ComposerMark,
+        available ? QStringLiteral("水印编辑器里的水印，放在它放的位置，按每张图片的大小缩放")
+                  : whyNot,
+        Qt::ToolTipRole);
+}
+
 void PassOptionsPanel::updateEnabled() {
     const int kind = markKind_->currentIndex();
-    markFile_->setVisible(kind != TextMark);
+    markFile_->setVisible(kind == NoMark || kind == PictureMark);
     markFile_->setEnabled(kind == PictureMark);
     markText_->setVisible(kind == TextMark);
+    // The composer's mark brings its own place, size, transparency and style.
+    const bool ruled = kind == PictureMark || kind == TextMark;
     for (QWidget* w : std::initializer_list<QWidget*>{corner_, markSize_, opacity_, margin_, angle_,
                                                       tile_, spacing_})
-        w->setEnabled(kind != NoMark);
+        w->setEnabled(ruled);
     for (QWidget* w : std::initializer_list<QWidget*>{font_, colour_, outline_})
         w->setEnabled(kind == TextMark);
-    spacing_->setEnabled(kind != NoMark && tile_->isChecked());
+    spacing_->setEnabled(ruled && tile_->isChecked());
     frameText_->setEnabled(frame_->currentIndex() == int(FrameKind::Text));
     padColour_->setEnabled(pad_->isChecked());
     borderColour_->setEnabled(border_->value() > 0);

@@ -19,6 +19,8 @@ public:
 
     PassOptions options() const;
     void setOptions(const PassOptions& options);
+    // Whether the composer has a mark to offer; greyed, with why not as its tip, when not.
+    void setComposerMarkAvailable(bool available, const QString& whyNot);
 
 Q_SIGNALS:
     void changed();
@@ -32,7 +34,7 @@ private:
     QLineEdit* padColour_ = nullptr;
     QSpinBox* border_ = nullptr;
     QLineEdit* borderColour_ = nullptr;
-    QComboBox* markKind_ = nullptr; // 无, 图片, 文字
+    QComboBox* markKind_ = nullptr; // 无, 图片, 文字, 水印编辑器的当前水印
     QLineEdit* markFile_ = nullptr;
     QLineEdit* markText_ = nullptr;
     QComboBox* corner_ = nullptr;

@@ -1,11 +1,11 @@
 #include "resizer/pass_preview.h"
 
 #include "picture/picture_loader.h"
-#include "resizer/picture_resizer.h"
 #include "watermark/mark_options.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QThreadPool>
@@ -18,8 +18,11 @@ const QSize kShown(240, 180);
 } // namespace
 
 PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
-                              const ResizeOptions& options, QSize shownSize) {
+                              const ResizeOptions& options, QSize shownSize,
+                              std::shared_ptr<const WatermarkStamp> composerStamp,
+                              std::shared_ptr<const DecodedSource> earlier, QSize firstLook) {
     PassPreviewResult result;
+    result.firstLook = firstLook.isValid();
     ResizeJob job;
     job.picturePath = picture;
     job.strip = strip;
@@ -28,25 +31,44 @@ PassPreviewResult previewPass(const QString& picture, QSize box, int strip,
     if (job.options.metadata == MetadataMode::Keep)
         job.options.metadata = MetadataMode::StripGps;
     job.targets = {{box, QString(), outputFormatFor(options.format, picture)}};
+    job.composerStamp = std::move(composerStamp);
+    job.decoded = std::move(earlier);
+    job.firstLook = firstLook;
+    job.keepSized = !firstLook.isValid();
     QString markError;
     job.markPicture = loadMarkPicture(options.pass.mark, &markError);
     const ResizeJobResult made = runResizeJob(job);
+    result.decoded = made.decoded;
     if (!made.error.isEmpty() || !markError.isEmpty()) {
         result.error = made.error.isEmpty() ? markError : made.error;
         return result;
     }
     const QByteArray& bytes = made.outputs.first().bytes;
     result.bytes = bytes.size();
-    const QImage after = loadPictureBytes(bytes, QStringLiteral("preview")).image;
-    result.size = after.size();
-    if (!after.isNull())
-        result.after = after.scaled(shownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    PictureLoadOptions small;
-    small.atLeast = shownSize;
-    const QImage before = loadPictureFile(picture, small).image;
-    if (!before.isNull())
-        result.before = before.scaled(shownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Read back only as large as it is shown (JPEG decodes straight at a fraction).
+    PictureLoadOptions shown;
+    shown.atLeast = shownSize;
+    const PictureLoadResult after = loadPictureBytes(bytes, QStringLiteral("preview"), shown);
+    result.size = after.fullSize.isValid() ? after.fullSize : after.image.size();
+    if (after.ok())
+        result.after = after.image.scaled(shownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The picture before the pass is the one just decoded, not a second decode.
+    if (made.decoded && made.decoded->picture.ok())
+        result.before = made.decoded->picture.image.scaled(shownSize, Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation);
     return result;
+}
+
+bool wantsFirstLook(const QString& picture, QSize shownSize,
+                    const std::shared_ptr<const DecodedSource>& earlier) {
+    if (earlier && earlier->path == picture)
+        return false;
+    QImageReader reader(picture);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    // Below eight times the shown size libjpeg's smallest fractions save little.
+    return reader.format() == "jpeg" && size.width() >= 8 * shownSize.width() &&
+           size.height() >= 8 * shownSize.height();
 }
 
 PassPreview::PassPreview(QWidget* parent) : QWidget(parent) {
@@ -77,7 +99,8 @@ PassPreview::~PassPreview() {
 }
 
 void PassPreview::request(const QString& picture, QSize box, int strip,
-                          const ResizeOptions& options) {
+                          const ResizeOptions& options,
+                          std::shared_ptr<const WatermarkStamp> composerStamp) {
     const int generation = ++requested_;
     latest_->store(generation);
     if (picture.isEmpty()) {
@@ -86,22 +109,43 @@ void PassPreview::request(const QString& picture, QSize box, int strip,
     }
     PassPreview* self = this;
     const auto latest = latest_;
+    const auto decoded = decoded_;
     QThreadPool::globalInstance()->start([=] {
         // A request overtaken before it starts is not worked out at all.
         if (latest->load() != generation)
             return;
-        const PassPreviewResult result = previewPass(picture, box, strip, options, kShown);
+        std::shared_ptr<const DecodedSource> earlier;
+        {
+            const QMutexLocker lock(&decoded->mutex);
+            earlier = decoded->source;
+        }
+        const auto post = [=](const PassPreviewResult& result) {
+            // The preview is touched on the GUI thread only, and only while it is still there
+            // (its destructor marks every request stale).
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, latest, generation, result] {
+                    if (latest->load() == generation)
+                        self->show(generation, result);
+                },
+                Qt::QueuedConnection);
+        };
+        // A new picture shows at once from a reduced decode (twice the shown size), then in
+        // full from the decode every later change starts from.
+        if (wantsFirstLook(picture, kShown, earlier)) {
+            post(previewPass(picture, box, strip, options, kShown, composerStamp, {}, kShown * 2));
+            if (latest->load() != generation)
+                return;
+        }
+        const PassPreviewResult result =
+            previewPass(picture, box, strip, options, kShown, composerStamp, earlier);
+        if (result.decoded && result.decoded != earlier) {
+            const QMutexLocker lock(&decoded->mutex);
+            decoded->source = result.decoded;
+        }
         if (latest->load() != generation)
             return;
-        // The preview is touched on the GUI thread only, and only while it is still there
-        // (its destructor marks every request stale).
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, latest, generation, result] {
-                if (latest->load() == generation)
-                    self->show(generation, result);
-            },
-            Qt::QueuedConnection);
+        post(result);
     });
 }
 
@@ -120,5 +164,6 @@ void PassPreview::show(int generation, const PassPreviewResult& result) {
                            .arg(result.size.width())
                            .arg(result.size.height())
                            .arg((result.bytes + 1023) / 1024));
-    shown_ = generation;
+    if (!result.firstLook)
+        shown_ = generation;
 }

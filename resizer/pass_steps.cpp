@@ -71,9 +71,17 @@ QImage addFrame(const QImage& picture, const QString& left, const QString& right
     QImage canvas(picture.width(), picture.height() + bar,
                   picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                             : QImage::Format_RGB32);
-    canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    painter.drawImage(0, 0, picture);
+    if (picture.hasAlphaChannel()) {
+        canvas.fill(Qt::white); // what is transparent shows the frame's white
+        painter.drawImage(0, 0, picture);
+    } else {
+        // The picture covers its part whole: only the bar is painted white.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture);
+        painter.fillRect(0, picture.height(), picture.width(), bar, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.setRenderHint(QPainter::TextAntialiasing);
     const int inset = qMax(4, int(std::lround(bar * 0.4)));
     const QRect textArea(inset, picture.height(), picture.width() - 2 * inset, bar);

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -28,6 +29,22 @@ QSize aspectScaled(QSize source, QSize box, bool cover, bool enlarge) {
         return source;
     return widthDecides ? QSize(box.width(), scaledSide(source.height(), factor))
                         : QSize(scaledSide(source.width(), factor), box.height());
+}
+
+// Whether an earlier decode serves a job on path: the same file, unchanged, decoded at least as
+// large as the job needs (or whole).
+bool servesJob(const DecodedSource& source, const QString& path,
+               const std::function<QSize(QSize)>& neededFor) {
+    if (source.path != path || !source.picture.ok())
+        return false;
+    const QFileInfo file(path);
+    if (file.lastModified() != source.modified || file.size() != source.bytes)
+        return false;
+    const QSize full =
+        source.picture.fullSize.isValid() ? source.picture.fullSize : source.picture.image.size();
+    const QSize have = source.picture.image.size();
+    const QSize needed = neededFor(full);
+    return have == full || (have.width() >= needed.width() && have.height() >= needed.height());
 }
 
 QString kilobytes(qint64 bytes) {
@@ -168,8 +185,7 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     const ResizeOptions& options = job.options;
 
     // Decoded no larger than the largest output needs: JPEG then decodes at a fraction.
-    PictureLoadOptions load;
-    load.atLeastFor = [&](QSize upright) {
+    const auto neededFor = [&](QSize upright) {
         QSize needed;
         for (const ResizeTarget& target : job.targets) {
             const ResizeGeometry geometry = passGeometry(upright, target.box, job.strip, options);
@@ -180,7 +196,22 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
         }
         return needed;
     };
-    PictureLoadResult picture = loadPictureFile(job.picturePath, load);
+    std::shared_ptr<const DecodedSource> source = job.firstLook.isValid() ? nullptr : job.decoded;
+    if (!source || !servesJob(*source, job.picturePath, neededFor)) {
+        auto decoded = std::make_shared<DecodedSource>();
+        const QFileInfo file(job.picturePath);
+        decoded->path = job.picturePath;
+        decoded->modified = file.lastModified();
+        decoded->bytes = file.size();
+        PictureLoadOptions load;
+        if (job.firstLook.isValid())
+            load.atLeast = job.firstLook;
+        else
+            load.atLeastFor = neededFor;
+        decoded->picture = loadPictureFile(job.picturePath, load);
+        source = decoded;
+    }
+    const PictureLoadResult picture = source->picture; // shares the pixels
     if (!picture.ok()) {
         result.error = picture.error;
         return result;
@@ -192,15 +223,34 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
     // What the mark and the frame need of this picture, once for all its sizes.
     const PassOptions& pass = options.pass;
     PassPicture passPicture;
-    if (pass.mark.isSet())
+    // The composer's mark keeps its own place and size on every picture, as its batch does.
+    const std::shared_ptr<const WatermarkStamp> composer =
+        pass.composerMark ? job.composerStamp : nullptr;
+    if (pass.composerMark && !composer) {
+        result.error = QStringLiteral("水印编辑器里还没有水印。");
+        return result;
+    }
+    if (composer)
+        passPicture.stamp = [composer](QSize) { return *composer; };
+    else if (pass.mark.isSet())
         passPicture.stamp = markStamper(pass.mark, job.markPicture);
-    const bool textMarkFilled = pass.mark.isText() && pass.mark.text.contains(QLatin1Char('{'));
+    const QString markText = composer ? (composer->text ? composer->text->text : QString())
+                             : pass.mark.isText() ? pass.mark.text
+                                                  : QString();
+    const bool textMarkFilled = markText.contains(QLatin1Char('{'));
     if (textMarkFilled || pass.frame != FrameKind::None) {
-        passPicture.values = placeholderValuesFor(job.picturePath, job.number);
+        // The file's metadata is read once for it, whatever the later jobs change.
+        if (!source->values) {
+            auto withValues = std::make_shared<DecodedSource>(*source);
+            withValues->values = placeholderValuesFor(job.picturePath, job.number);
+            source = withValues;
+        }
+        passPicture.values = *source->values;
+        passPicture.values.number = job.number;
         const bool cameraAsked =
             pass.frame == FrameKind::Exif ||
             (pass.frame == FrameKind::Text && usesCameraPlaceholders(pass.frameText)) ||
-            (pass.mark.isText() && usesCameraPlaceholders(pass.mark.text));
+            usesCameraPlaceholders(markText);
         result.noCameraSettings = cameraAsked && !passPicture.values.camera.any();
     }
 
@@ -221,8 +271,21 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
             result.outputs.clear();
             return result;
         }
-        // A reduced decode is scaled from its own size to the same geometry.
-        QImage output = resizePicture(picture.image, geometry);
+        // A reduced decode is scaled from its own size to the same geometry; the same geometry
+        // on the same decode gives the same picture.
+        QImage output;
+        const bool keep = job.keepSized && job.targets.size() == 1;
+        if (keep && !source->sized.isNull() && source->sizedFor == geometry) {
+            output = source->sized;
+        } else {
+            output = resizePicture(picture.image, geometry);
+            if (keep) {
+                auto withSized = std::make_shared<DecodedSource>(*source);
+                withSized->sizedFor = geometry;
+                withSized->sized = output;
+                source = withSized;
+            }
+        }
         if (pass != PassOptions())
             output = applyPass(std::move(output), pass, sizedFor, passPicture);
         output.setColorSpace(picture.image.colorSpace()); // the steps draw in the picture's
@@ -273,5 +336,6 @@ ResizeJobResult runResizeJob(const ResizeJob& job) {
             result.notes << QStringLiteral("“%1”已保存，但没有元数据：%2").arg(name, metadataError);
         result.outputs.append({target.path, std::move(bytes)});
     }
+    result.decoded = std::move(source);
     return result;
 }

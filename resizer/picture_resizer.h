@@ -1,8 +1,11 @@
 #pragma once
 
+#include "picture/picture_loader.h"
 #include "resizer/resize_options.h"
+#include "watermark/batch_watermark.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -10,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
+#include <optional>
 
 // Where a picture of size source lands for an output of box (W x H) with strip rows cut off:
 // the top sourceKept of its rows are scaled to `scaled`, of which `kept` is what the output
@@ -22,6 +27,7 @@ struct ResizeGeometry {
     double sourceKept = 1.0; // the share of the picture's rows, from the top, that is scaled
     QSize scaled;
     QRect kept;
+    bool operator==(const ResizeGeometry&) const = default;
 };
 ResizeGeometry resizeGeometry(QSize source, QSize box, int strip, ResizeMode mode, bool enlarge);
 
@@ -57,6 +63,20 @@ struct ResizeTarget {
     QByteArray writerFormat; // from outputFormatFor
 };
 
+// A picture as a job decoded it (perhaps at a reduced size) with its placeholder values once
+// read, kept to serve the next job on the same unchanged file: the preview's next change.
+struct DecodedSource {
+    QString path;
+    QDateTime modified;
+    qint64 bytes = 0;
+    PictureLoadResult picture;
+    std::optional<PlaceholderValues> values;
+    // The last output as sized, before the pass's steps, and its geometry: a change of the
+    // steps alone starts from it.
+    ResizeGeometry sizedFor;
+    QImage sized;
+};
+
 // One picture's work, fixed on the GUI thread when a run starts, run on any thread.
 struct ResizeJob {
     QString picturePath;
@@ -66,6 +86,17 @@ struct ResizeJob {
     const std::atomic_bool* cancelled = nullptr; // may be null
     int number = 1;     // the picture's place in the batch, from 1 ({序号} of a mark or frame)
     QImage markPicture; // the watermark picture of options.pass.mark, loaded once for the run
+    // The composer's mark, with options.pass.composerMark; taken once for the run.
+    std::shared_ptr<const WatermarkStamp> composerStamp;
+    // An earlier job's picture, used instead of decoding again when it is the same file and
+    // large enough for this job.
+    std::shared_ptr<const DecodedSource> decoded;
+    // The sized picture kept in the result's decode for a later job (the preview's): it costs
+    // the pass's steps a copy of it, which a run does not pay.
+    bool keepSized = false;
+    // When valid: a first look, the picture decoded only this large (JPEG at a fraction) and
+    // brought up to the outputs' sizes, whatever they need.
+    QSize firstLook;
 };
 
 struct ResizedOutput {
@@ -80,6 +111,7 @@ struct ResizeJobResult {
     bool incomplete = false;      // made from what there was of a picture whose data ran out
     bool cancelled = false;
     bool noCameraSettings = false; // its frame or text asked for EXIF camera values it lacks
+    std::shared_ptr<const DecodedSource> decoded; // the picture the outputs were made from
 };
 
 // Decodes the picture once (no larger than its largest output needs) and makes every target.

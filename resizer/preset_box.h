@@ -23,6 +23,8 @@ public:
     void setDesktop(Desktop* desktop) { desktop_ = desktop; }
     // Lists the presets again, choosing name when it is there.
     void reload(const QString& name = {});
+    // The preset chosen in the box; empty for none.
+    QString chosenName() const;
 
 public Q_SLOTS:
     void saveCurrent();
@@ -36,7 +38,6 @@ Q_SIGNALS:
     void chosen(const QStringList& words);
 
 private:
-    QString chosenName() const;
     void say(const QString& problem);
 
     Desktop* desktop_ = nullptr;

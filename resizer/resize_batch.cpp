@@ -17,6 +17,7 @@ BatchItem makeResizeItem(const PlannedPicture& picture, int strip, const ResizeO
     job.targets = picture.targets;
     job.number = inputs.number;
     job.markPicture = inputs.markPicture;
+    job.composerStamp = inputs.composerStamp;
     const bool replace = options.existing == ExistingFiles::Replace;
     const QList<std::pair<QString, int>> numbering = picture.numbering;
     item.work = [job, replace, remarks, numbering](const std::atomic_bool& cancelled) {

@@ -3,6 +3,7 @@
 #include "batch/batch_runner.h"
 #include "resizer/output_plan.h"
 #include "resizer/resize_options.h"
+#include "watermark/batch_watermark.h"
 
 #include <QImage>
 #include <QStringList>
@@ -18,8 +19,9 @@ struct ResizeRemarks {
 
 // What one picture's item takes besides its plan.
 struct PassItemInputs {
-    int number = 1;     // its place in the batch, from 1
-    QImage markPicture; // the run's watermark picture
+    int number = 1;                                      // its place in the batch, from 1
+    QImage markPicture;                                  // the run's watermark picture
+    std::shared_ptr<const WatermarkStamp> composerStamp; // the composer's mark, when asked for
 };
 
 // The batch item of one planned picture: decoded once, made at every size of the plan, each

@@ -1,5 +1,7 @@
 #include "resizer/resize_options.h"
 
+#include "resizer/remembered_pass.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -122,6 +124,7 @@ ResizeOptions loadResizeOptions(QSettings& store) {
     QList<QSize> sizes;
     if (parseSizeList(store.value(QStringLiteral("sizes")).toString(), &sizes, &bad))
         options.extraSizes = sizes;
+    options.pass = recallPassOptions(store);
     store.endGroup();
     return options;
 }
@@ -142,5 +145,14 @@ void saveResizeOptions(QSettings& store, const ResizeOptions& options) {
     for (QSize size : options.extraSizes)
         sizes << sizeWord(size);
     store.setValue(QStringLiteral("sizes"), sizes.join(QLatin1Char(' ')));
+    rememberPassOptions(store, options.pass);
     store.endGroup();
+}
+
+QString loadLastPreset(QSettings& store) {
+    return store.value(QStringLiteral("resize/options/preset")).toString();
+}
+
+void saveLastPreset(QSettings& store, const QString& name) {
+    store.setValue(QStringLiteral("resize/options/preset"), name);
 }

@@ -68,3 +68,7 @@ bool parseSizeList(const QString& text, QList<QSize>* sizes, QString* bad);
 // missing or not understood.
 ResizeOptions loadResizeOptions(QSettings& store);
 void saveResizeOptions(QSettings& store, const ResizeOptions& options);
+// The preset last chosen or saved in 选项…'s 预设 box, shown there at the next opening; empty
+// for none.
+QString loadLastPreset(QSettings& store);
+void saveLastPreset(QSettings& store, const QString& name);

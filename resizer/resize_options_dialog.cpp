@@ -148,6 +148,7 @@ ResizeOptionsDialog::ResizeOptionsDialog(const ResizeOptions& options, QWidget* 
         connect(box, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::refreshPreview);
     connect(qualityBox_, &QSpinBox::valueChanged, this, &ResizeOptionsDialog::refreshPreview);
     connect(enlargeBox_, &QCheckBox::toggled, this, &ResizeOptionsDialog::refreshPreview);
+    connect(pass_, &PassOptionsPanel::changed, this, &ResizeOptionsDialog::updateEnabled);
 
     connect(modeBox_, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::updateEnabled);
     connect(formatBox_, &QComboBox::currentIndexChanged, this, &ResizeOptionsDialog::updateEnabled);
@@ -214,7 +215,22 @@ void ResizeOptionsDialog::refreshPreview() {
     if (!preview_)
         return;
     const ResizeOptions o = options();
-    preview_->request(previewPicture_, box_, o.mode == ResizeMode::Stretch ? strip_ : 0, o);
+    preview_->request(previewPicture_, box_, o.mode == ResizeMode::Stretch ? strip_ : 0, o,
+                      composerMark_.stamp);
+}
+
+QString ResizeOptionsDialog::presetName() const {
+    return presets_->chosenName();
+}
+
+void ResizeOptionsDialog::showPreset(const QString& name) {
+    presets_->reload(name);
+}
+
+void ResizeOptionsDialog::setComposerMark(const ComposerMark& mark) {
+    composerMark_ = mark;
+    pass_->setComposerMarkAvailable(mark.stamp != nullptr, mark.missing);
+    refreshPreview();
 }
 
 void ResizeOptionsDialog::setOptions(const ResizeOptions& o) {
@@ -256,6 +272,11 @@ void ResizeOptionsDialog::updateEnabled() {
     // Only fit and fill may leave a picture smaller than the box; only lossy formats have a
     // quality to search.
     enlargeBox_->setEnabled(chosen<ResizeMode>(modeBox_) != ResizeMode::Stretch);
+    // Sized by an edge, the picture keeps its aspect: there is no box to fit or fill.
+    const bool byEdge = pass_->options().edgeSized();
+    modeBox_->setEnabled(!byEdge);
+    modeBox_->setToolTip(byEdge ? QStringLiteral("按边缩放时保持原图比例，不用缩放方式")
+                                : QString());
     const OutputFormat format = chosen<OutputFormat>(formatBox_);
     const bool lossy = format != OutputFormat::Png;
     qualityBox_->setEnabled(lossy);

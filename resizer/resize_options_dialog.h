@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resizer/resize_options.h"
+#include "watermark/composer_mark.h"
 
 #include <QDialog>
 
@@ -35,6 +36,11 @@ public:
     // Applies a preset's words.
     void applyWords(const QStringList& words);
     PassPreview* preview() const { return preview_; }
+    // The preset chosen in the 预设 box, and choosing one there (its options are not applied).
+    QString presetName() const;
+    void showPreset(const QString& name);
+    // The composer's mark, offered as a watermark when there is one, and shown in the preview.
+    void setComposerMark(const ComposerMark& mark);
 
 public Q_SLOTS:
     void restoreDefaults();
@@ -65,4 +71,5 @@ private:
     QSize box_{670, 990};
     int strip_ = 40;
     QString previewPicture_;
+    ComposerMark composerMark_;
 };

@@ -65,6 +65,9 @@ QString prepareResizeRun(ResizeRun& run, const QList<CollectedPicture>& pictures
             return refused;
     if (run.designed())
         return {};
+    if (run.options.pass.composerMark && !run.composerStamp)
+        return run.composerMarkMissing.isEmpty() ? QStringLiteral("水印编辑器里还没有水印。")
+                                                 : run.composerMarkMissing;
     QString error;
     run.markPicture = loadMarkPicture(run.options.pass.mark, &error);
     if (!error.isEmpty())
@@ -78,5 +81,5 @@ BatchItem makeRunItem(const ResizeRun& run, int index, int count, const QString&
     if (run.designed())
         return makeDesignedItem(run, index, index == count - 1, path);
     return makeResizeItem(run.plan.pictures[index], run.strip, run.options, run.remarks,
-                          {index + 1, run.markPicture});
+                          {index + 1, run.markPicture, run.composerStamp});
 }

@@ -26,6 +26,10 @@ struct ResizeRun {
     QString canvasFile; // the designed batch's scratch canvas picture
     OutputPlan plan;    // the planned pass's names
     QImage markPicture; // the pass's watermark picture, read once
+    // The composer's mark, taken when the run starts (the window's; the command line has none),
+    // and why there is none.
+    std::shared_ptr<const WatermarkStamp> composerStamp;
+    QString composerMarkMissing;
     std::shared_ptr<ResizeRemarks> remarks = std::make_shared<ResizeRemarks>();
     // The window's hidden canvas: shown the designed batch's drawing as each picture is
     // reported (the last picture's whole, the others' size only). May be empty.

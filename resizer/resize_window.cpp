@@ -21,6 +21,7 @@
 #include "resizer/resize_options_dialog.h"
 #include "resizer/resize_pipeline.h"
 #include "resizer/resize_run.h"
+#include "watermark/composer_mark.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -199,6 +200,11 @@ void ResizeWindow::RunBatchResize() {
         if (canvas)
             canvas->setSurface(surface);
     };
+    if (options.pass.composerMark) {
+        const ComposerMark mark = composerMark(context_.remembered);
+        run.composerStamp = mark.stamp;
+        run.composerMarkMissing = mark.missing;
+    }
     if (const QString refused = prepareResizeRun(run, collected); !refused.isEmpty()) {
         context_.desktop.MessageBox(this, refused, kErrorMessage);
         return;
@@ -265,6 +271,9 @@ void ResizeWindow::openOptions() {
     const Sizes sizes = readSizes();
     const QSize box(sizes.width, sizes.height);
     const int strip = truncateToInt32(ToNumber(stripEdit_->text()));
+    dialog->setComposerMark(composerMark(context_.remembered));
+    if (context_.remembered)
+        dialog->showPreset(loadLastPreset(*context_.remembered));
     dialog->setRun(box, strip, first.isEmpty() ? QString() : first.first().path, &context_.desktop);
     connect(dialog, &QDialog::accepted, this, [this, dialog, box, strip] {
         options_ = dialog->options();
@@ -277,6 +286,8 @@ void ResizeWindow::openOptions() {
             stripEdit_->setText(QString::number(dialog->strip()));
         showStripUse();
         remember();
+        if (context_.remembered)
+            saveLastPreset(*context_.remembered, dialog->presetName());
     });
     dialog->open();
 }
@@ -384,6 +395,8 @@ void ResizeWindow::PreviewResize() {
         const QString output =
             getScratchFile(context_.scratch, QStringLiteral("temp_1.") + extensionFor(format));
         job.targets = {{QSize(sizes.width, sizes.height), output, format}};
+        if (options_.pass.composerMark)
+            job.composerStamp = composerMark(context_.remembered).stamp;
         const ResizeJobResult made = runResizeJob(job);
         QString problem = made.error;
         if (problem.isEmpty() && !WriteFile(output, made.outputs.first().bytes))

@@ -89,6 +89,16 @@ const Key kKeys[] = {
      [](ComposerSettings& s, const QVariant& v) {
          s.batchMetadata = number(v, s.batchMetadata, 0, 1);
      }},
+    {"background", [](const ComposerSettings& s) -> QVariant { return s.background; },
+     [](ComposerSettings& s, const QVariant& v) {
+         if (const QSize size = v.toSize(); !size.isEmpty())
+             s.background = size;
+     }},
+    {"placed", [](const ComposerSettings& s) -> QVariant { return s.placed; },
+     [](ComposerSettings& s, const QVariant& v) {
+         if (const QRect rect = v.toRect(); !rect.isEmpty())
+             s.placed = rect;
+     }},
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "watermark/mark_layout.h"
 #include "watermark/text_mark.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -28,6 +30,10 @@ struct ComposerSettings {
     int quality = kJpegQuality;
     int batchFormat = 0;   // 批量输出: 原格式, JPEG, PNG, WebP
     int batchMetadata = 0; // 元数据: 去除, 保留
+    // Where the mark lies on the last background, both at full size: what a batch carries to
+    // each picture at its own scale. Empty while no mark was placed on a background.
+    QSize background;
+    QRect placed;
 
     // What store remembers, each value the start value where it holds none or one out of range.
     static ComposerSettings recall(QSettings& store);

@@ -6,6 +6,7 @@
 #include "app/program_globals.h"
 #include "app/side_controls.h"
 #include "platform/animation_canvas.h"
+#include "watermark/scale_arithmetic.h"
 #include "watermark/text_mark_dialog.h"
 
 #include <QCheckBox>
@@ -156,6 +157,7 @@ void WatermarkWindow::restoreDefaults() {
     watermarkLoaded_ = false;
     textMark_.reset();
     markPath_.clear();
+    rememberedPlace_ = {};
     anchor_ = Anchor::None;
     {
         // Put back without a handler for each: the watermark is gone already.
@@ -188,6 +190,19 @@ ComposerSettings WatermarkWindow::settings() const {
     settings.quality = saveQuality_->value();
     settings.batchFormat = batchFormat_->currentIndex();
     settings.batchMetadata = batchMetadata_->currentIndex();
+    // Where the mark lies at full size, as the batch carries it; an opening that has placed
+    // none keeps the one remembered.
+    const ProgramGlobals& g = context_.globals;
+    if (!backgroundSize_.isEmpty() && !watermarkPicture_.isNull()) {
+        settings.background = backgroundSize_;
+        settings.placed =
+            tiled() ? QRect(QPoint(0, 0), markPicture_.size())
+                    : QRect(shownPosition(g.gMovedX, 1000), shownPosition(g.gMovedY, 1000),
+                            watermarkPicture_.width(), watermarkPicture_.height());
+    } else {
+        settings.background = rememberedPlace_.first;
+        settings.placed = rememberedPlace_.second;
+    }
     return settings;
 }
 
@@ -214,6 +229,7 @@ void WatermarkWindow::recall() {
         return;
     recalling_ = true;
     const ComposerSettings remembered = ComposerSettings::recall(*store);
+    rememberedPlace_ = {remembered.background, remembered.placed};
     showSettings(remembered);
     anchor_ = remembered.anchor;
     if (remembered.textMark)

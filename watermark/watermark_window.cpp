@@ -207,6 +207,7 @@ void WatermarkWindow::LoadBackground(const QString& path) {
         bar->setValue(0);
     }
     FitCanvas();
+    remember(); // the mark's place on this picture
 }
 
 void WatermarkWindow::FitCanvas() {
@@ -365,8 +366,10 @@ void WatermarkWindow::TrackDrag(int x, int y, int) {
 
 void WatermarkWindow::EndDrag(int object, int) {
     ProgramGlobals& g = context_.globals;
-    if (object == g.gWatermarkObject)
+    if (object == g.gWatermarkObject && g.gDragging == 1) {
         g.gDragging = 0;
+        remember(); // the place it was dragged to
+    }
 }
 
 void WatermarkWindow::refreshMark() {

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <optional>
+#include <utility>
 
 class AnimationCanvas;
 class AnimationObjectTemplate;
@@ -130,6 +131,8 @@ private:
     QSize backgroundSize_;
     Anchor anchor_ = Anchor::None;
     bool recalling_ = false; // the remembered values are being put back into the controls
+    // The mark's remembered place (background, mark), kept until this opening places one.
+    std::pair<QSize, QRect> rememberedPlace_;
     QSpinBox* margin_ = nullptr;
     QCheckBox* tile_ = nullptr;
     QSpinBox* tileSpacing_ = nullptr; // per cent of the background's shorter side

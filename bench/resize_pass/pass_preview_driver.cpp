@@ -1,6 +1,8 @@
 // Times what 选项…'s preview does after each change on a 24-megapixel photo (6000 x 4000):
-// the whole pass into memory, encoded, read back and scaled for showing. Prints the median and
-// the largest update in milliseconds. Usage: bench_pass_preview WORK_DIR ROUNDS
+// the whole pass into memory, encoded, read back and scaled for showing. Prints, in
+// milliseconds, the median and the largest update after a change, and the median time a newly
+// opened picture takes to show first (from a reduced decode) and in full. Usage: bench_pass_preview
+// WORK_DIR ROUNDS
 #include "resizer/pass_preview.h"
 
 #include <QElapsedTimer>
@@ -36,19 +38,39 @@ int main(int argc, char** argv) {
     options.quality = 85;
     options.pass.mark.text = QStringLiteral("© 小林 {拍摄日期}");
     options.pass.frame = FrameKind::Exif;
-    QList<qint64> times;
-    for (int i = 0; i < rounds * 4; ++i) {
-        options.pass.border = i % 3 * 10;
-        options.quality = 80 + i % 10;
-        QElapsedTimer timer;
-        timer.start();
-        const PassPreviewResult result =
-            previewPass(photo, QSize(1600, 1600), 0, options, QSize(240, 180));
-        times << timer.elapsed();
-        if (!result.error.isEmpty() || result.after.isNull())
-            return 1;
+    // Each round opens the picture anew: the first update shows a first look from a reduced
+    // decode, then the picture in full; the next three changes start from that decode, as the
+    // preview keeps it.
+    const QSize shown(240, 180);
+    QList<qint64> changes, firstLooks, firstFull;
+    for (int round = 0; round < rounds; ++round) {
+        std::shared_ptr<const DecodedSource> decoded;
+        for (int i = 0; i < 4; ++i) {
+            options.pass.border = i % 3 * 10;
+            options.quality = 80 + i % 10;
+            QElapsedTimer timer;
+            timer.start();
+            if (wantsFirstLook(photo, shown, decoded)) {
+                const PassPreviewResult look =
+                    previewPass(photo, QSize(1600, 1600), 0, options, shown, {}, {}, shown * 2);
+                firstLooks << timer.elapsed();
+                if (!look.error.isEmpty() || look.after.isNull())
+                    return 1;
+            }
+            const PassPreviewResult result =
+                previewPass(photo, QSize(1600, 1600), 0, options, shown, {}, decoded);
+            (i == 0 ? firstFull : changes) << timer.elapsed();
+            decoded = result.decoded;
+            if (!result.error.isEmpty() || result.after.isNull())
+                return 1;
+        }
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%lld %lld\n", times[times.size() / 2], times.last());
+    const auto median = [](QList<qint64> times) {
+        std::sort(times.begin(), times.end());
+        return times.isEmpty() ? -1 : times[times.size() / 2];
+    };
+    std::sort(changes.begin(), changes.end());
+    std::printf("%lld %lld %lld %lld\n", median(changes), changes.last(), median(firstLooks),
+                median(firstFull));
     return 0;
 }

@@ -74,6 +74,7 @@ written=$(find "$work/program" -name '*.jpg' | wc -l)
 echo "pass_floor|zorvelta resize pass ${p_ms} ms vs floor process ${f_ms} ms, ${written} of ${#pictures[@]} pictures (median of ${rounds})|$(ratio "$p_ms" "$f_ms")|1.25|long edge 1600, text mark, EXIF frame, JPEG 85"
 echo "pass_convert|zorvelta resize pass ${p_ms} ms vs convert per picture ${c_ms} ms (median of ${rounds})|$(ratio "$p_ms" "$c_ms")|0.25|convert two at a time"
 if [ -x "$driver" ]; then
-    read -r median largest < <(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$driver" "$work" "$rounds")
-    echo "pass_preview|preview update on 24 MP median ${median} ms, largest ${largest} ms (${rounds}x4 updates)|$(ratio "$median" 200)|1.00|against 200 ms"
+    read -r median largest first full < <(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$driver" "$work" "$rounds")
+    echo "pass_preview|preview update on 24 MP median ${median} ms, largest ${largest} ms (${rounds}x3 changes)|$(ratio "$largest" 200)|1.00|against 200 ms"
+    echo "pass_preview_first|a newly opened 24 MP photo first shown in ${first} ms, in full in ${full} ms (median of ${rounds})|$(ratio "$first" 200)|1.00|against 200 ms"
 fi
