@@ -56,12 +56,12 @@ codec_floor_seconds() {
 }
 
 # The wall milliseconds of the decode + encode floor program ($qtpipe, two threads) over the
-# corpus ($corpus), into $work/floor.
+# corpus ($corpus), into $work/floor; arguments go to the program (--width, --quality...).
 qtpipe_floor_ms() {
     rm -rf "$work/floor" && mkdir "$work/floor"
     local start end
     start=$(now)
-    "$qtpipe" --mode floor --threads 2 "$corpus" "$work/floor" 2>/dev/null
+    "$qtpipe" --mode floor --threads 2 "$@" "$corpus" "$work/floor" 2>/dev/null
     end=$(now)
     echo $(((end - start) / 1000000))
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The resizer's one pass from the shell, as whole processes: `zorvelta resize` with the long
 # edge 1600, a text mark, the EXIF frame and JPEG 85 on the corpus's JPEG, GIF and BMP pictures,
-# against the decode + encode floor program (qtpipe --mode floor --threads 2) and against
+# against the decode + encode floor program (qtpipe --mode floor --threads 2, at its own
+# 670x990 and at the pass's 1600 and quality 85) and against
 # ImageMagick doing the same pass with one `convert` per picture (resize, annotate, splice a
 # white bar and annotate it); and the preview's update on a 24-megapixel photo. Medians of
 # interleaved rounds.
@@ -57,21 +58,28 @@ run_convert() {
     echo $(((end - start) / 1000000))
 }
 run_floor() { qtpipe_floor_ms; }
+# The floor of this job: decoded at the smallest eighth not below the 1600 box, 1600 across
+# encoded at quality 85, no resampling, no drawing.
+run_job_floor() { qtpipe_floor_ms --width 1600 --height 1600 --strip 0 --quality 85; }
 
 run_program >/dev/null
 run_convert >/dev/null
 run_floor >/dev/null
-p=() c=() f=()
+run_job_floor >/dev/null
+p=() c=() f=() j=()
 for ((i = 0; i < rounds; i++)); do
     p+=("$(run_program)")
     c+=("$(run_convert)")
     f+=("$(run_floor)")
+    j+=("$(run_job_floor)")
 done
 p_ms=$(median_of "${p[@]}")
 c_ms=$(median_of "${c[@]}")
 f_ms=$(median_of "${f[@]}")
+j_ms=$(median_of "${j[@]}")
 written=$(find "$work/program" -name '*.jpg' | wc -l)
 echo "pass_floor|zorvelta resize pass ${p_ms} ms vs floor process ${f_ms} ms, ${written} of ${#pictures[@]} pictures (median of ${rounds})|$(ratio "$p_ms" "$f_ms")|1.25|long edge 1600, text mark, EXIF frame, JPEG 85"
+echo "pass_job_floor|zorvelta resize pass ${p_ms} ms vs the floor at the pass's size ${j_ms} ms (median of ${rounds})|$(ratio "$p_ms" "$j_ms")|1.25|floor decoding for 1600 and encoding at 85"
 echo "pass_convert|zorvelta resize pass ${p_ms} ms vs convert per picture ${c_ms} ms (median of ${rounds})|$(ratio "$p_ms" "$c_ms")|0.25|convert two at a time"
 if [ -x "$driver" ]; then
     read -r median largest first full < <(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$driver" "$work" "$rounds")

@@ -158,8 +158,8 @@ TEST_F(Keyboard, CtrlTabWalksTheControlsBesideTheDesignedOnes) {
     {
         // 导出… is passed over until there is a result to save.
         auto window = open<IpLookupWindow>();
-        EXPECT_EQ(ctrlTabWalk(2, Qt::ControlModifier),
-                  nameList({"IP编辑框1", "批量查询", "批量查询"}));
+        EXPECT_EQ(ctrlTabWalk(3, Qt::ControlModifier),
+                  nameList({"IP编辑框1", "数据库", "批量查询", "数据库"}));
     }
     {
         auto window = open<ResizeWindow>();

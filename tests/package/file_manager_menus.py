@@ -147,18 +147,24 @@ def preset_names():
     return [line.split("\t")[0] for line in listed.stdout.splitlines()]
 
 
-def check_quick(argv, preset, what):
-    folder, pictures = fresh_pictures()
-    kept = WORK / "kept"
-    shutil.rmtree(kept, ignore_errors=True)
-    shutil.copytree(folder, kept)
-    done = subprocess.run(argv, capture_output=True, text=True, timeout=300)
-    made = folder / preset.replace("/", "-")
-    outputs = sorted(p.name for p in made.glob("**/*") if p.is_file()) if made.is_dir() else []
-    originals = all(filecmp.cmp(kept / pathlib.Path(p).name, p, shallow=False) for p in pictures)
-    report(done.returncode == 0 and len(outputs) == 2 and originals,
-           f"{what}: {len(outputs)} files in {made.name}/, pictures kept"
-           + ("" if done.returncode == 0 else f" ({done.stderr.strip()})"))
+def check_quick(make_argv, preset, what):
+    """Runs the quick entry on two pictures, then on their folder: the outputs go into a new
+    folder named after the preset (beside the pictures; inside a chosen folder), the pictures
+    stay byte for byte."""
+    for chosen in ("pictures", "folder"):
+        folder, pictures = fresh_pictures()
+        kept = WORK / "kept"
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.copytree(folder, kept)
+        done = subprocess.run(make_argv(pictures if chosen == "pictures" else [str(folder)]),
+                              capture_output=True, text=True, timeout=300)
+        made = folder / preset.replace("/", "-")
+        outputs = sorted(p.name for p in made.glob("**/*") if p.is_file()) if made.is_dir() else []
+        originals = all(filecmp.cmp(kept / pathlib.Path(p).name, p, shallow=False)
+                        for p in pictures)
+        report(done.returncode == 0 and len(outputs) == 2 and originals,
+               f"{what} on the {chosen}: {len(outputs)} files in {made.name}/, pictures kept"
+               + ("" if done.returncode == 0 else f" ({done.stderr.strip()})"))
 
 
 TITLES = {"--resizer": "图片处理功能", "--composer": "真人秀加水印", "--ip": "IP地址在线查询系统"}
@@ -197,7 +203,7 @@ for menu in sorted((ROOT / "usr/share/kio/servicemenus").glob("*.desktop")):
         what = f"Dolphin {section['Name']}"
         if argv[1] == "quick-resize":
             report(argv[2] in known_presets, f"{what}: preset {argv[2]} is built in")
-            check_quick(desktop_entry_argv(section["Exec"], pictures), argv[2], what)
+            check_quick(lambda paths: desktop_entry_argv(section["Exec"], paths), argv[2], what)
         else:
             report(shows_window(argv, TITLES[argv[1]]), what)
 
@@ -212,7 +218,7 @@ for action in sorted((ROOT / "usr/share/nemo/actions").glob("*.nemo_action")):
     what = f"Nemo {section['Name']}"
     if argv[1] == "quick-resize":
         report(argv[2] in known_presets, f"{what}: preset {argv[2]} is built in")
-        check_quick(nemo_argv(section["Exec"], pictures), argv[2], what)
+        check_quick(lambda paths: nemo_argv(section["Exec"], paths), argv[2], what)
     else:
         report(shows_window(argv, TITLES[argv[1]]), what)
 
