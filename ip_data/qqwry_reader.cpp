@@ -157,8 +157,14 @@ LocationReader::Place QqwryReader::place(const IpAddress& address) const {
     // The last entry whose first address is at or before ip: entry 0 starts at 0.0.0.0.
     const auto from = firsts_.begin() + starts_[ip >> 16];
     const auto to = firsts_.begin() + starts_[(ip >> 16) + 1] + 1;
-    const uint32_t entry = uint32_t(std::upper_bound(from, to, ip) - firsts_.begin()) - 1;
+    const auto after = std::upper_bound(from, to, ip);
     Place place;
+    if (after == firsts_.begin()) {
+        // Before the first range, in a file whose index does not start at 0.0.0.0.
+        place.prefixLength = 32;
+        return place;
+    }
+    const uint32_t entry = uint32_t(after - firsts_.begin()) - 1;
     if (recordIds_[entry] == kDamagedEntry)
         return placeInFile(ip);
     if (ip > lasts_[entry]) {

@@ -379,3 +379,22 @@ TEST(LocationFiles, PrefixInsideARangeIsTheLargestAlignedBlockThere) {
             << i << " " << uint64_t(a) << " " << uint64_t(b) << " " << uint64_t(c);
     }
 }
+
+TEST(LocationFiles, AQqwryFileThatStartsAboveZeroAnswersNothingBelowItsFirstRange) {
+    QqwryWriter writer;
+    writer.add(ipv4(1, 2, 4, 0), ipv4(1, 2, 4, 255), gbk("北京市"), gbk("联通"));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("qqwry.dat"), writer.build(gbk("2024年")));
+    for (const auto access : {ByteSource::Access::Copy, ByteSource::Access::Pieces}) {
+        SCOPED_TRACE(access == ByteSource::Access::Copy ? "copy" : "pieces");
+        QString problem;
+        const auto reader = openLocationDatabase(path, access, &problem);
+        ASSERT_TRUE(reader) << problem.toStdString();
+        for (const char* below : {"0.0.0.0", "0.0.0.1", "1.2.3.255"}) {
+            const auto place = reader->place(address(below));
+            EXPECT_NE(place.status, LocationReader::Status::Found) << below;
+            EXPECT_NE(place.status, LocationReader::Status::Damaged) << below;
+        }
+        EXPECT_EQ(reader->place(address("1.2.4.9")).status, LocationReader::Status::Found);
+    }
+}
