@@ -4,8 +4,8 @@
 Usage: file_manager_menus.py ROOT WORK
 ROOT is the unpacked package; WORK a scratch folder. Run on an X display with a window manager
 and with the unpacked program first on PATH. Each entry's Exec is expanded by the rules of the
-program that reads it: the desktop entry and Dolphin's service menus by the desktop entry
-specification (%F: one argument a path), Nemo's actions as Nemo does with Quote=double (each path
+program that reads it: the desktop entry and Dolphin's service menus by the freedesktop rules
+for Exec lines (%F: one argument a path), Nemo's actions as Nemo does with Quote=double (each path
 in double quotes, the line then split as a shell would). Window entries must show the window
 they name; quick entries must write the new folder beside the pictures, named after the preset,
 and leave the pictures as they were. Prints one line a check; exits 1 when any failed.
@@ -27,36 +27,6 @@ def report(ok, what):
     global failures
     print(("ok: " if ok else "FAIL: ") + what)
     failures += 0 if ok else 1
-
-
-def desktop_entry_argv(exec_line, paths):
-    """The desktop entry specification's reading of an Exec value, %F given paths."""
-    argv, word, quoted, in_word, i = [], "", False, False, 0
-    while i < len(exec_line):
-        c = exec_line[i]
-        if quoted:
-            if c == "\\" and i + 1 < len(exec_line) and exec_line[i + 1] in '"`$\\':
-                word += exec_line[i + 1]
-                i += 1
-            elif c == '"':
-                quoted = False
-            else:
-                word += c
-        elif c == '"':
-            quoted, in_word = True, True
-        elif c == " ":
-            if in_word:
-                argv.append(word)
-            word, in_word = "", False
-        else:
-            word, in_word = word + c, True
-        i += 1
-    if in_word:
-        argv.append(word)
-    expanded = []
-    for arg in argv:
-        expanded += paths if arg == "%F" else [arg]
-    return expanded
 
 
 def shell_words(line):
@@ -93,6 +63,15 @@ def shell_words(line):
     if started:
         words.append(word)
     return words
+
+
+def desktop_entry_argv(exec_line, paths):
+    """An Exec value read by the freedesktop rules, %F given paths. Those rules quote as a
+    shell does in double quotes, so the line splits as shell_words splits it."""
+    expanded = []
+    for arg in shell_words(exec_line):
+        expanded += paths if arg == "%F" else [arg]
+    return expanded
 
 
 def nemo_argv(exec_line, paths):

@@ -66,10 +66,11 @@ public Q_SLOTS:
     Q_SCRIPTABLE QStringList GetCapabilities() {
         return {QStringLiteral("actions"), QStringLiteral("body")};
     }
-    Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
+    Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version,
+                                              QString& protocolVersion) {
         vendor = QStringLiteral("zorvelta-tests");
         version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("test-notifications");
     }
 
