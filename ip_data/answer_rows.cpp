@@ -172,13 +172,7 @@ std::string rowSuffix(RowFormat format, const AnswerColumns& columns, bool withA
 
 DatabaseAnswers::DatabaseAnswers(const IpdbReader& database, const IpCorrections* corrections)
     : database_(&database) {
-    const QStringList& names = database.fieldNames();
-    fields_ = {int(names.indexOf(QLatin1String("country_name"))),
-               int(names.indexOf(QLatin1String("region_name"))),
-               int(names.indexOf(QLatin1String("city_name"))),
-               int(names.indexOf(QLatin1String("district_name"))),
-               int(names.indexOf(QLatin1String("isp_domain"))),
-               int(names.indexOf(QLatin1String("owner_domain")))};
+    fields_ = database.placeFields();
     none_.source = kDatabaseSource;
     none_.found = false;
     if (!corrections || corrections->empty())

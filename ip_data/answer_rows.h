@@ -102,10 +102,7 @@ private:
     std::unordered_map<const IpCorrections::Entry*, AnswerColumns> special_;
     const IpdbReader* database_ = nullptr;
     const IpCorrections* corrections_ = nullptr;
-    // Where each column is among the database's fields (-1: it has none).
-    struct Fields {
-        int country, region, city, district, isp, owner;
-    } fields_{};
+    IpdbReader::PlaceFields fields_{};
     // The columns of each correction that has answered.
     std::unordered_map<const IpCorrections::Entry*, AnswerColumns> corrected_;
 

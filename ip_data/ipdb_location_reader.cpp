@@ -32,13 +32,7 @@ IpdbLocationReader::open(std::shared_ptr<const ByteSource> bytes, QString* damag
 
 IpdbLocationReader::IpdbLocationReader(std::shared_ptr<const ByteSource> bytes, IpdbReader reader)
     : bytes_(std::move(bytes)), reader_(std::move(reader)) {
-    const QStringList& names = reader_.fieldNames();
-    fields_ = {int(names.indexOf(QLatin1String("country_name"))),
-               int(names.indexOf(QLatin1String("region_name"))),
-               int(names.indexOf(QLatin1String("city_name"))),
-               int(names.indexOf(QLatin1String("district_name"))),
-               int(names.indexOf(QLatin1String("isp_domain"))),
-               int(names.indexOf(QLatin1String("owner_domain")))};
+    fields_ = reader_.placeFields();
 }
 
 LocationReader::Place IpdbLocationReader::place(const IpAddress& address) const {

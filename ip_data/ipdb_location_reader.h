@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ip_data/byte_source.h"
-#include "ip_data/location_reader.h"
 #include "ip_data/ipdb_reader.h"
+#include "ip_data/location_reader.h"
 
 #include <memory>
 
@@ -22,7 +22,5 @@ private:
     IpdbLocationReader(std::shared_ptr<const ByteSource> bytes, IpdbReader reader);
     std::shared_ptr<const ByteSource> bytes_;
     IpdbReader reader_;
-    struct Fields {
-        int country, region, city, district, isp, owner;
-    } fields_{};
+    IpdbReader::PlaceFields fields_{};
 };

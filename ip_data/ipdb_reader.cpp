@@ -403,3 +403,12 @@ bool IpdbReader::forEachRecord(
         return false;
     return !hasIpv6_ || walk(0, true, v4Root_);
 }
+
+IpdbReader::PlaceFields IpdbReader::placeFields() const {
+    return {int(fields_.indexOf(QLatin1String("country_name"))),
+            int(fields_.indexOf(QLatin1String("region_name"))),
+            int(fields_.indexOf(QLatin1String("city_name"))),
+            int(fields_.indexOf(QLatin1String("district_name"))),
+            int(fields_.indexOf(QLatin1String("isp_domain"))),
+            int(fields_.indexOf(QLatin1String("owner_domain")))};
+}

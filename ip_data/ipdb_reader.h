@@ -71,6 +71,11 @@ public:
     bool hasIpv6() const { return hasIpv6_; }
 
     const QStringList& fieldNames() const { return fields_; }
+    // Where each answer column is among the fields (-1: the file has none).
+    struct PlaceFields {
+        int country, region, city, district, isp, owner;
+    };
+    PlaceFields placeFields() const;
     // The header's build time, seconds since 1970 (UTC); 0 when it gives none.
     int64_t buildTime() const { return buildTime_; }
     uint32_t nodeCount() const { return nodeCount_; }

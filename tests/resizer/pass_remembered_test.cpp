@@ -2,8 +2,8 @@
 // preview and on every photo at its scale), the pass's options remembered, and 缩放方式 greyed
 // while sizing by an edge.
 #include "on_screen.h"
+#include "options_dialog_fixture.h"
 #include "platform/animation_canvas.h"
-#include "resize_window_fixture.h"
 #include "resizer/pass_preview.h"
 #include "resizer/resize_options_dialog.h"
 #include "scoped_env.h"
@@ -21,11 +21,6 @@
 #include <QTest>
 
 namespace {
-
-void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 // A check box is clicked on its box, whatever room its row gives it.
 void tick(QCheckBox* box) {
@@ -71,27 +66,12 @@ constexpr int kComposerMark = 3; // 水印编辑器的当前水印 in the 水印
 
 } // namespace
 
-class PassRemembered : public ResizeWindowTest {
+class PassRemembered : public OptionsDialogTest {
 protected:
     void SetUp() override {
-        ResizeWindowTest::SetUp();
+        OptionsDialogTest::SetUp();
         ASSERT_TRUE(config_.isValid());
         context_.remembered = &store_;
-    }
-    ResizeOptionsDialog* openOptions(ResizeWindow& window) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        clickOn(find<QPushButton>(window, "选项按钮"));
-        auto* dialog = window.findChild<ResizeOptionsDialog*>();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        }
-        return dialog;
-    }
-    void confirm(ResizeOptionsDialog* dialog) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == "确定")
-                clickOn(b);
     }
     void showWindow(ResizeWindow& window) {
         window.show();

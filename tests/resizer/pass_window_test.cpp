@@ -1,7 +1,7 @@
 // 选项…'s pass sections, 预设 box and preview as a person meets them on the shown window.
 #include "cli/resize_request.h"
 #include "on_screen.h"
-#include "resize_window_fixture.h"
+#include "options_dialog_fixture.h"
 #include "resizer/pass_preview.h"
 #include "resizer/resize_options_dialog.h"
 #include "resizer/resize_presets.h"
@@ -17,11 +17,6 @@
 #include <QTest>
 
 namespace {
-
-void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 // Selects what a box holds and types text over it: keys for ASCII, and as an input method
 // commits it for the rest (Chinese).
@@ -42,22 +37,11 @@ void typeInto(QWidget* box, const QString& text) {
 
 } // namespace
 
-class PassWindowTest : public ResizeWindowTest {
+class PassWindowTest : public OptionsDialogTest {
 protected:
     void SetUp() override {
-        ResizeWindowTest::SetUp();
+        OptionsDialogTest::SetUp();
         ASSERT_TRUE(config_.isValid());
-    }
-    ResizeOptionsDialog* openOptions(ResizeWindow& window) {
-        // A dialog closed before is gone first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        clickOn(find<QPushButton>(window, "选项按钮"));
-        auto* dialog = window.findChild<ResizeOptionsDialog*>();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        }
-        return dialog;
     }
     // The preview's line once it tells of the latest change.
     QString previewSays(ResizeOptionsDialog* dialog) {

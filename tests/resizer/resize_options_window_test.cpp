@@ -1,8 +1,8 @@
 // The resizer's options and remembered values as a person meets them: on the shown window,
 // with clicks and typing.
-#include "picture/picture_loader.h"
 #include "on_screen.h"
-#include "resize_window_fixture.h"
+#include "options_dialog_fixture.h"
+#include "picture/picture_loader.h"
 #include "resizer/resize_options_dialog.h"
 #include "test_pictures.h"
 
@@ -15,11 +15,6 @@
 
 namespace {
 
-void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
 // Selects what a box holds and types text over it, as a person does.
 void typeInto(QWidget* box, const QString& text) {
     clickOn(box);
@@ -29,7 +24,7 @@ void typeInto(QWidget* box, const QString& text) {
 
 } // namespace
 
-class ResizeOptionsWindowTest : public ResizeWindowTest {
+class ResizeOptionsWindowTest : public OptionsDialogTest {
 protected:
     // Clicks 选项… on the shown window and gives the dialog it opened.
     ResizeOptionsDialog* openOptions(ResizeWindow& window) {
@@ -41,17 +36,7 @@ protected:
         EXPECT_EQ(window.childAt(button->geometry().center()), button);
         EXPECT_EQ(button->text(), "选项…");
         clickOn(button);
-        auto* dialog = window.findChild<ResizeOptionsDialog*>();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        }
-        return dialog;
-    }
-    void confirm(ResizeOptionsDialog* dialog) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == "确定")
-                clickOn(b);
+        return shownOptions(window);
     }
 };
 
