@@ -99,6 +99,22 @@ QString readFailureReason(QImageReader::ImageReaderError error) {
     }
 }
 
+// Deciding a format from the content, Qt loads every image plugin it has and asks each one
+// (and the libraries behind them): a format known from the first bytes goes straight to its
+// own reader. Whatever that reader refuses still gets the whole search.
+void aimReader(QImageReader& reader, QIODevice* device, const QByteArray& sniffed) {
+    if (!sniffed.isEmpty()) {
+        reader.setFormat(sniffed);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.canRead())
+            return;
+        reader.setDevice(device);
+        reader.setFormat({});
+        reader.setAutoDetectImageFormat(true);
+    }
+    reader.setDecideFormatFromContent(true);
+}
+
 PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
                                  const PictureLoadOptions& options) {
     const QByteArray format = sniffPictureFormat(device->peek(64));
@@ -108,7 +124,7 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
     PictureLoadResult result;
     QImageReader reader(device);
     // The content decides the format, whatever the file's name says.
-    reader.setDecideFormatFromContent(true);
+    aimReader(reader, device, format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     if (!reader.canRead()) {
@@ -230,7 +246,7 @@ QSize readShownSize(const QString& path) {
     if (format == "heic" || format == "avif")
         return loadPictureFile(path).image.size();
     QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    aimReader(reader, &file, format);
     QSize size = reader.size();
     QImageIOHandler::Transformations transformation = reader.transformation();
     if (transformation == QImageIOHandler::TransformationNone)
