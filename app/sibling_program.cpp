@@ -21,11 +21,18 @@ std::string ownFolder() {
 
 } // namespace
 
-int runSibling(const char* name, char** argv) {
+std::vector<std::string> programPartPaths(const char* name) {
     const std::string folder = ownFolder();
+    if (folder.empty())
+        return {};
+    // Beside this program (a build tree, or one part beside another when installed), then the
+    // parts' folder from bin/ of an installed tree.
+    return {folder + '/' + name, folder + "/../libexec/zorvelta/" + name};
+}
+
+int runSibling(const char* name, char** argv) {
     int error = ENOENT;
-    for (const std::string& candidate :
-         {folder + '/' + name, folder + "/../libexec/zorvelta/" + name}) {
+    for (const std::string& candidate : programPartPaths(name)) {
         ::execv(candidate.c_str(), argv);
         if (errno != ENOENT)
             error = errno;

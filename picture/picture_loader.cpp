@@ -42,11 +42,20 @@ QString tooLargeMessage(const QString& name, QSize size) {
         .arg(kMaxPictureMegapixels);
 }
 
+QString noDecoderMessage(const QString& name, const QByteArray& format) {
+    return QStringLiteral("无法读取图片“%1”：这台电脑上没有 %2 格式的解码器。")
+        .arg(name, pictureFormatName(format));
+}
+
 // HEIC and AVIF, which Qt has no reader for: the whole file through libheif or libavif.
 PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, const QString& name,
                                  const PictureLoadOptions& options) {
     PictureLoadResult result;
     result.format = format;
+    if (!canReadPictureFormat(format)) {
+        result.error = noDecoderMessage(name, format);
+        return result;
+    }
     QSize tooLarge;
     const QByteArray bytes = device->readAll();
     DecodedPicture decoded =
@@ -130,8 +139,7 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
     if (!reader.canRead()) {
         // A picture whose reader this machine lacks is named by its format.
         if (!format.isEmpty() && !canReadPictureFormat(format))
-            result.error = QStringLiteral("无法读取图片“%1”：这台电脑上没有 %2 格式的解码器。")
-                               .arg(name, pictureFormatName(format));
+            result.error = noDecoderMessage(name, format);
         else
             result.error = QStringLiteral("无法读取图片“%1”：不支持的图片格式。").arg(name);
         return result;

@@ -1,6 +1,7 @@
 // What each headless command loads, as the dynamic loader reports it: a command-line run must
 // never pay for the windows' libraries, and --version and ip not even for Qt Gui.
 #include "ipdb_writer.h"
+#include "made_pictures.h"
 #include "program_run.h"
 #include "test_pictures.h"
 
@@ -62,12 +63,19 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_FALSE(savePicture(picture, dir.filePath("in/a.jpg")).isEmpty());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("heic")));
+    QFile heic(dir.filePath("heic/b.heic"));
+    ASSERT_TRUE(heic.open(QIODevice::WriteOnly));
+    heic.write(heicBytes(picture));
+    heic.close();
 
     struct Case {
         QStringList arguments;
         // Qt Gui is linked by the picture commands; its display layer (a platform plugin) is
         // started only for a run that draws text.
         bool platform;
+        // HEIC and AVIF's libraries are opened only for such a picture.
+        bool heifFamily = false;
     };
     const Case cases[] = {
         {{"--version"}, false},
@@ -80,6 +88,10 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
         {{"watermark", "--text", "Zorvelta", "--out", dir.filePath("marked"),
           dir.filePath("in/a.jpg")},
          true},
+        {{"resize", dir.filePath("heic"), dir.filePath("from-heic"), "--width", "32", "--height",
+          "24", "--all-formats"},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -90,6 +102,8 @@ TEST(LoadedLibraries, HeadlessCommandsLoadNoWindowLibrary) {
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6WebEngine"));
         EXPECT_FALSE(anyStartsWith(loaded, "libQt6OpenGLWidgets"));
         EXPECT_EQ(anyStartsWith(loaded, "libqoffscreen.so"), c.platform);
+        EXPECT_EQ(anyStartsWith(loaded, "libheif.so"), c.heifFamily);
+        EXPECT_EQ(anyStartsWith(loaded, "libavif.so"), c.heifFamily);
         if (c.arguments.first() == "--version" || c.arguments.first() == "ip") {
             EXPECT_FALSE(anyStartsWith(loaded, "libQt6Gui.so"));
         }
