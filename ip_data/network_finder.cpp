@@ -77,12 +77,13 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
                 return true;
             },
             &why);
+        // A reader may give false for a walk that was told to stop too: that is no damage.
+        if (stopped)
+            return true;
         if (!walked) {
             *damage = QStringLiteral("“%1”：%2").arg(member.path, why);
             return false;
         }
-        if (stopped)
-            return true;
     }
     return true;
 }
