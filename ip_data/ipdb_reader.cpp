@@ -340,6 +340,19 @@ IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
     return result;
 }
 
+bool IpdbReader::recordBytes(uint32_t recordId, std::string_view* out) const {
+    if (!body_ || recordId <= nodeCount_)
+        return false;
+    const uint64_t offset = uint64_t(nodeCount_) * 8 + (recordId - nodeCount_);
+    if (offset + 2 > bodySize_)
+        return false;
+    const uint64_t length = uint64_t(body_[offset]) << 8 | body_[offset + 1];
+    if (offset + 2 + length > bodySize_)
+        return false;
+    *out = std::string_view(reinterpret_cast<const char*>(body_ + offset + 2), size_t(length));
+    return true;
+}
+
 void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
     // Each node once: a damaged tree may point back up or share nodes.
     std::vector<bool> seen(nodeCount_);

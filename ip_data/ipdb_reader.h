@@ -69,6 +69,9 @@ public:
     // fields; a place not found gives NotFound.
     Lookup lookup(const Place& place) const;
     bool hasIpv6() const { return hasIpv6_; }
+    // The raw bytes of a found place's record (every language), when the file is held whole
+    // and the record lies inside it.
+    bool recordBytes(uint32_t recordId, std::string_view* out) const;
 
     const QStringList& fieldNames() const { return fields_; }
     // Where each answer column is among the fields (-1: the file has none).

@@ -55,3 +55,21 @@ bool forEachBlock(IpNumber first, IpNumber last, int bits,
         at = end + 1;
     }
 }
+
+bool piecesMayHold(std::string_view bytes, std::string_view word) {
+    if (bytes.find(word) != std::string_view::npos)
+        return true;
+    for (size_t at = 0; at < word.size();) {
+        const auto lead = static_cast<unsigned char>(word[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        // Not a character's first byte, or a character cut off: no way to tell.
+        if ((lead & 0xC0) == 0x80 || lead >= 0xF8 || at + length > word.size())
+            return true;
+        const std::string_view character = word.substr(at, length);
+        if (character != " " && character != "\xEF\xBF\xBD" &&
+            bytes.find(character) == std::string_view::npos)
+            return false;
+        at += length;
+    }
+    return true;
+}

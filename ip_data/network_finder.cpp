@@ -53,7 +53,8 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
                     AnswerColumns columns;
                     QString ignored;
                     const AnswerColumns* kept = &kNoMatch;
-                    if (member.reader->columns(place, &columns, &ignored) && columns.found &&
+                    if (member.reader->mayHoldAll(place, wanted) &&
+                        member.reader->columns(place, &columns, &ignored) && columns.found &&
                         columnsHoldAll(columns, wanted)) {
                         columns.source = member.source;
                         kept_.push_back(std::move(columns));

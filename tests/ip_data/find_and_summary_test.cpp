@@ -151,6 +151,30 @@ TEST(FindNetworks, AWordMayRunAcrossTheFieldsOfTheComposedLocation) {
     }
 }
 
+// The look at raw bytes before a record is decoded may let through what does not match, never
+// hold back what does.
+TEST(FindNetworks, RawBytesRuleOutOnlyWordsNoJoiningOfThemHolds) {
+    const struct {
+        std::string_view bytes, word;
+        bool mayHold;
+    } cases[] = {
+        {"中国\t江苏\t南京", "南京", true},
+        {"中国\t江苏\t南京", "苏南", true},  // region into city
+        {"中国\t江苏\t南京", "京 江", true}, // a space joins the place and the carrier
+        {"中国\t江苏\t南京", "南苏", true},  // told apart only by decoding
+        {"中国\t江苏\t南京", "苏州", false},
+        {"中国\t江苏\t南京", "江苏\t", true},
+        {"中国\t江苏\t南京", "Jiangsu", false},
+        // Broken UTF-8 is U+FFFD in the composed location.
+        {"\xE7\x8E\t南京", "\xEF\xBF\xBD南", true},
+        {"中国", "\xEF\xBF\xBD", true},
+        // Part of a character: not told.
+        {"中国", "\xBD", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(piecesMayHold(c.bytes, c.word), c.mayHold) << c.bytes << " / " << c.word;
+}
+
 TEST(FindNetworks, AWalkStoppedByItsVisitorIsNoDamage) {
     MadeIpdb made;
     LocationSet set;
