@@ -125,3 +125,8 @@ bool IpdbLocationReader::mayHoldAll(const Place& place,
             return false;
     return true;
 }
+
+bool IpdbLocationReader::recordIdRange(uint64_t* first, uint64_t* end) const {
+    reader_.recordIdRange(first, end);
+    return true;
+}

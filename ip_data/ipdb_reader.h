@@ -72,6 +72,11 @@ public:
     // The raw bytes of a found place's record (every language), when the file is held whole
     // and the record lies inside it.
     bool recordBytes(uint32_t recordId, std::string_view* out) const;
+    // The record ids of records that start inside the file: [first, end).
+    void recordIdRange(uint64_t* first, uint64_t* end) const {
+        *first = uint64_t(nodeCount_) + 1;
+        *end = uint64_t(nodeCount_) + (bodySize_ - uint64_t(nodeCount_) * 8);
+    }
 
     const QStringList& fieldNames() const { return fields_; }
     // Where each answer column is among the fields (-1: the file has none).

@@ -57,6 +57,15 @@ public:
         std::function<bool(const IpAddress& first, int prefixLength, const Place& place)>;
     virtual bool forEachNetwork(const NetworkVisit& visit, QString* damage) const = 0;
 
+    // Where the record ids of found places lie, when the format bounds them: every id then
+    // in [first, end), most of that range used, so that a search can keep what it learns of
+    // each record in an array. False when it does not tell.
+    virtual bool recordIdRange(uint64_t* first, uint64_t* end) const {
+        (void)first;
+        (void)end;
+        return false;
+    }
+
     // False only when the columns of a found place, and the location composed of them, cannot
     // hold every word: a look at the record's raw bytes, so that a search decodes only the
     // records that may match. True when unsure.

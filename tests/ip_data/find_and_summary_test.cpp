@@ -2,6 +2,7 @@
 #include "app/text.h"
 #include "cli/ip_find_summary.h"
 #include "ip_data/network_finder.h"
+#include "ip_data/record_matches.h"
 #include "ipdb_writer.h"
 #include "location_file_writers.h"
 
@@ -173,6 +174,33 @@ TEST(FindNetworks, RawBytesRuleOutOnlyWordsNoJoiningOfThemHolds) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(piecesMayHold(c.bytes, c.word), c.mayHold) << c.bytes << " / " << c.word;
+}
+
+// Ids in the array's range and outside it (a damaged file's pointers), neighbours sharing a
+// byte of marks, each kept apart.
+TEST(FindNetworks, EachRecordKeepsItsOwnMatch) {
+    const AnswerColumns a, b;
+    const struct {
+        uint64_t id;
+        const AnswerColumns* columns;
+    } records[] = {{100, &a}, {101, nullptr},  {102, &b},    {103, nullptr},        {104, &a},
+                   {99, &b},  {1000, nullptr}, {5, nullptr}, {~uint64_t(0) - 1, &a}};
+    for (const auto& [first, end] : {std::pair<uint64_t, uint64_t>{100, 105}, {0, 0}}) {
+        RecordMatches matches(first, end);
+        for (const auto& record : records) {
+            const AnswerColumns* found = &a;
+            EXPECT_FALSE(matches.find(record.id, &found)) << record.id;
+            matches.insert(record.id, record.columns);
+        }
+        for (const auto& record : records) {
+            const AnswerColumns* found = &a;
+            EXPECT_TRUE(matches.find(record.id, &found)) << record.id;
+            EXPECT_EQ(found, record.columns) << record.id;
+        }
+        const AnswerColumns* found = nullptr;
+        EXPECT_FALSE(matches.find(106, &found));
+        EXPECT_FALSE(matches.find(98, &found));
+    }
 }
 
 TEST(FindNetworks, AWalkStoppedByItsVisitorIsNoDamage) {
