@@ -379,44 +379,6 @@ void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
     *ipv6 = hasIpv6_ ? count(0, v4Root_) : 0;
 }
 
-bool IpdbReader::forEachRecord(
-    const std::function<bool(bool v6, unsigned __int128 first, int prefix, uint32_t record)>& visit)
-    const {
-    using Number = unsigned __int128;
-    struct Item {
-        uint32_t node;
-        int depth;
-        Number prefix;
-    };
-    const auto walk = [&](uint32_t root, bool v6, uint32_t skip) {
-        const int bits = v6 ? 128 : 32;
-        std::vector<Item> open{{root, 0, 0}};
-        while (!open.empty()) {
-            const Item at = open.back();
-            open.pop_back();
-            if (at.node > nodeCount_) {
-                if (!visit(v6, at.prefix, at.depth, at.node))
-                    return false;
-                continue;
-            }
-            // A tree deeper than the address has bits: damaged, walked no further.
-            if (at.node == nodeCount_ || at.depth >= bits)
-                continue;
-            for (const int bit : {1, 0}) {
-                const uint32_t next = child(at.node, bit);
-                if (next == skip || next == nodeCount_)
-                    continue;
-                open.push_back(
-                    {next, at.depth + 1, at.prefix | (Number(bit) << (bits - 1 - at.depth))});
-            }
-        }
-        return true;
-    };
-    if (v4Root_ != nodeCount_ && !walk(v4Root_, false, kWalkAll))
-        return false;
-    return !hasIpv6_ || walk(0, true, v4Root_);
-}
-
 IpdbReader::PlaceFields IpdbReader::placeFields() const {
     return {int(fields_.indexOf(QLatin1String("country_name"))),
             int(fields_.indexOf(QLatin1String("region_name"))),

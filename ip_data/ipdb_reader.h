@@ -93,8 +93,13 @@ public:
     // Every network that leads to a record, IPv4 (from its root) then IPv6 (without the IPv4
     // subtree), in address order: its first address, prefix and record. Stops when visit gives
     // false (the result is then false too).
-    bool forEachRecord(const std::function<bool(bool v6, unsigned __int128 first, int prefix,
-                                                uint32_t record)>& visit) const;
+    // visit(bool v6, unsigned __int128 first, int prefix, uint32_t record) -> bool; a template,
+    // since a search calls it for millions of networks.
+    template <typename Visit> bool forEachRecord(Visit&& visit) const {
+        if (v4Root_ != nodeCount_ && !walk<uint32_t>(v4Root_, false, kWalkAll, visit))
+            return false;
+        return !hasIpv6_ || walk<unsigned __int128>(0, true, v4Root_, visit);
+    }
 
 private:
     IpdbReader() = default;
@@ -108,6 +113,40 @@ private:
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     }
     uint32_t pieceChild(uint32_t node, int bit) const;
+    // The records under root (not through skip) in address order, Number wide enough for the
+    // address. Depth first, the 0 side straight away and the 1 side kept for later: at most
+    // one kept per depth, since a tree deeper than the address has bits is not walked deeper.
+    template <typename Number, typename Visit>
+    bool walk(uint32_t root, bool v6, uint32_t skip, Visit& visit) const {
+        constexpr int bits = sizeof(Number) * 8;
+        struct Item {
+            uint32_t node;
+            int depth;
+            Number prefix;
+        };
+        std::array<Item, bits + 1> later;
+        size_t kept = 0;
+        Item at{root, 0, 0};
+        for (;;) {
+            if (at.node > nodeCount_) {
+                if (!visit(v6, (unsigned __int128)at.prefix, at.depth, at.node))
+                    return false;
+            } else if (at.node < nodeCount_ && at.depth < bits) {
+                const uint32_t one = child(at.node, 1);
+                const uint32_t zero = child(at.node, 0);
+                const int depth = at.depth + 1;
+                if (one != skip && one != nodeCount_)
+                    later[kept++] = {one, depth, Number(at.prefix | Number(1) << (bits - depth))};
+                if (zero != skip && zero != nodeCount_) {
+                    at = {zero, depth, at.prefix};
+                    continue;
+                }
+            }
+            if (kept == 0)
+                return true;
+            at = later[--kept];
+        }
+    }
     // The header of a file of size bytes (data: its 4-byte length, then the JSON); the
     // body is left to the caller.
     static std::optional<IpdbReader> openHeader(const unsigned char* data, uint64_t headerSize,
