@@ -115,47 +115,52 @@ std::optional<IpdbReader> IpdbReader::openHeader(const unsigned char* data, uint
 }
 
 void IpdbReader::findV4Root(bool makeStarts) {
-    IpdbReader& reader = *this;
-    const int64_t ipVersion = ipVersion_;
     // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
     uint32_t node = 0;
     int depth = 0;
-    if (ipVersion & kIpv6) {
-        reader.hasIpv6_ = true;
-        for (; depth < 96 && node < reader.nodeCount_; ++depth)
-            node = reader.child(node, depth < 80 ? 0 : 1);
+    if (ipVersion_ & kIpv6) {
+        hasIpv6_ = true;
+        for (; depth < 96 && node < nodeCount_; ++depth)
+            node = child(node, depth < 80 ? 0 : 1);
     }
-    reader.v4Root_ = node;
-    reader.v4Depth_ = depth;
-    if (makeStarts && node < reader.nodeCount_) {
+    v4Root_ = node;
+    v4Depth_ = depth;
+    // Made at the first IPv4 lookup: a walk over every record (a search) never needs it.
+    if (makeStarts && node < nodeCount_)
+        v4Starts_ = std::make_shared<LazyStarts>();
+}
+
+const IpdbReader::Starts& IpdbReader::starts() const {
+    LazyStarts& lazy = *v4Starts_;
+    std::call_once(lazy.once, [&] {
         // Filled from one walk over the top of the tree: each node there is read once, and a
         // record above the table's depth fills its whole share of the table.
-        auto starts = std::make_shared<Starts>();
-        starts->bits = reader.nodeCount_ > (1u << 16) ? 20 : 16;
-        const size_t size = size_t(1) << starts->bits;
-        starts->entries.resize(size);
+        Starts& starts = lazy.starts;
+        starts.bits = nodeCount_ > (1u << 16) ? 20 : 16;
+        const size_t size = size_t(1) << starts.bits;
+        starts.entries.resize(size);
         struct Open {
             uint32_t node;
             int depth;
             uint32_t prefix;
         };
-        std::vector<Open> open{{node, 0, 0}};
+        std::vector<Open> open{{v4Root_, 0, 0}};
         while (!open.empty()) {
             const Open at = open.back();
             open.pop_back();
-            if (at.depth == starts->bits || at.node >= reader.nodeCount_) {
-                const int rest = starts->bits - at.depth;
+            if (at.depth == starts.bits || at.node >= nodeCount_) {
+                const int rest = starts.bits - at.depth;
                 const size_t first = size_t(at.prefix) << rest;
                 const uint32_t entry =
                     at.node >> kNodeBits ? kWalkAll : uint32_t(at.depth) << kNodeBits | at.node;
-                std::fill_n(starts->entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
+                std::fill_n(starts.entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
                 continue;
             }
-            open.push_back({reader.child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
-            open.push_back({reader.child(at.node, 0), at.depth + 1, at.prefix << 1});
+            open.push_back({child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
+            open.push_back({child(at.node, 0), at.depth + 1, at.prefix << 1});
         }
-        reader.v4Starts_ = std::move(starts);
-    }
+    });
+    return lazy.starts;
 }
 
 std::optional<IpdbReader> IpdbReader::open(std::shared_ptr<const ByteSource> bytes,
@@ -223,7 +228,7 @@ IpdbReader::Place IpdbReader::placeV4(uint32_t address) const {
             node = child(node, int((address >> bit) & 1));
         return finish(node, 31 - bit);
     }
-    const Starts& starts = *v4Starts_;
+    const Starts& starts = this->starts();
     const uint32_t entry = starts.entries[address >> (32 - starts.bits)];
     uint32_t node = entry & ((1u << kNodeBits) - 1);
     const int depth = int(entry >> kNodeBits);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -151,7 +152,7 @@ private:
     // body is left to the caller.
     static std::optional<IpdbReader> openHeader(const unsigned char* data, uint64_t headerSize,
                                                 uint64_t size, QString* damage);
-    // Walks to the IPv4 root, and with makeStarts fills the table of the tree's top.
+    // Walks to the IPv4 root; with makeStarts, the table of the tree's top is to be made.
     void findV4Root(bool makeStarts);
     int ipVersion_ = 0;
     Lookup record(uint32_t pointer) const;
@@ -168,7 +169,7 @@ private:
     int v4Depth_ = 0;
     bool hasIpv6_ = false;
     // The node (or leaf) that the first bits of each IPv4 address lead to, with how deep the
-    // walk ended: most of every IPv4 walk done once at opening. A real database gets 20 bits
+    // walk ended: most of every IPv4 walk done once, at the first. A real database gets 20 bits
     // (4 MB; nine lookups in ten end inside them), a small tree 16. Each entry is the node in
     // its low 27 bits and the depth in the 5 above, so that one read of memory gives both;
     // a node too large for that (a file of more than 128 MB) has kWalkAll there instead, and
@@ -179,7 +180,13 @@ private:
     };
     static constexpr uint32_t kNodeBits = 27;
     static constexpr uint32_t kWalkAll = ~uint32_t(0);
-    std::shared_ptr<const Starts> v4Starts_;
+    struct LazyStarts {
+        std::once_flag once;
+        Starts starts;
+    };
+    // Shared by copies of the reader, made once whichever thread asks first.
+    std::shared_ptr<LazyStarts> v4Starts_;
+    const Starts& starts() const;
     int languageOffset_ = 0;
     QStringList fields_;
     int64_t buildTime_ = 0;
