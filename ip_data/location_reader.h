@@ -77,8 +77,8 @@ public:
 };
 
 // Whether text made of pieces of bytes (UTF-8), joined and with spaces between them, could
-// hold word: where bytes lack the word whole, a joined text holds it only if each of its
-// characters is a space, one of bytes' characters, or U+FFFD (what broken UTF-8 becomes).
+// hold word: only if each of its characters is a space, one of bytes' characters, or U+FFFD
+// (what broken UTF-8 becomes).
 bool piecesMayHold(std::string_view bytes, std::string_view word);
 
 // The CIDR blocks that make up first..last (of bits bits), in order; false when visit said stop.
