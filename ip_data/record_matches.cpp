@@ -9,16 +9,19 @@ RecordMatches::RecordMatches(uint64_t first, uint64_t end) {
     // falls back to the table.
     constexpr uint64_t kMostIds = uint64_t(1) << 32;
     if (end > first && end - first <= kMostIds) {
-        first_ = first;
-        count_ = end - first;
-        marks_.assign(size_t((count_ + 3) / 4), 0);
+        // Zeroed by the system, and in 2 MB pages: touched all over, in no order.
+        marks_ = LargePages(size_t((end - first + 3) / 4));
+        if (marks_.data()) {
+            first_ = first;
+            count_ = end - first;
+        }
     }
 }
 
 void RecordMatches::insert(uint64_t id, const AnswerColumns* columns) {
     if (id - first_ < count_) {
         const uint64_t at = id - first_;
-        marks_[size_t(at >> 2)] |= uint8_t((columns ? kMatch : kNoMatch) << ((at & 3) * 2));
+        marks_.data()[size_t(at >> 2)] |= uint8_t((columns ? kMatch : kNoMatch) << ((at & 3) * 2));
         if (columns)
             matches_.insert(id, columns);
         return;

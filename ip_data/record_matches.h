@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ip_data/large_pages.h"
 #include "ip_data/record_table.h"
 
 #include <cstdint>
-#include <vector>
 
 struct AnswerColumns;
 
@@ -20,7 +20,7 @@ public:
     bool find(uint64_t id, const AnswerColumns** columns) const {
         if (id - first_ < count_) {
             const uint64_t at = id - first_;
-            const unsigned mark = (marks_[size_t(at >> 2)] >> ((at & 3) * 2)) & 3;
+            const unsigned mark = (marks_.data()[size_t(at >> 2)] >> ((at & 3) * 2)) & 3;
             if (mark == kMatch)
                 *columns = matches_.find(id);
             else if (mark == kNoMatch)
@@ -40,7 +40,7 @@ private:
     enum : unsigned { kNotMet = 0, kNoMatch = 1, kMatch = 2 };
     uint64_t first_ = 0;
     uint64_t count_ = 0;
-    std::vector<uint8_t> marks_;
+    LargePages marks_;
     RecordTable matches_;
     // What the table holds for a record without a match outside the array.
     static const AnswerColumns noMatch_;
