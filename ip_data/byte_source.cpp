@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,18 +95,11 @@ std::shared_ptr<const ByteSource> ByteSource::open(const QString& path, Access a
             return fail(QStringLiteral("无法读取：%1").arg(systemError()));
         if (before.size <= 0)
             return fail(QStringLiteral("文件为空"));
-        if (source->pages_)
-            munmap(source->pages_, source->pagesLength_);
-        source->pagesLength_ = size_t(before.size);
-        source->pages_ = mmap(nullptr, source->pagesLength_, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (source->pages_ == MAP_FAILED) {
-            source->pages_ = nullptr;
+        // Large pages: a 40 MB file then takes a few dozen page faults, not ten thousand.
+        source->pages_ = LargePages(size_t(before.size));
+        auto* pages = source->pages_.data();
+        if (!pages)
             return fail(QStringLiteral("文件太大，内存不够"));
-        }
-        // Large pages: a 40 MB file then takes a few hundred page faults, not ten thousand.
-        madvise(source->pages_, source->pagesLength_, MADV_HUGEPAGE);
-        auto* pages = static_cast<unsigned char*>(source->pages_);
         const int64_t read = readAt(fd, pages, uint64_t(before.size), 0);
         if (read < 0)
             return fail(QStringLiteral("无法读取：%1").arg(systemError()));
@@ -116,7 +108,7 @@ std::shared_ptr<const ByteSource> ByteSource::open(const QString& path, Access a
         if (read == before.size && stamp(fd, &after) && after == before) {
             // Nothing writes the copy from now on; a stray write faults rather than changing
             // answers.
-            mprotect(source->pages_, source->pagesLength_, PROT_READ);
+            source->pages_.makeReadOnly();
             source->data_ = pages;
             source->size_ = uint64_t(read);
             ::close(source->fd_);
@@ -128,8 +120,6 @@ std::shared_ptr<const ByteSource> ByteSource::open(const QString& path, Access a
 }
 
 ByteSource::~ByteSource() {
-    if (pages_)
-        munmap(pages_, pagesLength_);
     if (fd_ >= 0)
         ::close(fd_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ip_data/large_pages.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +56,7 @@ private:
     const unsigned char* data_ = nullptr;
     uint64_t size_ = 0;
     int fd_ = -1;
-    // The copy's own pages (anonymous memory), unmapped with the source.
-    void* pages_ = nullptr;
-    size_t pagesLength_ = 0;
+    // The copy's own pages, unmapped with the source.
+    LargePages pages_;
     mutable uint64_t bytesRead_ = 0;
 };

@@ -112,3 +112,21 @@ bool IpdbLocationReader::forEachNetwork(const NetworkVisit& visit, QString* dama
         return visit(IpAddress{v6, first}, prefix, place);
     });
 }
+
+bool IpdbLocationReader::mayHoldAll(const Place& place,
+                                    const std::vector<std::string>& words) const {
+    // The columns are fields of the record as they stand; the location joins some of them
+    // with spaces, through QString (broken UTF-8 turned into U+FFFD).
+    std::string_view bytes;
+    if (!reader_.recordBytes(uint32_t(place.recordId), &bytes))
+        return true;
+    for (const std::string& word : words)
+        if (!piecesMayHold(bytes, word))
+            return false;
+    return true;
+}
+
+bool IpdbLocationReader::recordIdRange(uint64_t* first, uint64_t* end) const {
+    reader_.recordIdRange(first, end);
+    return true;
+}

@@ -17,6 +17,8 @@ public:
     DatabaseInfo info() const override;
     void countNetworks(DatabaseInfo* info) const override;
     bool forEachNetwork(const NetworkVisit& visit, QString* damage) const override;
+    bool recordIdRange(uint64_t* first, uint64_t* end) const override;
+    bool mayHoldAll(const Place& place, const std::vector<std::string>& words) const override;
 
 private:
     IpdbLocationReader(std::shared_ptr<const ByteSource> bytes, IpdbReader reader);

@@ -115,47 +115,52 @@ std::optional<IpdbReader> IpdbReader::openHeader(const unsigned char* data, uint
 }
 
 void IpdbReader::findV4Root(bool makeStarts) {
-    IpdbReader& reader = *this;
-    const int64_t ipVersion = ipVersion_;
     // In a tree of IPv6 addresses, the IPv4 ones sit under ::ffff:0:0/96.
     uint32_t node = 0;
     int depth = 0;
-    if (ipVersion & kIpv6) {
-        reader.hasIpv6_ = true;
-        for (; depth < 96 && node < reader.nodeCount_; ++depth)
-            node = reader.child(node, depth < 80 ? 0 : 1);
+    if (ipVersion_ & kIpv6) {
+        hasIpv6_ = true;
+        for (; depth < 96 && node < nodeCount_; ++depth)
+            node = child(node, depth < 80 ? 0 : 1);
     }
-    reader.v4Root_ = node;
-    reader.v4Depth_ = depth;
-    if (makeStarts && node < reader.nodeCount_) {
+    v4Root_ = node;
+    v4Depth_ = depth;
+    // Made at the first IPv4 lookup: a walk over every record (a search) never needs it.
+    if (makeStarts && node < nodeCount_)
+        v4Starts_ = std::make_shared<LazyStarts>();
+}
+
+const IpdbReader::Starts& IpdbReader::starts() const {
+    LazyStarts& lazy = *v4Starts_;
+    std::call_once(lazy.once, [&] {
         // Filled from one walk over the top of the tree: each node there is read once, and a
         // record above the table's depth fills its whole share of the table.
-        auto starts = std::make_shared<Starts>();
-        starts->bits = reader.nodeCount_ > (1u << 16) ? 20 : 16;
-        const size_t size = size_t(1) << starts->bits;
-        starts->entries.resize(size);
+        Starts& starts = lazy.starts;
+        starts.bits = nodeCount_ > (1u << 16) ? 20 : 16;
+        const size_t size = size_t(1) << starts.bits;
+        starts.entries.resize(size);
         struct Open {
             uint32_t node;
             int depth;
             uint32_t prefix;
         };
-        std::vector<Open> open{{node, 0, 0}};
+        std::vector<Open> open{{v4Root_, 0, 0}};
         while (!open.empty()) {
             const Open at = open.back();
             open.pop_back();
-            if (at.depth == starts->bits || at.node >= reader.nodeCount_) {
-                const int rest = starts->bits - at.depth;
+            if (at.depth == starts.bits || at.node >= nodeCount_) {
+                const int rest = starts.bits - at.depth;
                 const size_t first = size_t(at.prefix) << rest;
                 const uint32_t entry =
                     at.node >> kNodeBits ? kWalkAll : uint32_t(at.depth) << kNodeBits | at.node;
-                std::fill_n(starts->entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
+                std::fill_n(starts.entries.begin() + ptrdiff_t(first), size_t(1) << rest, entry);
                 continue;
             }
-            open.push_back({reader.child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
-            open.push_back({reader.child(at.node, 0), at.depth + 1, at.prefix << 1});
+            open.push_back({child(at.node, 1), at.depth + 1, at.prefix << 1 | 1});
+            open.push_back({child(at.node, 0), at.depth + 1, at.prefix << 1});
         }
-        reader.v4Starts_ = std::move(starts);
-    }
+    });
+    return lazy.starts;
 }
 
 std::optional<IpdbReader> IpdbReader::open(std::shared_ptr<const ByteSource> bytes,
@@ -223,7 +228,7 @@ IpdbReader::Place IpdbReader::placeV4(uint32_t address) const {
             node = child(node, int((address >> bit) & 1));
         return finish(node, 31 - bit);
     }
-    const Starts& starts = *v4Starts_;
+    const Starts& starts = this->starts();
     const uint32_t entry = starts.entries[address >> (32 - starts.bits)];
     uint32_t node = entry & ((1u << kNodeBits) - 1);
     const int depth = int(entry >> kNodeBits);
@@ -340,6 +345,19 @@ IpdbReader::Lookup IpdbReader::record(uint32_t pointer) const {
     return result;
 }
 
+bool IpdbReader::recordBytes(uint32_t recordId, std::string_view* out) const {
+    if (!body_ || recordId <= nodeCount_)
+        return false;
+    const uint64_t offset = uint64_t(nodeCount_) * 8 + (recordId - nodeCount_);
+    if (offset + 2 > bodySize_)
+        return false;
+    const uint64_t length = uint64_t(body_[offset]) << 8 | body_[offset + 1];
+    if (offset + 2 + length > bodySize_)
+        return false;
+    *out = std::string_view(reinterpret_cast<const char*>(body_ + offset + 2), size_t(length));
+    return true;
+}
+
 void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
     // Each node once: a damaged tree may point back up or share nodes.
     std::vector<bool> seen(nodeCount_);
@@ -364,44 +382,6 @@ void IpdbReader::countNetworks(uint64_t* ipv4, uint64_t* ipv6) const {
     };
     *ipv4 = v4Root_ < nodeCount_ ? count(v4Root_, kWalkAll) : uint64_t(v4Root_ > nodeCount_);
     *ipv6 = hasIpv6_ ? count(0, v4Root_) : 0;
-}
-
-bool IpdbReader::forEachRecord(
-    const std::function<bool(bool v6, unsigned __int128 first, int prefix, uint32_t record)>& visit)
-    const {
-    using Number = unsigned __int128;
-    struct Item {
-        uint32_t node;
-        int depth;
-        Number prefix;
-    };
-    const auto walk = [&](uint32_t root, bool v6, uint32_t skip) {
-        const int bits = v6 ? 128 : 32;
-        std::vector<Item> open{{root, 0, 0}};
-        while (!open.empty()) {
-            const Item at = open.back();
-            open.pop_back();
-            if (at.node > nodeCount_) {
-                if (!visit(v6, at.prefix, at.depth, at.node))
-                    return false;
-                continue;
-            }
-            // A tree deeper than the address has bits: damaged, walked no further.
-            if (at.node == nodeCount_ || at.depth >= bits)
-                continue;
-            for (const int bit : {1, 0}) {
-                const uint32_t next = child(at.node, bit);
-                if (next == skip || next == nodeCount_)
-                    continue;
-                open.push_back(
-                    {next, at.depth + 1, at.prefix | (Number(bit) << (bits - 1 - at.depth))});
-            }
-        }
-        return true;
-    };
-    if (v4Root_ != nodeCount_ && !walk(v4Root_, false, kWalkAll))
-        return false;
-    return !hasIpv6_ || walk(0, true, v4Root_);
 }
 
 IpdbReader::PlaceFields IpdbReader::placeFields() const {

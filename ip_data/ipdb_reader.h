@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,14 @@ public:
     // fields; a place not found gives NotFound.
     Lookup lookup(const Place& place) const;
     bool hasIpv6() const { return hasIpv6_; }
+    // The raw bytes of a found place's record (every language), when the file is held whole
+    // and the record lies inside it.
+    bool recordBytes(uint32_t recordId, std::string_view* out) const;
+    // The record ids of records that start inside the file: [first, end).
+    void recordIdRange(uint64_t* first, uint64_t* end) const {
+        *first = uint64_t(nodeCount_) + 1;
+        *end = uint64_t(nodeCount_) + (bodySize_ - uint64_t(nodeCount_) * 8);
+    }
 
     const QStringList& fieldNames() const { return fields_; }
     // Where each answer column is among the fields (-1: the file has none).
@@ -85,8 +94,13 @@ public:
     // Every network that leads to a record, IPv4 (from its root) then IPv6 (without the IPv4
     // subtree), in address order: its first address, prefix and record. Stops when visit gives
     // false (the result is then false too).
-    bool forEachRecord(const std::function<bool(bool v6, unsigned __int128 first, int prefix,
-                                                uint32_t record)>& visit) const;
+    // visit(bool v6, unsigned __int128 first, int prefix, uint32_t record) -> bool; a template,
+    // since a search calls it for millions of networks.
+    template <typename Visit> bool forEachRecord(Visit&& visit) const {
+        if (v4Root_ != nodeCount_ && !walk<uint32_t>(v4Root_, false, kWalkAll, visit))
+            return false;
+        return !hasIpv6_ || walk<unsigned __int128>(0, true, v4Root_, visit);
+    }
 
 private:
     IpdbReader() = default;
@@ -100,11 +114,45 @@ private:
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     }
     uint32_t pieceChild(uint32_t node, int bit) const;
+    // The records under root (not through skip) in address order, Number wide enough for the
+    // address. Depth first, the 0 side straight away and the 1 side kept for later: at most
+    // one kept per depth, since a tree deeper than the address has bits is not walked deeper.
+    template <typename Number, typename Visit>
+    bool walk(uint32_t root, bool v6, uint32_t skip, Visit& visit) const {
+        constexpr int bits = sizeof(Number) * 8;
+        struct Item {
+            uint32_t node;
+            int depth;
+            Number prefix;
+        };
+        std::array<Item, bits + 1> later;
+        size_t kept = 0;
+        Item at{root, 0, 0};
+        for (;;) {
+            if (at.node > nodeCount_) {
+                if (!visit(v6, (unsigned __int128)at.prefix, at.depth, at.node))
+                    return false;
+            } else if (at.node < nodeCount_ && at.depth < bits) {
+                const uint32_t one = child(at.node, 1);
+                const uint32_t zero = child(at.node, 0);
+                const int depth = at.depth + 1;
+                if (one != skip && one != nodeCount_)
+                    later[kept++] = {one, depth, Number(at.prefix | Number(1) << (bits - depth))};
+                if (zero != skip && zero != nodeCount_) {
+                    at = {zero, depth, at.prefix};
+                    continue;
+                }
+            }
+            if (kept == 0)
+                return true;
+            at = later[--kept];
+        }
+    }
     // The header of a file of size bytes (data: its 4-byte length, then the JSON); the
     // body is left to the caller.
     static std::optional<IpdbReader> openHeader(const unsigned char* data, uint64_t headerSize,
                                                 uint64_t size, QString* damage);
-    // Walks to the IPv4 root, and with makeStarts fills the table of the tree's top.
+    // Walks to the IPv4 root; with makeStarts, the table of the tree's top is to be made.
     void findV4Root(bool makeStarts);
     int ipVersion_ = 0;
     Lookup record(uint32_t pointer) const;
@@ -121,7 +169,7 @@ private:
     int v4Depth_ = 0;
     bool hasIpv6_ = false;
     // The node (or leaf) that the first bits of each IPv4 address lead to, with how deep the
-    // walk ended: most of every IPv4 walk done once at opening. A real database gets 20 bits
+    // walk ended: most of every IPv4 walk done once, at the first. A real database gets 20 bits
     // (4 MB; nine lookups in ten end inside them), a small tree 16. Each entry is the node in
     // its low 27 bits and the depth in the 5 above, so that one read of memory gives both;
     // a node too large for that (a file of more than 128 MB) has kWalkAll there instead, and
@@ -132,7 +180,13 @@ private:
     };
     static constexpr uint32_t kNodeBits = 27;
     static constexpr uint32_t kWalkAll = ~uint32_t(0);
-    std::shared_ptr<const Starts> v4Starts_;
+    struct LazyStarts {
+        std::once_flag once;
+        Starts starts;
+    };
+    // Shared by copies of the reader, made once whichever thread asks first.
+    std::shared_ptr<LazyStarts> v4Starts_;
+    const Starts& starts() const;
     int languageOffset_ = 0;
     QStringList fields_;
     int64_t buildTime_ = 0;

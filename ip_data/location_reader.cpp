@@ -1,6 +1,7 @@
 #include "ip_data/location_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -54,4 +55,31 @@ bool forEachBlock(IpNumber first, IpNumber last, int bits,
             return true;
         at = end + 1;
     }
+}
+
+namespace {
+
+// glibc's search: std::string_view::find stops at each match of the first byte, and the
+// first byte of a Chinese word is that of most characters in a record.
+bool holds(std::string_view bytes, std::string_view part) {
+    return memmem(bytes.data(), bytes.size(), part.data(), part.size()) != nullptr;
+}
+
+} // namespace
+
+bool piecesMayHold(std::string_view bytes, std::string_view word) {
+    // Character by character only: a word held whole passes that too, and most records lack
+    // the first character of a word that is not in them.
+    for (size_t at = 0; at < word.size();) {
+        const auto lead = static_cast<unsigned char>(word[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        // Not a character's first byte, or a character cut off: no way to tell.
+        if ((lead & 0xC0) == 0x80 || lead >= 0xF8 || at + length > word.size())
+            return true;
+        const std::string_view character = word.substr(at, length);
+        if (character != " " && character != "\xEF\xBF\xBD" && !holds(bytes, character))
+            return false;
+        at += length;
+    }
+    return true;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // What --db-info and the database list say of a file.
 struct DatabaseInfo {
@@ -53,7 +56,30 @@ public:
     using NetworkVisit =
         std::function<bool(const IpAddress& first, int prefixLength, const Place& place)>;
     virtual bool forEachNetwork(const NetworkVisit& visit, QString* damage) const = 0;
+
+    // Where the record ids of found places lie, when the format bounds them: every id then
+    // in [first, end), most of that range used, so that a search can keep what it learns of
+    // each record in an array. False when it does not tell.
+    virtual bool recordIdRange(uint64_t* first, uint64_t* end) const {
+        (void)first;
+        (void)end;
+        return false;
+    }
+
+    // False only when the columns of a found place, and the location composed of them, cannot
+    // hold every word: a look at the record's raw bytes, so that a search decodes only the
+    // records that may match. True when unsure.
+    virtual bool mayHoldAll(const Place& place, const std::vector<std::string>& words) const {
+        (void)place;
+        (void)words;
+        return true;
+    }
 };
+
+// Whether text made of pieces of bytes (UTF-8), joined and with spaces between them, could
+// hold word: only if each of its characters is a space, one of bytes' characters, or U+FFFD
+// (what broken UTF-8 becomes).
+bool piecesMayHold(std::string_view bytes, std::string_view word);
 
 // The CIDR blocks that make up first..last (of bits bits), in order; false when visit said stop.
 bool forEachBlock(IpNumber first, IpNumber last, int bits,

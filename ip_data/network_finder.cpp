@@ -1,13 +1,6 @@
 #include "ip_data/network_finder.h"
 
-#include "ip_data/record_table.h"
-
-namespace {
-
-// What a record whose answer lacks a word is kept as.
-const AnswerColumns kNoMatch;
-
-} // namespace
+#include "ip_data/record_matches.h"
 
 bool columnsHoldAll(const AnswerColumns& columns, const std::vector<std::string>& words) {
     for (const std::string& word : words) {
@@ -32,12 +25,14 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
         if (!word.isEmpty())
             wanted.push_back(word.toStdString());
     for (const LocationSet::Member& member : databases_.members()) {
-        // Each record once: its columns when they hold the words, kNoMatch when not. Millions
-        // of networks ask this table, so it is an open-addressed one.
-        RecordTable matched;
+        // Each record once: its columns when they hold the words, null when not.
+        uint64_t firstId = 0, endId = 0;
+        member.reader->recordIdRange(&firstId, &endId);
+        RecordMatches matched(firstId, endId);
         // Neighbouring networks (the blocks of one range) mostly share their record.
         uint64_t lastRecord = 0;
         const AnswerColumns* lastKnown = nullptr;
+        bool lastMet = false;
         bool stopped = false;
         QString why;
         const bool walked = member.reader->forEachNetwork(
@@ -46,25 +41,25 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
                     stopped = true;
                     return false;
                 }
-                const AnswerColumns* known = lastKnown && place.recordId == lastRecord
-                                                 ? lastKnown
-                                                 : matched.find(place.recordId);
-                if (!known) {
+                const AnswerColumns* known = nullptr;
+                if (lastMet && place.recordId == lastRecord) {
+                    known = lastKnown;
+                } else if (!matched.find(place.recordId, &known)) {
                     AnswerColumns columns;
                     QString ignored;
-                    const AnswerColumns* kept = &kNoMatch;
-                    if (member.reader->columns(place, &columns, &ignored) && columns.found &&
+                    if (member.reader->mayHoldAll(place, wanted) &&
+                        member.reader->columns(place, &columns, &ignored) && columns.found &&
                         columnsHoldAll(columns, wanted)) {
                         columns.source = member.source;
                         kept_.push_back(std::move(columns));
-                        kept = &kept_.back();
+                        known = &kept_.back();
                     }
-                    matched.insert(place.recordId, kept);
-                    known = kept;
+                    matched.insert(place.recordId, known);
                 }
                 lastRecord = place.recordId;
                 lastKnown = known;
-                if (known == &kNoMatch)
+                lastMet = true;
+                if (!known)
                     return true;
                 Found found;
                 found.first = first;
@@ -77,12 +72,13 @@ bool NetworkFinder::find(const QStringList& words, const std::function<bool(cons
                 return true;
             },
             &why);
+        // A reader may give false for a walk that was told to stop too: that is no damage.
+        if (stopped)
+            return true;
         if (!walked) {
             *damage = QStringLiteral("“%1”：%2").arg(member.path, why);
             return false;
         }
-        if (stopped)
-            return true;
     }
     return true;
 }
