@@ -10,13 +10,18 @@
 
 namespace {
 
-// The HEIC and AVIF module, opened the first time it is wanted: found beside the program or in
-// its parts' folder, else through the program's run path (a test program in a build tree).
-// Null when it cannot be loaded.
+std::string& extraModuleFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// The HEIC and AVIF module, opened the first time it is wanted from where the program's parts
+// lie (or the folder a test program named). Null when it cannot be loaded.
 DecodeHeifFamily heifFamilyDecoder() {
     static const DecodeHeifFamily decoder = []() -> DecodeHeifFamily {
         std::vector<std::string> candidates = programPartPaths(kHeifFamilyModule);
-        candidates.emplace_back(kHeifFamilyModule);
+        if (!extraModuleFolder().empty())
+            candidates.push_back(extraModuleFolder() + '/' + kHeifFamilyModule);
         for (const std::string& candidate : candidates)
             if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
                 return reinterpret_cast<DecodeHeifFamily>(::dlsym(module, kHeifFamilyDecodeSymbol));
@@ -74,6 +79,10 @@ QString pictureFormatName(const QByteArray& format) {
         {"heic", QStringLiteral("HEIC")}, {"avif", QStringLiteral("AVIF")},
     };
     return names.value(format, QString::fromLatin1(format.toUpper()));
+}
+
+void setHeifFamilyModuleFolder(const std::string& folder) {
+    extraModuleFolder() = folder;
 }
 
 bool canReadPictureFormat(const QByteArray& format) {

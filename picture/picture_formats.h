@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <string>
+
 // The picture formats beyond Qt's own readers: HEIC through libheif and AVIF through libavif,
 // and the names of the formats whose reader may be missing on a machine (Qt's WebP and TIFF
 // plugins), so a picture the program cannot read is named by what it is.
@@ -15,8 +17,12 @@ QByteArray sniffPictureFormat(const QByteArray& head);
 // How a person calls the format: "HEIC", "WebP"...
 QString pictureFormatName(const QByteArray& format);
 
-// Whether this machine can read the format (a Qt plugin, libheif or libavif).
+// Whether this machine can read the format (a Qt plugin, or the HEIC and AVIF module).
 bool canReadPictureFormat(const QByteArray& format);
+
+// HEIC and AVIF are read by a module that lies beside the program's parts. A program that lies
+// elsewhere (a test program in a build tree) names the module's folder before its first picture.
+void setHeifFamilyModuleFolder(const std::string& folder);
 
 struct DecodedPicture {
     QImage image;  // upright (the container's rotation and mirroring applied); null on failure
