@@ -113,8 +113,8 @@ QImage applyAvifTransforms(QImage image, const avifImage* decoded) {
     return image;
 }
 
-HeifFamilyPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels) {
-    HeifFamilyPicture result;
+DecodedPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels) {
+    DecodedPicture result;
     std::unique_ptr<avifDecoder, void (*)(avifDecoder*)> decoder(avifDecoderCreate(),
                                                                  avifDecoderDestroy);
     if (!decoder) {
@@ -160,8 +160,8 @@ HeifFamilyPicture decodeAvif(const QByteArray& bytes, qint64 maxPixels) {
     return result;
 }
 
-HeifFamilyPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels) {
-    HeifFamilyPicture result;
+DecodedPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels) {
+    DecodedPicture result;
     std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                    heif_context_free);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
@@ -210,6 +210,6 @@ HeifFamilyPicture decodeHeic(const QByteArray& bytes, qint64 maxPixels) {
 
 extern "C" Q_DECL_EXPORT void zorveltaDecodeHeifFamily(const QByteArray& bytes,
                                                        const QByteArray& format, qint64 maxPixels,
-                                                       HeifFamilyPicture* out) {
+                                                       DecodedPicture* out) {
     *out = format == "avif" ? decodeAvif(bytes, maxPixels) : decodeHeic(bytes, maxPixels);
 }

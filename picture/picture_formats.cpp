@@ -2,7 +2,6 @@
 
 #include "app/sibling_program.h"
 #include "picture/heif_family_module.h"
-#include "picture/picture_metadata.h"
 
 #include <QImageReader>
 
@@ -91,24 +90,13 @@ bool canReadPictureFormat(const QByteArray& format) {
     return QImageReader::supportedImageFormats().contains(format);
 }
 
-DecodedPicture decodeHeifFamily(const QByteArray& bytes, const QByteArray& format, qint64 maxPixels,
-                                QSize* tooLarge) {
+DecodedPicture decodeHeifFamily(const QByteArray& bytes, const QByteArray& format,
+                                qint64 maxPixels) {
     DecodedPicture result;
-    const DecodeHeifFamily decode = heifFamilyDecoder();
-    if (!decode) {
+    if (const DecodeHeifFamily decode = heifFamilyDecoder())
+        decode(bytes, format, maxPixels, &result);
+    else
         result.error =
             QStringLiteral("这台电脑上没有 %1 格式的解码器").arg(pictureFormatName(format));
-        return result;
-    }
-    HeifFamilyPicture decoded;
-    decode(bytes, format, maxPixels, &decoded);
-    if (decoded.tooLarge.isValid()) {
-        *tooLarge = decoded.tooLarge;
-        return result;
-    }
-    result.image = std::move(decoded.image);
-    result.error = decoded.error;
-    result.containerTurns = decoded.containerTurns;
-    result.exifOrientation = exifBlockOrientation(decoded.exif);
     return result;
 }

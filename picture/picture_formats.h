@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/heif_family_module.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -24,16 +26,7 @@ bool canReadPictureFormat(const QByteArray& format);
 // elsewhere (a test program in a build tree) names the module's folder before its first picture.
 void setHeifFamilyModuleFolder(const std::string& folder);
 
-struct DecodedPicture {
-    QImage image;  // upright (the container's rotation and mirroring applied); null on failure
-    QString error; // what went wrong, in the user's words; empty on success
-    // The container says how to turn the picture (irot, imir); its EXIF orientation, which
-    // says the same for readers that look only there, must then not be applied again.
-    bool containerTurns = false;
-    int exifOrientation = 0; // what the file's EXIF says (1 to 8), 0 when nothing
-};
-
-// Decodes a HEIC or AVIF file held in bytes. A picture that declares more than maxPixels is
-// refused before it is decoded, with *tooLarge set to its declared size.
-DecodedPicture decodeHeifFamily(const QByteArray& bytes, const QByteArray& format, qint64 maxPixels,
-                                QSize* tooLarge);
+// Decodes a HEIC or AVIF file held in bytes through the module. A picture that declares more
+// than maxPixels is refused before it is decoded, with tooLarge set to its declared size.
+DecodedPicture decodeHeifFamily(const QByteArray& bytes, const QByteArray& format,
+                                qint64 maxPixels);

@@ -56,12 +56,10 @@ PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, co
         result.error = noDecoderMessage(name, format);
         return result;
     }
-    QSize tooLarge;
-    const QByteArray bytes = device->readAll();
     DecodedPicture decoded =
-        decodeHeifFamily(bytes, format, qint64(kMaxPictureMegapixels) * 1000 * 1000, &tooLarge);
-    if (tooLarge.isValid()) {
-        result.error = tooLargeMessage(name, tooLarge);
+        decodeHeifFamily(device->readAll(), format, qint64(kMaxPictureMegapixels) * 1000 * 1000);
+    if (decoded.tooLarge.isValid()) {
+        result.error = tooLargeMessage(name, decoded.tooLarge);
         return result;
     }
     if (decoded.image.isNull()) {
@@ -71,8 +69,8 @@ PictureLoadResult loadHeifFamily(QIODevice* device, const QByteArray& format, co
     }
     // A container that turns the picture itself has the last word over its EXIF.
     if (!decoded.containerTurns)
-        decoded.image = applyTransformation(std::move(decoded.image),
-                                            transformationForExif(decoded.exifOrientation));
+        decoded.image = applyTransformation(
+            std::move(decoded.image), transformationForExif(exifBlockOrientation(decoded.exif)));
     result.fullSize = decoded.image.size();
     if (!options.stretchTo.isEmpty())
         decoded.image = decoded.image.scaled(options.stretchTo, Qt::IgnoreAspectRatio,

@@ -41,6 +41,24 @@ struct Made {
     }
 };
 
+// The networks a search finds, as CIDR text; stopAfter ends it after so many.
+std::vector<std::string> foundNetworks(const LocationSet& set, const QStringList& words,
+                                       int stopAfter = -1) {
+    NetworkFinder finder(set);
+    std::vector<std::string> networks;
+    QString damage;
+    EXPECT_TRUE(finder.find(
+        words,
+        [&](const NetworkFinder::Found& found) {
+            networks.push_back(networkText(found.first, found.prefixLength));
+            return int(networks.size()) != stopAfter;
+        },
+        &damage))
+        << damage.toStdString();
+    EXPECT_TRUE(damage.isEmpty()) << damage.toStdString();
+    return networks;
+}
+
 TEST(FindNetworks, EveryNetworkWhoseAnswerHoldsAllTheWordsAsCidrRows) {
     Made made;
     const struct {
@@ -56,17 +74,7 @@ TEST(FindNetworks, EveryNetworkWhoseAnswerHoldsAllTheWordsAsCidrRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.join(' ').toStdString());
-        NetworkFinder finder(made.set);
-        std::vector<std::string> networks;
-        QString damage;
-        ASSERT_TRUE(finder.find(
-            c.words,
-            [&](const NetworkFinder::Found& found) {
-                networks.push_back(networkText(found.first, found.prefixLength));
-                return true;
-            },
-            &damage));
-        EXPECT_EQ(networks, c.networks);
+        EXPECT_EQ(foundNetworks(made.set, c.words), c.networks);
     }
     // As rows of a format, with the file that holds each.
     std::string tsv;
@@ -103,23 +111,6 @@ struct MadeIpdb {
         file.write(writer.build().bytes);
     }
 };
-
-std::vector<std::string> foundNetworks(const LocationSet& set, const QStringList& words,
-                                       int stopAfter = -1) {
-    NetworkFinder finder(set);
-    std::vector<std::string> networks;
-    QString damage;
-    EXPECT_TRUE(finder.find(
-        words,
-        [&](const NetworkFinder::Found& found) {
-            networks.push_back(networkText(found.first, found.prefixLength));
-            return int(networks.size()) != stopAfter;
-        },
-        &damage))
-        << damage.toStdString();
-    EXPECT_TRUE(damage.isEmpty()) << damage.toStdString();
-    return networks;
-}
 
 TEST(FindNetworks, AWordMayRunAcrossTheFieldsOfTheComposedLocation) {
     MadeIpdb made;
