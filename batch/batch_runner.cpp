@@ -57,6 +57,22 @@ void commitFiles(BatchItemResult& result) {
     result.cancelled = false;
 }
 
+// Waits until every file of the item is on the disk; one that fails takes the item's files
+// with it, as a write that failed would have.
+void flushFiles(BatchItemResult& result) {
+    for (const PendingFile& file : result.files) {
+        QString error;
+        if (file.ok() && !flushPending(file, &error)) {
+            for (const PendingFile& dropped : result.files)
+                discardPending(dropped);
+            result.files.clear();
+            if (result.error.isEmpty())
+                result.error = error;
+            return;
+        }
+    }
+}
+
 // A worker's failure of any kind becomes that item's error, never the end of the program.
 BatchItemResult runWork(const BatchWork& work, const std::atomic_bool& cancelled) {
     try {
@@ -83,12 +99,17 @@ struct BatchRunner::Run {
     std::deque<Started> started; // in item order, not yet reported
 };
 
-BatchRunner::BatchRunner() : workers_(std::make_unique<QThreadPool>()) {
+BatchRunner::BatchRunner()
+    : workers_(std::make_unique<QThreadPool>()), flushers_(std::make_unique<QThreadPool>()) {
     workers_->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+    // A flush mostly waits for the disk; two let the file system take them in one journal
+    // commit.
+    flushers_->setMaxThreadCount(2);
 }
 
 BatchRunner::~BatchRunner() {
     workers_->waitForDone();
+    flushers_->waitForDone();
 }
 
 int BatchRunner::workerCount() const {
@@ -133,14 +154,25 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
         Started started{index, std::move(item), std::make_shared<std::atomic_bool>(false), {}};
         auto promise = std::make_shared<std::promise<BatchItemResult>>();
         started.result = promise->get_future().share();
-        workers_->start([promise, work = started.item.work, cancelled = started.cancelled, wake] {
-            BatchItemResult result;
+        QThreadPool* flushers = flushers_.get();
+        workers_->start([promise, work = started.item.work, cancelled = started.cancelled, wake,
+                         flushers] {
+            auto result = std::make_shared<BatchItemResult>();
             if (cancelled->load())
-                result.cancelled = true;
+                result->cancelled = true;
             else
-                result = runWork(work, *cancelled);
-            promise->set_value(std::move(result));
-            wake();
+                *result = runWork(work, *cancelled);
+            if (result->files.isEmpty()) {
+                promise->set_value(std::move(*result));
+                wake();
+                return;
+            }
+            // The worker goes on to the next item while the disk takes this one's files.
+            flushers->start([promise, result, wake] {
+                flushFiles(*result);
+                promise->set_value(std::move(*result));
+                wake();
+            });
         });
         return started;
     };
@@ -151,7 +183,9 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
     const auto finish = qScopeGuard([&] {
         for (Started& item : state.started)
             item.cancelled->store(true);
+        // The workers first: the last of them may still hand files to the flushers.
         workers_->waitForDone();
+        flushers_->waitForDone();
         for (Started& item : state.started)
             for (const PendingFile& file : item.result.get().files)
                 discardPending(file);

@@ -73,7 +73,7 @@ public:
 
     // Worker threads: one a core, at most four, as each item under way holds a decoded picture.
     BatchRunner();
-    ~BatchRunner(); // waits for the workers
+    ~BatchRunner(); // waits for the workers and the flushes
     BatchRunner(const BatchRunner&) = delete;
     BatchRunner& operator=(const BatchRunner&) = delete;
 
@@ -93,6 +93,8 @@ private:
     static std::atomic_int runsUnderWay_;
     struct Run;
     std::unique_ptr<QThreadPool> workers_;
+    // Waits for the disk to take each item's files, so a worker never does.
+    std::unique_ptr<QThreadPool> flushers_;
     Run* run_ = nullptr; // the run under way
     bool running_ = false;
     bool stopRequested_ = false;

@@ -35,6 +35,8 @@ public:
     int fd = -1;
     QByteArray folder;    // native path of the target's folder
     QByteArray temporary; // native full path of its temporary name; empty while it has none
+    qint64 size = 0;      // the bytes written, for the words of a failed flush
+    bool flushed = false; // on the disk: it may take its name
 };
 
 namespace {
@@ -291,9 +293,13 @@ PendingFile writePending(const QString& target, const QByteArray& bytes, bool re
     if (handle->fd < 0 && (errno == EOPNOTSUPP || errno == ENOTSUP || errno == EISDIR ||
                            errno == EINVAL || errno == ENOSYS))
         handle->fd = openNamed(handle->folder, &handle->temporary);
-    // Flushed before it gets its name: a file reported as saved is on the disk.
-    if (handle->fd >= 0 && writeAll(handle->fd, bytes) && ::fsync(handle->fd) == 0)
+    // The disk starts writing it at once; the wait for it to finish is flushPending's, which
+    // commitPending makes at the latest: a file reported as saved is on the disk.
+    if (handle->fd >= 0 && writeAll(handle->fd, bytes)) {
+        handle->size = bytes.size();
+        ::sync_file_range(handle->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         return {target, replace, handle, {}, 1};
+    }
     handle->release();
     if (error)
         *error = QStringLiteral("无法写入“%1”（%2）。")
@@ -301,10 +307,30 @@ PendingFile writePending(const QString& target, const QByteArray& bytes, bool re
     return {target, replace, nullptr, {}, 1};
 }
 
+bool flushPending(const PendingFile& file, QString* error) {
+    if (!file.handle || file.handle->fd < 0)
+        return false;
+    PendingHandle& handle = *file.handle;
+    if (handle.flushed)
+        return true;
+    if (::fsync(handle.fd) == 0) {
+        handle.flushed = true;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("无法写入“%1”（%2）。")
+                     .arg(file.target, writeFailureReason(file.target, handle.size));
+    return false;
+}
+
 CommittedFile commitPending(const PendingFile& file) {
     CommittedFile committed;
     if (!file.handle) {
         committed.error = QStringLiteral("无法保存“%1”（写入出错）。").arg(file.target);
+        return committed;
+    }
+    if (!flushPending(file, &committed.error)) {
+        file.handle->release();
         return committed;
     }
     PendingHandle& handle = *file.handle;

@@ -10,7 +10,7 @@
 
 class PendingHandle;
 
-// A finished output held open and flushed, not yet under its final name, so that it appears
+// A finished output held open, not yet under its final name, so that it appears
 // there whole, and only when the batch reports it. Where the file system allows, the file has no
 // name at all until then (a killed run leaves nothing); elsewhere it has a short hidden name,
 // locked while the file is held, that a later run in the folder recognises as stale and removes.
@@ -29,10 +29,17 @@ struct PendingFile {
 };
 
 // Writes bytes whole into a new file in target's folder, with the permissions a new file gets
-// there, and flushes it to the disk. On failure returns a PendingFile without a handle and sets
-// error to words for the user naming target. Safe on any thread.
+// there, and starts the disk writing it out without waiting for it. On failure returns a
+// PendingFile without a handle and sets error to words for the user naming target. Safe on any
+// thread.
 PendingFile writePending(const QString& target, const QByteArray& bytes, bool replace,
                          QString* error);
+
+// Waits until the held file is on the disk (once; later calls return at once). On failure
+// returns false and sets error to words for the user naming the target. A batch flushes off
+// its workers, so they go on to the next picture while the disk catches up; commitPending
+// flushes whatever was not, so no file ever takes its name before it is on the disk.
+bool flushPending(const PendingFile& file, QString* error);
 
 // Gives the held file this modification time, which its final name keeps. False on failure.
 bool setPendingModified(const PendingFile& file, const QDateTime& modified);

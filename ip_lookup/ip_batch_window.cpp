@@ -20,9 +20,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -37,6 +39,23 @@ namespace {
 constexpr qint64 kSliceBytes = 64 * 1024;
 constexpr int kProgressSteps = 1000;
 constexpr const char* kOpenFolderKey = "ipLookup/openFolder";
+
+// The status beside the buttons: a line too long for its place loses its middle, so the count
+// at its end always shows. Its text stays whole for copying and for the tooltip's reader.
+class StatusLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area,
+                              QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
 
 // Ctrl+C copies whole rows; the view's own copies only the current cell.
 class RowCopyingView : public QTableView {
@@ -126,7 +145,7 @@ IpBatchWindow::IpBatchWindow(Desktop& desktop, IpSource source, const QString& d
     keepPlace.setRetainSizeWhenHidden(true);
     progress_->setSizePolicy(keepPlace);
     progress_->hide();
-    status_ = new QLabel(this);
+    status_ = new StatusLine(this);
     status_->setObjectName(QStringLiteral("状态"));
     // Its text changes with every slice; were the row to follow its width, the window would
     // lay out again (the paste box with it, every line of a long paste) each time.

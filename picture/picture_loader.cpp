@@ -1,6 +1,7 @@
 #include "picture/picture_loader.h"
 
 #include "picture/decoder_warnings.h"
+#include "picture/jpeg_reader.h"
 #include "picture/picture_formats.h"
 #include "picture/picture_metadata.h"
 #include "picture/picture_orientation.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <optional>
 
 namespace {
 
@@ -122,11 +125,55 @@ void aimReader(QImageReader& reader, QIODevice* device, const QByteArray& sniffe
     reader.setDecideFormatFromContent(true);
 }
 
+// The size the decode is asked for (stored orientation): atLeast's smallest eighth, or
+// stretchTo. Invalid for the whole picture.
+QSize scaledSizeFor(QSize size, QImageIOHandler::Transformations transformation,
+                    const PictureLoadOptions& options) {
+    const bool swap = swapsSides(transformation);
+    if (!options.stretchTo.isEmpty())
+        return swap ? options.stretchTo.transposed() : options.stretchTo;
+    QSize upright = swap ? size.transposed() : size;
+    const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
+    if (!atLeast.isValid())
+        return {};
+    const QSize reduced = reducedDecodeSize(size, swap ? atLeast.transposed() : atLeast);
+    return reduced != size ? reduced : QSize();
+}
+
+// A JPEG through libjpeg straight into Qt's pixel layout (jpeg_reader.h). Nothing when that
+// reader leaves the file to Qt's.
+std::optional<PictureLoadResult> loadJpeg(QIODevice* device, const QString& name,
+                                          const PictureLoadOptions& options) {
+    JpegReader reader(device);
+    if (!reader.readHeader())
+        return std::nullopt;
+    PictureLoadResult result;
+    result.format = "jpeg";
+    const QSize size = reader.size();
+    if (qint64(size.width()) * size.height() > qint64(kMaxPictureMegapixels) * 1000 * 1000) {
+        result.error = tooLargeMessage(name, size);
+        return result;
+    }
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    result.fullSize = swapsSides(transformation) ? size.transposed() : size;
+    result.image = reader.read(scaledSizeFor(size, transformation, options));
+    if (result.image.isNull())
+        return std::nullopt;
+    return result;
+}
+
 PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
                                  const PictureLoadOptions& options) {
     const QByteArray format = sniffPictureFormat(device->peek(64));
     if (format == "heic" || format == "avif")
         return loadHeifFamily(device, format, name, options);
+    if (format == "jpeg") {
+        const qint64 start = device->pos();
+        if (std::optional<PictureLoadResult> read = loadJpeg(device, name, options))
+            return std::move(*read);
+        // Qt's reader takes it from the start, as it takes any other.
+        device->seek(start);
+    }
 
     PictureLoadResult result;
     QImageReader reader(device);

@@ -123,7 +123,8 @@ QString extensionFor(const QByteArray& writerFormat) {
     return QString::fromLatin1(writerFormat);
 }
 
-QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality) {
+QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality,
+                         JpegTables tables) {
     QImage picture = image;
     if ((writerFormat == "jpeg" || writerFormat == "bmp") && picture.hasAlphaChannel()) {
         QImage flat(picture.size(), QImage::Format_RGB32);
@@ -140,7 +141,7 @@ QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, in
     if (writerFormat == "jpeg" || writerFormat == "webp")
         writer.setQuality(quality);
     if (writerFormat == "jpeg")
-        writer.setOptimizedWrite(true);
+        writer.setOptimizedWrite(tables == JpegTables::Fitted);
     if (!writer.write(picture))
         return {};
     return bytes;
@@ -150,7 +151,7 @@ EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat,
                             qint64 maxBytes, qint64 extraBytes) {
     const qint64 budget = maxBytes - extraBytes;
     EncodedPicture best;
-    best.bytes = encodePicture(image, writerFormat, quality);
+    best.bytes = encodePicture(image, writerFormat, quality, JpegTables::Fitted);
     best.quality = quality;
     if (best.bytes.isEmpty() || best.bytes.size() <= budget)
         return best;
@@ -160,7 +161,7 @@ EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat,
     QByteArray lowBytes;
     while (high - low > 1) {
         const int middle = (low + high) / 2;
-        QByteArray bytes = encodePicture(image, writerFormat, middle);
+        QByteArray bytes = encodePicture(image, writerFormat, middle, JpegTables::Fitted);
         if (!bytes.isEmpty() && bytes.size() <= budget) {
             low = middle;
             lowBytes = std::move(bytes);
@@ -172,7 +173,7 @@ EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat,
     }
     if (low == 0) {
         if (best.quality != 1)
-            best = {encodePicture(image, writerFormat, 1), 1, false};
+            best = {encodePicture(image, writerFormat, 1, JpegTables::Fitted), 1, false};
         best.fits = false;
         return best;
     }

@@ -41,10 +41,16 @@ QByteArray outputFormatFor(OutputFormat format, const QString& sourcePath);
 // "jpg", "png", "webp", "bmp", "tif".
 QString extensionFor(const QByteArray& writerFormat);
 
+// How a JPEG's entropy coding is made: with the standard tables, which libjpeg-turbo writes
+// fast, or with tables made for the picture, an extra pass over it, in C only, for a file 2 to 3
+// per cent smaller with the same pixels. Only a file held to a size gets the second.
+enum class JpegTables { Standard, Fitted };
+
 // image in writerFormat; JPEG and BMP hold no transparency, so what is transparent is laid on
 // white. quality applies to JPEG and WebP; the image's colour space is written as its profile.
 // Empty on failure.
-QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality);
+QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, int quality,
+                         JpegTables tables = JpegTables::Standard);
 
 struct EncodedPicture {
     QByteArray bytes;
@@ -52,7 +58,8 @@ struct EncodedPicture {
     bool fits = true; // false: even quality 1 is above the size asked for
 };
 // The highest quality up to `quality` whose file, extraBytes added (the metadata that will
-// join it), is at most maxBytes; quality 1 when none is. Binary search: a few encodes.
+// join it), is at most maxBytes; quality 1 when none is. Binary search: a few encodes, JPEG with
+// tables fitted to the picture.
 EncodedPicture encodeWithin(const QImage& image, const QByteArray& writerFormat, int quality,
                             qint64 maxBytes, qint64 extraBytes);
 

@@ -11,7 +11,7 @@ packages=(
     libgtest-dev
     qt6-image-formats-plugins libheif-dev libavif-dev
     fonts-arphic-uming fonts-wqy-zenhei qt6-translations-l10n
-    libexiv2-dev
+    libexiv2-dev libjpeg62-turbo-dev
     # MaxMind DB files for the IP lookup; mmdblookup checks them in tests.
     libmaxminddb-dev mmdb-bin
     xvfb xauth xdotool

@@ -135,6 +135,21 @@ TEST_F(OutputSafety, FileSystemsWithoutLinksStillKeepNames) {
     }
 }
 
+// A disk that cannot flush what was written: no output takes its name, none is left hidden,
+// and the run ends in failure naming the write.
+TEST_F(OutputSafety, AFailedFlushNamesNoFile) {
+    lacking("fsync");
+    const QString source = folder("source");
+    savePicture(bands(80, 60, {0xffcc2222}), source + "/a.jpg");
+    savePicture(bands(60, 80, {0xff22cc22}), source + "/b.jpg");
+    const QString target = folder("target");
+    const Finished ended = run(QStringList{"resize", source, target} + kResizeKeep);
+    EXPECT_TRUE(refusedCalls().contains("fsync"));
+    EXPECT_EQ(ended.exitCode, 1) << ended.err.toStdString();
+    EXPECT_TRUE(ended.err.contains(QStringLiteral("无法写入"))) << ended.err.toStdString();
+    EXPECT_EQ(filesIn(target), QStringList());
+}
+
 // SIGTERM and SIGHUP end a run as Ctrl+C does: stopped, said, and every file left whole.
 TEST_F(OutputSafety, TermAndHangUpStopTheRunLikeAnInterrupt) {
     const QString source = alternatingPictures(40);

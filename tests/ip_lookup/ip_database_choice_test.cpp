@@ -328,6 +328,47 @@ TEST(IpDatabaseChoice, FindByPlaceListsTheNetworksOfZorveltaIpFindAndExportsThem
     batch->close();
 }
 
+// A status line longer than its place loses its middle on screen, never its end: the count
+// of a search shows at the window's opening width.
+TEST(IpDatabaseChoice, ALongStatusShowsItsCountAtTheOpeningWidth) {
+    Files files;
+    DatabaseWindowHarness h(files.bundled, {}, &files.remembered);
+    IpBatchWindow* batch = openBatch(h);
+    ASSERT_NE(batch, nullptr);
+    auto* words = batch->findChild<QLineEdit*>(QStringLiteral("地区词"));
+    auto* status = batch->findChild<QLabel*>(QStringLiteral("状态"));
+    ASSERT_NE(words, nullptr);
+    ASSERT_NE(status, nullptr);
+    // Words every one of them in 1.2.6.0/24 and 9.9.0.0/16, repeated until the line is wider
+    // than the status's place.
+    const int place = status->contentsRect().width();
+    QString typed = QStringLiteral("北京 联通");
+    while (status->fontMetrics().horizontalAdvance(typed) < place)
+        typed += QStringLiteral(" 中国 北京 联通");
+    QSignalSpy ended(batch, &IpBatchWindow::searchEnded);
+    typeWords(words, typed);
+    clickIn(batch, "按地区查找");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
+    const QString line = status->text();
+    ASSERT_TRUE(line.endsWith(QStringLiteral("：2 个网段"))) << line.toStdString();
+    ASSERT_EQ(status->contentsRect().width(), place);
+
+    // The screen shows the same as a line that is the whole line with its middle left out.
+    const QRect area(status->mapTo(batch, QPoint(0, 0)), status->size());
+    const QImage shown = onScreen(batch).copy(area);
+    const QString shortened = status->fontMetrics().elidedText(line, Qt::ElideMiddle, place);
+    ASSERT_TRUE(shortened.endsWith(QStringLiteral("：2 个网段")));
+    ASSERT_NE(shortened, line);
+    // Cleared first and seen cleared, so the comparison below is with a fresh paint.
+    status->clear();
+    onScreenOnce(batch, [&](const QImage& screen) { return screen.copy(area) != shown; });
+    status->setText(shortened);
+    const QImage expected =
+        onScreenOnce(batch, [&](const QImage& screen) { return screen.copy(area) == shown; });
+    EXPECT_EQ(expected.copy(area), shown) << "the status's line is cut at its end";
+    batch->close();
+}
+
 TEST(IpDatabaseChoice, SummaryCountsTheResultsByTheChosenColumnAsZorveltaIpSummary) {
     Files files;
     keepUserDatabases(&files.remembered, {files.qqwry});

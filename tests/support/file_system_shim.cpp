@@ -1,7 +1,8 @@
 // Preloaded (LD_PRELOAD) into the program under test to make this machine's file system look
 // like one that lacks some of what a local disk has, as network and FUSE mounts do.
 // ZORVELTA_SHIM_REFUSE lists what is missing: "tmpfile" (no unnamed files), "renameat2" (no
-// exclusive rename), "link" (no hard links). Each refusal is noted, a line a call, in the file
+// exclusive rename), "link" (no hard links), "fsync" (a disk that cannot flush what was
+// written: a pulled stick, a full network share). Each refusal is noted, a line a call, in the file
 // ZORVELTA_SHIM_LOG names, so that a test can see the shim was in force.
 #include <cerrno>
 #include <cstdarg>
@@ -96,6 +97,14 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     }
     return next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromFolder, from,
                                                                             toFolder, to, flags);
+}
+
+int fsync(int fd) {
+    if (refused("fsync")) {
+        errno = EIO;
+        return -1;
+    }
+    return next<int (*)(int)>("fsync")(fd);
 }
 
 } // extern "C"
