@@ -353,19 +353,24 @@ TEST(IpDatabaseChoice, ALongStatusShowsItsCountAtTheOpeningWidth) {
     ASSERT_TRUE(line.endsWith(QStringLiteral("：2 个网段"))) << line.toStdString();
     ASSERT_EQ(status->contentsRect().width(), place);
 
-    // The screen shows the same as a line that is the whole line with its middle left out.
+    // The screen shows the same as a line that is the whole line with its middle left out. Each
+    // is set on a cleared status and taken once painted.
     const QRect area(status->mapTo(batch, QPoint(0, 0)), status->size());
-    const QImage shown = onScreen(batch).copy(area);
+    const auto blank = [&](const QImage& screen) {
+        return pixelsNotOfColour(screen, area, screen.pixelColor(area.topLeft()), 0) == 0;
+    };
+    const auto painted = [&](const QString& text) {
+        status->clear();
+        EXPECT_TRUE(blank(onScreenOnce(batch, blank)));
+        status->setText(text);
+        return onScreenOnce(batch, [&](const QImage& screen) { return !blank(screen); })
+            .copy(area);
+    };
     const QString shortened = status->fontMetrics().elidedText(line, Qt::ElideMiddle, place);
     ASSERT_TRUE(shortened.endsWith(QStringLiteral("：2 个网段")));
     ASSERT_NE(shortened, line);
-    // Cleared first and seen cleared, so the comparison below is with a fresh paint.
-    status->clear();
-    onScreenOnce(batch, [&](const QImage& screen) { return screen.copy(area) != shown; });
-    status->setText(shortened);
-    const QImage expected =
-        onScreenOnce(batch, [&](const QImage& screen) { return screen.copy(area) == shown; });
-    EXPECT_EQ(expected.copy(area), shown) << "the status's line is cut at its end";
+    const QImage shown = painted(line);
+    EXPECT_EQ(shown, painted(shortened)) << "the status's line is cut at its end";
     batch->close();
 }
 
