@@ -2,7 +2,9 @@
 
 #include "watermark/batch_watermark.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -10,6 +12,22 @@ namespace {
 // The frame's ink: dark for the camera, a lighter grey for the numbers.
 const QColor kFrameInk(0x22, 0x22, 0x22);
 const QColor kFrameNumbers(0x66, 0x66, 0x66);
+
+// The frame's words are filled as outlines, as the text mark's are. Glyphs rendered by the
+// font engine leave hinting state in the face that thread shares with every size of the font,
+// and marks drawn on that thread afterwards come out shifted by a fraction of a pixel: which
+// photos a worker had framed before would show in the next one's mark, differently each run.
+void fillText(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QFont& font,
+              const QColor& colour, const QString& text) {
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QFontMetricsF metrics(font);
+    const qreal x = alignment.testFlag(Qt::AlignRight)
+                        ? area.right() - metrics.horizontalAdvance(text)
+                        : area.left();
+    const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.fillPath(path.translated(x, baseline), colour);
+}
 
 QImage argbCanvas(QSize size, const QColor& colour) {
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
@@ -82,21 +100,16 @@ QImage addFrame(const QImage& picture, const QString& left, const QString& right
         painter.fillRect(0, picture.height(), picture.width(), bar, Qt::white);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
     const int inset = qMax(4, int(std::lround(bar * 0.4)));
-    const QRect textArea(inset, picture.height(), picture.width() - 2 * inset, bar);
+    const QRectF textArea(inset, picture.height(), picture.width() - 2 * inset, bar);
     QFont font = textMarkFont(QString(), left + right);
     font.setPixelSize(qMax(6, int(std::lround(bar * 0.36))));
-    if (!right.isEmpty()) {
-        painter.setFont(font);
-        painter.setPen(kFrameNumbers);
-        painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, right);
-    }
+    if (!right.isEmpty())
+        fillText(painter, textArea, Qt::AlignRight, font, kFrameNumbers, right);
     if (!left.isEmpty()) {
         font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(kFrameInk);
-        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, left);
+        fillText(painter, textArea, Qt::AlignLeft, font, kFrameInk, left);
     }
     painter.end();
     return canvas;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const QColor kPhoto(30, 90, 200);
@@ -221,6 +223,25 @@ TEST(PassSteps, TheExifFrameIsAWhiteBarWithInkOnBothSides) {
     const ResizeJobResult bare = runResizeJob(job);
     ASSERT_TRUE(bare.error.isEmpty());
     EXPECT_TRUE(bare.noCameraSettings);
+}
+
+// A worker frames one photo and marks the next: the mark comes out as it does on a thread that
+// framed nothing, so the same photo gives the same file whichever worker took what before it.
+TEST(PassSteps, AFrameLeavesTheMarksDrawnAfterItOnItsThreadAsTheyWere) {
+    TextMarkStyle style;
+    style.text = QStringLiteral("© 小林 2026-12-14");
+    QImage before;
+    QImage after;
+    // A thread of its own, with no text drawn on it before.
+    std::thread worker([&] {
+        before = renderTextMark(style, style.text, 1200);
+        addFrame(solidPicture({1500, 1000}, kPhoto), QStringLiteral("Canon EOS 350D DIGITAL"),
+                 QStringLiteral("107mm f/5.6 1/80s ISO400  2008.01.22"));
+        after = renderTextMark(style, style.text, 1200);
+    });
+    worker.join();
+    ASSERT_FALSE(before.isNull());
+    EXPECT_TRUE(after == before) << "the mark moved after the frame";
 }
 
 TEST(CameraSettings, ReadAsAPersonReadsThemAndMissingValuesLeftOut) {
