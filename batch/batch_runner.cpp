@@ -162,7 +162,8 @@ BatchOutcome BatchRunner::run(int count, const Hooks& hooks) {
                 result->cancelled = true;
             else
                 *result = runWork(work, *cancelled);
-            if (result->files.isEmpty()) {
+            // A failed item's files are dropped at its report: nothing to wait for.
+            if (result->files.isEmpty() || !result->error.isEmpty()) {
                 promise->set_value(std::move(*result));
                 wake();
                 return;
