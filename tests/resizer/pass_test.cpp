@@ -225,6 +225,39 @@ TEST(PassSteps, TheExifFrameIsAWhiteBarWithInkOnBothSides) {
     EXPECT_TRUE(bare.noCameraSettings);
 }
 
+// A portrait's bar is narrow: the camera and the numbers get smaller words rather than run into
+// each other, and both sides still reach their ends.
+TEST(PassSteps, OnAPortraitTheFramesTwoSidesKeepApart) {
+    const QImage framed =
+        addFrame(solidPicture({600, 900}, kPhoto), QStringLiteral("Canon EOS 350D DIGITAL EF-S18-55mm"),
+                 QStringLiteral("107mm f/5.6 1/80s ISO400 2008.01.22"));
+    const int bar = framed.height() - 900;
+    ASSERT_GT(bar, 0);
+    std::vector<bool> ink(size_t(framed.width()), false);
+    for (int y = 900; y < framed.height(); ++y)
+        for (int x = 0; x < framed.width(); ++x)
+            if (qGray(framed.pixel(x, y)) < 200)
+                ink[size_t(x)] = true;
+    int first = -1;
+    int last = -1;
+    int longestBlank = 0;
+    for (int x = 0, blank = 0; x < framed.width(); ++x) {
+        if (!ink[size_t(x)]) {
+            ++blank;
+            continue;
+        }
+        if (first >= 0)
+            longestBlank = std::max(longestBlank, blank);
+        else
+            first = x;
+        last = x;
+        blank = 0;
+    }
+    EXPECT_LT(first, framed.width() / 8);
+    EXPECT_GT(last, framed.width() * 7 / 8);
+    EXPECT_GE(longestBlank, bar / 3) << "the two sides run into each other";
+}
+
 // A worker frames one photo and marks the next: the mark comes out as it does on a thread that
 // framed nothing, so the same photo gives the same file whichever worker took what before it.
 TEST(PassSteps, AFrameLeavesTheMarksDrawnAfterItOnItsThreadAsTheyWere) {
