@@ -1,5 +1,6 @@
 #include "resizer/picture_resizer.h"
 
+#include "picture/jpeg_writer.h"
 #include "picture/picture_loader.h"
 #include "resizer/pass_geometry.h"
 #include "resizer/pass_steps.h"
@@ -133,6 +134,11 @@ QByteArray encodePicture(const QImage& image, const QByteArray& writerFormat, in
         painter.drawImage(0, 0, picture);
         painter.end();
         picture = flat;
+    }
+    if (writerFormat == "jpeg") {
+        if (std::optional<QByteArray> jpeg =
+                writeJpeg(picture, quality, tables == JpegTables::Fitted))
+            return std::move(*jpeg);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
