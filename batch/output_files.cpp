@@ -257,6 +257,11 @@ int replace(PendingHandle& handle, const QByteArray& to) {
     return 0;
 }
 
+// Words for the user when a file's bytes did not reach the disk, in the writing or the flush.
+QString couldNotWrite(const QString& target, qint64 size) {
+    return QStringLiteral("无法写入“%1”（%2）。").arg(target, writeFailureReason(target, size));
+}
+
 } // namespace
 
 QString numberedName(const QString& path, int number) {
@@ -302,8 +307,7 @@ PendingFile writePending(const QString& target, const QByteArray& bytes, bool re
     }
     handle->release();
     if (error)
-        *error = QStringLiteral("无法写入“%1”（%2）。")
-                     .arg(target, writeFailureReason(target, bytes.size()));
+        *error = couldNotWrite(target, bytes.size());
     return {target, replace, nullptr, {}, 1};
 }
 
@@ -318,8 +322,7 @@ bool flushPending(const PendingFile& file, QString* error) {
         return true;
     }
     if (error)
-        *error = QStringLiteral("无法写入“%1”（%2）。")
-                     .arg(file.target, writeFailureReason(file.target, handle.size));
+        *error = couldNotWrite(file.target, handle.size);
     return false;
 }
 

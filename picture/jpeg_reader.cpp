@@ -1,5 +1,6 @@
 #include "picture/jpeg_reader.h"
 
+#include "picture/jpeg_layout.h"
 #include "picture/picture_metadata.h"
 #include "picture/picture_orientation.h"
 
@@ -10,20 +11,11 @@
 #include <QtMath>
 
 #include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
-#include <jpeglib.h>
 
 namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
-
-// libjpeg writes Qt's 32-bit pixels (0xffRRGGBB in the machine's word order) itself.
-constexpr J_COLOR_SPACE kPixelOrder =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-
-// An APP2 block of an ICC profile: its 14-byte head, then part of the profile.
-constexpr unsigned kIccHead = 14;
 
 } // namespace
 
@@ -114,11 +106,11 @@ QImageIOHandler::Transformations orientationOf(const jpeg_decompress_struct& inf
 QByteArray iccProfileOf(const jpeg_decompress_struct& info) {
     QByteArray profile;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker != JPEG_APP0 + 2 || marker->data_length <= 128 + 4 + kIccHead)
+        if (marker->marker != JPEG_APP0 + 2 || marker->data_length <= 128 + 4 + kIccBlockHead)
             continue;
-        if (std::memcmp(marker->data, "ICC_PROFILE", 12) == 0)
-            profile.append(reinterpret_cast<const char*>(marker->data) + kIccHead,
-                           marker->data_length - kIccHead);
+        if (std::memcmp(marker->data, kIccSignature, sizeof kIccSignature) == 0)
+            profile.append(reinterpret_cast<const char*>(marker->data) + kIccBlockHead,
+                           marker->data_length - kIccBlockHead);
     }
     return profile;
 }
@@ -143,7 +135,8 @@ QList<std::pair<QString, QString>> commentsOf(const jpeg_decompress_struct& info
 
 } // namespace
 
-JpegReader::JpegReader(QIODevice* device) : decode_(std::make_unique<Decode>()) {
+// Made for overwrite: the input buffer is filled before it is read, never zeroed first.
+JpegReader::JpegReader(QIODevice* device) : decode_(std::make_unique_for_overwrite<Decode>()) {
     Decode& decode = *decode_;
     decode.device = device;
     decode.info.err = jpeg_std_error(&decode.errors);
@@ -209,7 +202,7 @@ QImage JpegReader::read(QSize scaledSize) {
         return {};
     }
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
-    info.out_color_space = grey ? JCS_GRAYSCALE : kPixelOrder;
+    info.out_color_space = grey ? JCS_GRAYSCALE : kQtPixelLayout;
     // The eighth of the size Qt's reader decodes at for this scaled size, the smallest not
     // below it; the rest is smoothed.
     if (scaledSize.isValid() && !scaledSize.isEmpty()) {

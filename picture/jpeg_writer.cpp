@@ -1,18 +1,14 @@
 #include "picture/jpeg_writer.h"
 
+#include "picture/jpeg_layout.h"
+
 #include <QColorSpace>
 #include <QtMath>
 
 #include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
-#include <jpeglib.h>
 
 namespace {
-
-// libjpeg reads Qt's 32-bit pixels (0xAARRGGBB in the machine's word order) itself.
-constexpr J_COLOR_SPACE kPixelOrder =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 constexpr int kMaxMarker = 65533;
 
@@ -109,8 +105,8 @@ void writeProfile(jpeg_compress_struct& info, const QImage& image) {
     const QByteArray profile = image.colorSpace().iccProfile();
     if (profile.isEmpty())
         return;
-    const QByteArray head("ICC_PROFILE", 12);
-    constexpr qsizetype kPart = kMaxMarker - (12 + 2);
+    const QByteArray head(kIccSignature, sizeof kIccSignature);
+    constexpr qsizetype kPart = kMaxMarker - kIccBlockHead;
     const qsizetype parts = (profile.size() + kPart - 1) / kPart;
     for (qsizetype part = 0; part < parts; ++part) {
         const QByteArray block = head + char(part + 1) + char(parts) +
@@ -127,7 +123,7 @@ std::pair<J_COLOR_SPACE, int> pixelsOf(QImage::Format format) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        return {kPixelOrder, 4};
+        return {kQtPixelLayout, 4};
     case QImage::Format_RGB888:
         return {JCS_RGB, 3};
     case QImage::Format_Grayscale8:

@@ -125,19 +125,23 @@ void aimReader(QImageReader& reader, QIODevice* device, const QByteArray& sniffe
     reader.setDecideFormatFromContent(true);
 }
 
-// The size the decode is asked for (stored orientation): atLeast's smallest eighth, or
-// stretchTo. Invalid for the whole picture.
-QSize scaledSizeFor(QSize size, QImageIOHandler::Transformations transformation,
-                    const PictureLoadOptions& options) {
+// The eighth of its stored size a JPEG is decoded at, the smallest not below what the options
+// ask at least (asked upright); invalid when they ask for the whole picture.
+QSize reducedJpegSize(QSize size, QImageIOHandler::Transformations transformation,
+                      const PictureLoadOptions& options) {
     const bool swap = swapsSides(transformation);
-    if (!options.stretchTo.isEmpty())
-        return swap ? options.stretchTo.transposed() : options.stretchTo;
-    QSize upright = swap ? size.transposed() : size;
+    const QSize upright = swap ? size.transposed() : size;
     const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
     if (!atLeast.isValid())
         return {};
     const QSize reduced = reducedDecodeSize(size, swap ? atLeast.transposed() : atLeast);
     return reduced != size ? reduced : QSize();
+}
+
+// stretchTo in the picture's stored orientation, which a reader takes.
+QSize storedStretch(QImageIOHandler::Transformations transformation,
+                    const PictureLoadOptions& options) {
+    return swapsSides(transformation) ? options.stretchTo.transposed() : options.stretchTo;
 }
 
 // A JPEG through libjpeg straight into Qt's pixel layout (jpeg_reader.h). Nothing when that
@@ -156,7 +160,9 @@ std::optional<PictureLoadResult> loadJpeg(QIODevice* device, const QString& name
     }
     const QImageIOHandler::Transformations transformation = reader.transformation();
     result.fullSize = swapsSides(transformation) ? size.transposed() : size;
-    result.image = reader.read(scaledSizeFor(size, transformation, options));
+    result.image = reader.read(options.stretchTo.isEmpty()
+                                   ? reducedJpegSize(size, transformation, options)
+                                   : storedStretch(transformation, options));
     if (result.image.isNull())
         return std::nullopt;
     return result;
@@ -202,18 +208,10 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
             result.error = tooLargeMessage(name, size);
             return result;
         }
-        QSize upright = size;
-        if (swapsSides(transformation))
-            upright.transpose();
-        result.fullSize = upright;
-        const QSize atLeast = options.atLeastFor ? options.atLeastFor(upright) : options.atLeast;
-        if (atLeast.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-            reader.format() == "jpeg") {
-            QSize wanted = atLeast;
-            if (swapsSides(transformation))
-                wanted.transpose();
-            const QSize reduced = reducedDecodeSize(size, wanted);
-            if (reduced != size)
+        result.fullSize = swapsSides(transformation) ? size.transposed() : size;
+        if (reader.supportsOption(QImageIOHandler::ScaledSize) && reader.format() == "jpeg") {
+            if (const QSize reduced = reducedJpegSize(size, transformation, options);
+                reduced.isValid())
                 reader.setScaledSize(reduced);
         }
     }
@@ -227,9 +225,7 @@ PictureLoadResult loadFromDevice(QIODevice* device, const QString& name,
         // The reader takes the size in stored orientation. JPEG then decodes straight at the
         // smallest eighth of its size that is not below it and smooths only the rest; other
         // formats are decoded whole and smoothed down.
-        stretchTo = options.stretchTo;
-        if (swapsSides(transformation))
-            stretchTo.transpose();
+        stretchTo = storedStretch(transformation, options);
         if (!oneBit)
             reader.setScaledSize(stretchTo);
     }

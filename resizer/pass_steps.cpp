@@ -104,20 +104,19 @@ QImage addFrame(const QImage& picture, const QString& left, const QString& right
     const int inset = qMax(4, int(std::lround(bar * 0.4)));
     const QRectF textArea(inset, picture.height(), picture.width() - 2 * inset, bar);
     QFont font = textMarkFont(QString(), left + right);
+    font.setPixelSize(qMax(6, int(std::lround(bar * 0.36))));
     QFont bold = font;
     bold.setBold(true);
-    const auto setSize = [&](int pixels) {
-        font.setPixelSize(pixels);
-        bold.setPixelSize(pixels);
-    };
-    setSize(qMax(6, int(std::lround(bar * 0.36))));
     // The camera and the numbers on one line with a gap between them: on a narrow picture (a
     // portrait) the words get smaller rather than run into each other.
     const qreal gap = left.isEmpty() || right.isEmpty() ? 0 : bar * 0.5;
     const qreal needed = QFontMetricsF(bold).horizontalAdvance(left) +
                          QFontMetricsF(font).horizontalAdvance(right) + gap;
-    if (needed > textArea.width())
-        setSize(qMax(6, int(font.pixelSize() * (textArea.width() - gap) / (needed - gap))));
+    if (needed > textArea.width()) {
+        font.setPixelSize(
+            qMax(6, int(font.pixelSize() * (textArea.width() - gap) / (needed - gap))));
+        bold.setPixelSize(font.pixelSize());
+    }
     if (!right.isEmpty())
         fillText(painter, textArea, Qt::AlignRight, font, kFrameNumbers, right);
     if (!left.isEmpty())
